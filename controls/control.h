@@ -1,0 +1,105 @@
+#pragma once
+// One named control of the window, as the tool's logic sees it: exactly the state the features
+// read and write. The Qt window is a view bound to these objects; feature code and tests use
+// them without a display.
+
+#include <QColor>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+namespace vkc {
+
+enum class ControlKind {
+  Label,
+  TextBox,
+  ComboBox,
+  CheckBox,
+  Button,
+  GroupBox,
+  Panel,
+  ProgressBar,
+  ListBox,
+  TabControl,
+  TabPage,
+  LinkLabel,
+  Timer,
+  Chart,
+  Image,
+};
+
+enum class ProgressStyle { Continuous, Marquee };
+
+class Control : public QObject {
+  Q_OBJECT
+
+ public:
+  Control(ControlKind kind, QString name, QString text = {});
+
+  ControlKind kind() const { return kind_; }
+  const QString& name() const { return name_; }
+
+  // Caption or content: labels, text boxes, buttons, check boxes, groups, tab pages, link labels.
+  const QString& text() const { return text_; }
+  void setText(const QString& text);
+
+  // The last value a bound label showed, as text; charts, the monitor history and the remote
+  // interface read it.
+  const QString& tag() const { return tag_; }
+  void setTag(const QString& tag);
+
+  // An invalid colour means the platform's default background.
+  const QColor& backColor() const { return backColor_; }
+  void setBackColor(const QColor& color);
+
+  bool enabled() const { return enabled_; }
+  void setEnabled(bool enabled);
+  bool visible() const { return visible_; }
+  void setVisible(bool visible);
+  bool checked() const { return checked_; }
+  void setChecked(bool checked);
+  bool readOnly() const { return readOnly_; }
+  void setReadOnly(bool readOnly);
+
+  // Combo boxes and list boxes: their entries; tab controls: the names of the pages they show.
+  const QStringList& items() const { return items_; }
+  void setItems(const QStringList& items);
+  int selectedIndex() const { return selectedIndex_; }
+  void setSelectedIndex(int index);
+  QString selectedItem() const;
+
+  // Progress bars: value and range; timers: `value` is the interval in ms.
+  int value() const { return value_; }
+  void setValue(int value);
+  int minimum() const { return minimum_; }
+  int maximum() const { return maximum_; }
+  void setRange(int minimum, int maximum);
+  ProgressStyle progressStyle() const { return progressStyle_; }
+  void setProgressStyle(ProgressStyle style);
+
+ signals:
+  // Any part of the state changed; views re-read what they show.
+  void changed();
+
+ private:
+  template <typename T>
+  void assign(T& field, const T& value);
+
+  ControlKind kind_;
+  QString name_;
+  QString text_;
+  QString tag_;
+  QColor backColor_;
+  bool enabled_ = true;
+  bool visible_ = true;
+  bool checked_ = false;
+  bool readOnly_ = false;
+  QStringList items_;
+  int selectedIndex_ = -1;
+  int value_ = 0;
+  int minimum_ = 0;
+  int maximum_ = 100;
+  ProgressStyle progressStyle_ = ProgressStyle::Continuous;
+};
+
+}  // namespace vkc

@@ -1,0 +1,42 @@
+#pragma once
+// Message boxes and file dialogs, behind an interface: the Qt window shows real ones, tests
+// script the answers and read what was shown.
+
+#include <QString>
+
+#include <optional>
+
+namespace vkc {
+
+enum class MessageButtons { OK, YesNo, OKHelp };
+enum class MessageIcon { None, Information, Warning, Error };
+enum class MessageResult { OK, Yes, No };
+
+struct MessageBoxRequest {
+  QString text;
+  QString caption;
+  MessageButtons buttons = MessageButtons::OK;
+  MessageIcon icon = MessageIcon::None;
+  QString helpUrl;  // the page the Help button opens (MessageButtons::OKHelp only)
+};
+
+enum class FileDialogMode { Open, Save };
+
+struct FileDialogRequest {
+  QString dialogName;  // for example "saveFileDialog_Ini"
+  FileDialogMode mode = FileDialogMode::Open;
+  QString fileName;    // preset file name
+  QString defaultExtension;
+  QString filter;      // "Description (*.ext)|*.ext"
+  QString initialDirectory;
+};
+
+class Dialogs {
+ public:
+  virtual ~Dialogs() = default;
+  virtual MessageResult showMessage(const MessageBoxRequest& request) = 0;
+  // The chosen path, or nothing when the user cancelled.
+  virtual std::optional<QString> chooseFile(const FileDialogRequest& request) = 0;
+};
+
+}  // namespace vkc
