@@ -26,6 +26,7 @@ enum class ControlKind {
   Timer,
   Chart,
   Image,
+  Window,  // the main window itself; its text is the title
 };
 
 enum class ProgressStyle { Continuous, Marquee };
@@ -77,9 +78,17 @@ class Control : public QObject {
   ProgressStyle progressStyle() const { return progressStyle_; }
   void setProgressStyle(ProgressStyle style);
 
+  // User actions, raised by the view (or a test) and handled by the window's logic.
+  void click() { emit clicked(); }
+  void pressEnter() { emit enterPressed(); }
+
  signals:
   // Any part of the state changed; views re-read what they show.
   void changed();
+  // A button or link was clicked.
+  void clicked();
+  // Enter was pressed in a text box.
+  void enterPressed();
 
  private:
   template <typename T>

@@ -1,12 +1,14 @@
 #include "controls/debug_output.h"
 
-#include "controls/control.h"
+#include "controls/control_model.h"
 
 namespace vkc {
 
 void DebugOutput::DebugMsg(const QString& text) {
-  if (!enable_.checked()) return;
-  QString content = textBox_.text();
+  const Control* enable = controls_.find(QStringLiteral("checkBox_EnableDebugOutput"));
+  Control* textBox = controls_.find(QStringLiteral("textBox_debug"));
+  if (!enable || !textBox || !enable->checked()) return;
+  QString content = textBox->text();
   if (content.isEmpty()) lines_ = 0;  // the user may have cleared the box
   content += text;
   content += QLatin1Char('\n');
@@ -22,7 +24,7 @@ void DebugOutput::DebugMsg(const QString& text) {
     }
     content.remove(0, cut < 0 ? content.size() : cut);
   }
-  textBox_.setText(content);
+  textBox->setText(content);
 }
 
 }  // namespace vkc

@@ -7,19 +7,19 @@
 
 namespace vkc {
 
-class Control;
+class ControlModel;
 
+// Writes to `textBox_debug` while `checkBox_EnableDebugOutput` is checked.
 class DebugOutput {
  public:
   static constexpr int kMaxLines = 5000;
 
-  DebugOutput(Control& enableCheckBox, Control& textBox) : enable_(enableCheckBox), textBox_(textBox) {}
+  explicit DebugOutput(ControlModel& controls) : controls_(controls) {}
 
   void DebugMsg(const QString& text);
 
  private:
-  Control& enable_;
-  Control& textBox_;
+  ControlModel& controls_;
   int lines_ = 0;
 };
 
