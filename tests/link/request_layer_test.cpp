@@ -1,0 +1,249 @@
+#include "link/request_layer.h"
+
+#include <gtest/gtest.h>
+
+#include "controls/colors.h"
+#include "controls/control_model.h"
+#include "controls/debug_output.h"
+#include "controls/scripted_dialogs.h"
+#include "tests/support/scripted_link.h"
+
+namespace vkc {
+namespace {
+
+using testing::acknowledgement;
+using testing::replyFrame;
+using testing::ScriptedLink;
+using testing::SentFrame;
+
+struct RequestLayerFixture : ::testing::Test {
+  ControlModel controls;
+  LinkState state;
+  DebugOutput debug{controls};
+  ScriptedDialogs dialogs;
+  testing::CountingSleeper sleeper;
+  RequestLayer requests{state, controls, debug, dialogs, sleeper};
+  ScriptedLink usb;
+  ScriptedLink ethernet;
+
+  RequestLayerFixture() {
+    for (const char* name : {"label_status", "label_Bar_ObjectTemp1", "label_Bar_ObjectTemp2"}) {
+      controls.add(ControlKind::Label, QLatin1String(name));
+    }
+    controls.add(ControlKind::Panel, QStringLiteral("panel_connect"));
+    controls.add(ControlKind::Timer, QStringLiteral("timer_com"));
+    controls.add(ControlKind::CheckBox, QStringLiteral("checkBox_DisableSericeCom"));
+    controls.add(ControlKind::CheckBox, QStringLiteral("checkBox_EnableDebugOutput")).setChecked(true);
+    controls.add(ControlKind::TextBox, QStringLiteral("textBox_debug"));
+    requests.setUsbLink(&usb);
+    requests.setEthernetLink(&ethernet);
+    state.FTDI_Connected = true;
+    requests.CommSetTimeout(STimeout_Normal);
+  }
+
+  QString debugText() const { return controls[QStringLiteral("textBox_debug")].text(); }
+};
+
+TEST_F(RequestLayerFixture, EveryRequestFailsAtOnceWithoutALink) {
+  state.FTDI_Connected = false;
+  EXPECT_TRUE(requests.Service_Query(0, 3, "?VI"));
+  EXPECT_EQ(requests.Service_Set(0, 2, "RS"), kSetFailure);
+  EXPECT_TRUE(requests.ZR_Query(0, 3, "?VI"));
+  EXPECT_TRUE(usb.sent.empty());
+}
+
+TEST_F(RequestLayerFixture, AddressingAndFrameKinds) {
+  state.ServiceSWAddress = 3;
+  usb = ScriptedLink([](const SentFrame& f, int) {
+    const bool query = f.payload()[0] == '?';
+    return query || f.address() == 255 ? std::string() : acknowledgement(f.address(), f.sequence(), f.crc());
+  });
+  requests.Service_Query(7, 3, "?VI");   // queries ignore the address argument
+  requests.Service_Set(7, 2, "RS");
+  requests.Control_Set(255, 2, "CS");    // broadcast
+  controls[QStringLiteral("checkBox_DisableSericeCom")].setChecked(true);
+  requests.BL_Query(0, 3, "?BS");        // firmware update query goes out as a control frame
+
+  ASSERT_GE(usb.sent.size(), 4u);
+  EXPECT_EQ(usb.sent[0].address(), 3);
+  EXPECT_EQ(usb.sent[0].start(), '%');
+  const SentFrame& set = usb.sent[3];  // three query tries went before it
+  EXPECT_EQ(set.address(), 3);
+  EXPECT_EQ(set.payload(), "RS");
+  EXPECT_EQ(usb.sent[4].address(), 255);
+  EXPECT_EQ(usb.sent[4].start(), '#');
+  EXPECT_EQ(usb.sent.back().start(), '#');
+  EXPECT_EQ(usb.sent.back().payload(), "?BS");
+}
+
+TEST_F(RequestLayerFixture, UsbQueryRetriesWithTheSameSequenceNumber) {
+  usb = ScriptedLink([](const SentFrame& f, int index) {
+    return index < 2 ? std::string() : replyFrame(f.address(), f.sequence(), "02000035");
+  });
+  EXPECT_FALSE(requests.Service_Query(0, 3, "?VI"));
+  ASSERT_EQ(usb.sent.size(), 3u);
+  EXPECT_EQ(usb.sent[0].bytes, usb.sent[2].bytes);
+  EXPECT_STREQ(requests.USB_FrameData(), "02000035");
+  // Two unanswered tries of 300 pauses each; the third is answered at once.
+  EXPECT_EQ(sleeper.pauses, 600);
+  EXPECT_EQ(debugText().count(QStringLiteral("Query Timeout!")), 2);
+}
+
+TEST_F(RequestLayerFixture, UsbQuerySkipsLateAndForeignReplies) {
+  usb = ScriptedLink([](const SentFrame& f, int) {
+    return replyFrame(f.address(), static_cast<std::uint16_t>(f.sequence() - 1), "LATE") +
+           replyFrame(static_cast<std::uint8_t>(f.address() + 1), f.sequence(), "FOREIGN") +
+           replyFrame(f.address(), f.sequence(), "MINE");
+  });
+  EXPECT_FALSE(requests.Service_Query(0, 3, "?VI"));
+  EXPECT_STREQ(requests.USB_FrameData(), "MINE");
+  EXPECT_TRUE(debugText().contains(QStringLiteral("Wrong Sequence Nr\nWrong Address Nr\n")));
+  EXPECT_EQ(usb.sent.size(), 1u);
+}
+
+TEST_F(RequestLayerFixture, UsbQueryWithOnlyAForeignReplyFailsAfterAllTries) {
+  usb = ScriptedLink([](const SentFrame& f, int) { return replyFrame(9, f.sequence(), "X"); });
+  EXPECT_TRUE(requests.Service_Query(0, 3, "?VI"));
+  EXPECT_EQ(usb.sent.size(), 3u);
+}
+
+TEST_F(RequestLayerFixture, ErrorAnswers) {
+  usb = ScriptedLink([](const SentFrame& f, int) { return replyFrame(f.address(), f.sequence(), "+05"); });
+  EXPECT_EQ(requests.Service_Set(0, 2, "PS"), kSetErrorAnswer);
+  EXPECT_TRUE(requests.Service_Query(0, 3, "?PR"));
+  EXPECT_EQ(debugText().count(QStringLiteral("Error Code: 5")), 2);
+  EXPECT_EQ(usb.sent.size(), 2u);
+}
+
+TEST_F(RequestLayerFixture, UsbSetChecksTheAcknowledgement) {
+  struct Case {
+    const char* name;
+    int addressDelta, sequenceDelta, crcDelta;
+    const char* debugLine;
+  };
+  const Case cases[] = {
+      {"matching", 0, 0, 0, nullptr},
+      {"other address", 1, 0, 0, "Wrong Address"},
+      {"other sequence", 0, 1, 0, "Wrong Sequence Nr"},
+      {"other crc", 0, 0, 1, "Wrong CRC"},
+  };
+  for (const auto& c : cases) {
+    controls[QStringLiteral("textBox_debug")].setText({});
+    usb = ScriptedLink([&c](const SentFrame& f, int) {
+      return acknowledgement(static_cast<std::uint8_t>(f.address() + c.addressDelta),
+                             static_cast<std::uint16_t>(f.sequence() + c.sequenceDelta),
+                             static_cast<std::uint16_t>(f.crc() + c.crcDelta));
+    });
+    const auto result = requests.Service_Set(0, 2, "RS");
+    if (!c.debugLine) {
+      EXPECT_EQ(result, kSetSuccess) << c.name;
+      continue;
+    }
+    EXPECT_EQ(result, kSetFailure) << c.name;
+    EXPECT_EQ(usb.sent.size(), 3u) << c.name;
+    EXPECT_TRUE(debugText().startsWith(QLatin1String(c.debugLine) + QLatin1Char('\n'))) << c.name;
+  }
+}
+
+TEST_F(RequestLayerFixture, UsbBroadcastWaitsAndReadsNothing) {
+  EXPECT_EQ(requests.Service_Set(255, 10, "SA01020304"), kSetSuccess);
+  EXPECT_EQ(usb.sent.size(), 1u);
+  EXPECT_EQ(usb.receiveCalls, 0);
+  EXPECT_EQ(sleeper.totalMs, 2u * 10u + 10u);
+}
+
+TEST_F(RequestLayerFixture, ResetPendingGivesUpAfterTheFirstTry) {
+  state.SeSoTCP_ResetIsPending = true;
+  EXPECT_TRUE(requests.Service_Query(0, 3, "?IF"));
+  EXPECT_EQ(requests.Service_Set(0, 2, "RS"), kSetFailure);
+  EXPECT_EQ(usb.sent.size(), 2u);
+  EXPECT_EQ(debugText().count(QStringLiteral("Reset Requested exit!")), 2);
+}
+
+TEST_F(RequestLayerFixture, EthernetMakesOneTry) {
+  state.ConETH = true;
+  ethernet = ScriptedLink([](const SentFrame& f, int) {
+    return f.payload() == "RS" ? acknowledgement(f.address(), f.sequence(), f.crc())
+                               : replyFrame(f.address(), f.sequence(), "+01");
+  });
+  EXPECT_EQ(requests.Service_Set(0, 2, "RS"), kSetSuccess);
+  EXPECT_EQ(requests.Service_Set(0, 2, "PS"), kSetErrorAnswer);
+  EXPECT_TRUE(requests.Service_Query(0, 3, "?VI"));
+  ethernet = ScriptedLink();
+  EXPECT_TRUE(requests.Service_Query(0, 3, "?VI"));
+  EXPECT_EQ(requests.Service_Set(0, 2, "RS"), kSetFailure);
+  EXPECT_EQ(ethernet.sent.size(), 2u);
+  EXPECT_TRUE(usb.sent.empty());
+  EXPECT_EQ(sleeper.pauses, 0);
+}
+
+TEST_F(RequestLayerFixture, SequenceNumberAdvancesOncePerRequestAndWraps) {
+  state.communicationSequenceNumber = 0xFFFF;
+  usb = ScriptedLink([](const SentFrame& f, int) { return acknowledgement(f.address(), f.sequence(), f.crc()); });
+  requests.Service_Set(0, 2, "RS");
+  requests.Service_Set(0, 2, "RS");
+  EXPECT_EQ(usb.sent[0].sequence(), 0);
+  EXPECT_EQ(usb.sent[1].sequence(), 1);
+}
+
+TEST_F(RequestLayerFixture, CommErrorDropsTheLinkOnce) {
+  state.gbServiceComOK = state.gbBootloaderComOK = state.gbWrongVersionConnected = true;
+  controls[QStringLiteral("label_Bar_ObjectTemp1")].setBackColor(colors::kLime);
+  requests.CommError();
+  EXPECT_FALSE(state.FTDI_Connected || state.gbServiceComOK || state.gbBootloaderComOK ||
+               state.gbWrongVersionConnected);
+  EXPECT_EQ(controls[QStringLiteral("label_status")].text(), QStringLiteral("Communication error with Device"));
+  EXPECT_EQ(controls[QStringLiteral("panel_connect")].backColor(), colors::kRed);
+  EXPECT_FALSE(controls[QStringLiteral("label_Bar_ObjectTemp1")].backColor().isValid());
+  EXPECT_EQ(controls[QStringLiteral("timer_com")].value(), 2000);
+  EXPECT_EQ(usb.closeCount, 1);
+  requests.CommError();
+  EXPECT_EQ(usb.closeCount, 1);
+}
+
+TEST_F(RequestLayerFixture, CommErrorWhileResetPendingKeepsLinkAndStatus) {
+  state.SeSoTCP_ResetIsPending = true;
+  state.gbServiceComOK = true;
+  controls[QStringLiteral("label_status")].setText(QStringLiteral("Connected"));
+  requests.CommError();
+  EXPECT_FALSE(state.gbServiceComOK);
+  EXPECT_FALSE(state.FTDI_Connected);
+  EXPECT_EQ(controls[QStringLiteral("label_status")].text(), QStringLiteral("Connected"));
+  EXPECT_EQ(usb.closeCount, 0);
+}
+
+TEST_F(RequestLayerFixture, TimeoutModes) {
+  struct Case {
+    int mode;
+    std::uint32_t usb, ethernet;
+  };
+  for (const Case& c : {Case{STimeout_Normal, 300, 3000}, Case{STimeout_Short, 100, 3000},
+                        Case{STimeout_Long, 10000, 32000}, Case{STimeout_Medium, 1000, 3000}}) {
+    requests.CommSetTimeout(c.mode);
+    EXPECT_EQ(state.FTDI_QueryTimeout, c.usb);
+    EXPECT_EQ(state.ETH_QueryTimeout, c.ethernet);
+  }
+  requests.CommSetTimeout(7);
+  EXPECT_EQ(state.FTDI_QueryTimeout, 1000u);
+  ASSERT_EQ(dialogs.messages().size(), 1u);
+  EXPECT_EQ(dialogs.messages()[0].text, QStringLiteral("CommSetTimeout: unexpected case!"));
+  EXPECT_EQ(dialogs.messages()[0].icon, MessageIcon::Error);
+}
+
+TEST(DebugOutputTest, WritesOnlyWhenEnabledAndKeepsTheNewestLines) {
+  ControlModel controls;
+  Control& enable = controls.add(ControlKind::CheckBox, QStringLiteral("checkBox_EnableDebugOutput"));
+  Control& box = controls.add(ControlKind::TextBox, QStringLiteral("textBox_debug"));
+  DebugOutput debug(controls);
+  debug.DebugMsg(QStringLiteral("hidden"));
+  EXPECT_TRUE(box.text().isEmpty());
+  enable.setChecked(true);
+  for (int i = 0; i < DebugOutput::kMaxLines + 10; ++i) debug.DebugMsg(QString::number(i));
+  const QStringList lines = box.text().split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+  EXPECT_LE(lines.size(), DebugOutput::kMaxLines);
+  EXPECT_EQ(lines.back(), QString::number(DebugOutput::kMaxLines + 9));
+  EXPECT_EQ(lines.front().toInt() + lines.size() - 1, DebugOutput::kMaxLines + 9);  // contiguous, newest kept
+}
+
+}  // namespace
+}  // namespace vkc
