@@ -1,0 +1,133 @@
+#include "app/form1.h"
+
+#include "app/state_display.h"
+#include "app/window_title.h"
+#include "controls/dialogs.h"
+#include "ui/window_layout.h"
+
+namespace vkc {
+namespace {
+
+const QString kDesignTitle = QStringLiteral("VKC Service Software ");
+const QStringList kLoginPages = {QStringLiteral("tabPage_ZR"), QStringLiteral("tabPage_Control"),
+                                 QStringLiteral("tabPage_Debug")};
+const QStringList kLoginGroups = {QStringLiteral("groupBox_TEC1_DriverDebugVal"),
+                                  QStringLiteral("groupBox_TEC2_DriverDebugVal"),
+                                  QStringLiteral("groupBox_SystemDebugValues"),
+                                  QStringLiteral("groupBoxPowerSupplyTemperatures")};
+
+}  // namespace
+
+Form1::Form1(Dialogs& dialogs, Sleeper& sleeper, QSettings& settings)
+    : dialogs_(dialogs),
+      debug_(controls_),
+      requests_(link_, controls_, debug_, dialogs, sleeper),
+      cycle_(controls_, link_, flags_, requests_),
+      accessCode_(settings) {
+  controls_.add(ControlKind::Window, QStringLiteral("Form1"), kDesignTitle);
+  createWindowControls(controls_);
+  cycle_.steps().ResetTheDevice = [this] { ResetTheDevice(); };
+  cycle_.steps().SetStateInfo = [this] {
+    // The state code is read by the parameter engine once it is connected to the cycle.
+    SetStateInfo(link_, {}, controls_[QStringLiteral("label_DriverStatus")]);
+  };
+  connectHandlers();
+  bindCommunicationTimer();
+}
+
+Form1::~Form1() = default;
+
+void Form1::raiseOnClick(const char* buttonName, bool RequestFlags::*flag) {
+  if (Control* button = controls_.find(QLatin1String(buttonName))) {
+    connect(button, &Control::clicked, this, [this, flag] { flags_.*flag = true; });
+  }
+}
+
+void Form1::connectHandlers() {
+  raiseOnClick("button_ReadConfig", &RequestFlags::gbButton_ReadConfig_Clicked);
+  raiseOnClick("button_WriteConfig", &RequestFlags::gbButton_WriteConfig_Clicked);
+  raiseOnClick("button_Reset", &RequestFlags::gbButton_Reset);
+  raiseOnClick("button_UpdateDevice", &RequestFlags::gbButton_Bootloader);
+  raiseOnClick("button_ParRead", &RequestFlags::gbButton_ReadParameter);
+  raiseOnClick("button_SetAsFloat32Param", &RequestFlags::gbButton_SetAsFloatParameter);
+  raiseOnClick("button_SetAsint32Param", &RequestFlags::gbButton_SetAsintParameter);
+  raiseOnClick("button_ResetDevice", &RequestFlags::gbButton_SendReset);
+  raiseOnClick("button_ZrParCom_ReadLimit", &RequestFlags::gbButton_ReadLimit);
+  raiseOnClick("button_Send_zrpar_String", &RequestFlags::bgButton_zrpar_File_String);
+  raiseOnClick("button_AutoTune_Tuning_Start", &RequestFlags::gbButton_ATune_Start);
+  raiseOnClick("button_AutoTune_Tuning_Stop", &RequestFlags::gbButton_ATune_Stop);
+  raiseOnClick("button_AutoTune_Copy", &RequestFlags::gbButton_ATune_CopyValues);
+  raiseOnClick("button_LUT1_Start", &RequestFlags::gbButton_LUT1_Start);
+  raiseOnClick("button_LUT1_Cancel", &RequestFlags::gbButton_LUT1_Cancel);
+  raiseOnClick("button_LUT2_Start", &RequestFlags::gbButton_LUT2_Start);
+  raiseOnClick("button_LUT2_Cancel", &RequestFlags::gbButton_LUT2_Cancel);
+  raiseOnClick("button_LUT_Download", &RequestFlags::gbButton_LUT_Download);
+  raiseOnClick("button_SetAddress_Set", &RequestFlags::gbButton_SetAddressAction);
+  raiseOnClick("button_FastChartLoadData", &RequestFlags::bgButton_FastChart_GetData);
+  raiseOnClick("button_PAR_ADS_SELFT_TRIGGER1", &RequestFlags::gbButton_AdsSelfTest1_Start);
+  raiseOnClick("button_PAR_ADS_SELFT_TRIGGER2", &RequestFlags::gbButton_AdsSelfTest2_Start);
+  raiseOnClick("button_PAR_SINK_FILTER_RESET", &RequestFlags::gbButton_SinkFilterReset_Start);
+
+  connect(&controls_[QStringLiteral("button_login")], &Control::clicked, this, &Form1::button_login_Click);
+  connect(&controls_[QStringLiteral("textBox_login")], &Control::enterPressed, this, &Form1::button_login_Click);
+}
+
+void Form1::bindCommunicationTimer() {
+  Control& timer = controls_[QStringLiteral("timer_com")];
+  comTimer_.setInterval(timer.value());
+  connect(&timer, &Control::changed, this, [this, &timer] {
+    comTimer_.setInterval(timer.value());
+    if (timer.enabled() && !comTimer_.isActive()) comTimer_.start();
+    if (!timer.enabled() && comTimer_.isActive()) comTimer_.stop();
+  });
+  connect(&comTimer_, &QTimer::timeout, this, &Form1::CommunicationManagement);
+}
+
+void Form1::Form1_Load(const QStringList&) {
+  serviceSWName_ = controls_[QStringLiteral("Form1")].text();
+  ChangeSoftwareTitle();
+  controls_[QStringLiteral("timer_com")].setEnabled(true);
+  Control& tabs = controls_[QStringLiteral("tabControl1")];
+  QStringList pages = tabs.items();
+  for (const QString& page : kLoginPages) pages.removeAll(page);
+  tabs.setItems(pages);
+  tabs.setSelectedIndex(0);
+}
+
+void Form1::Form1_FormClosing() { comTimer_.stop(); }
+
+void Form1::ChangeSoftwareTitle() {
+  const Control* ethernetAddress = controls_.find(QStringLiteral("label_Ethernet_IP"));
+  const Control* addressText = controls_.find(QStringLiteral("label_DeviceAddressForServiceCom"));
+  controls_[QStringLiteral("Form1")].setText(buildWindowTitle({
+      serviceSWName_,
+      link_.ConETH,
+      ethernetAddress ? ethernetAddress->text() : QString(),
+      link_.ServiceSWAddress,
+      addressText ? addressText->text() : QString(),
+  }));
+}
+
+void Form1::button_login_Click() {
+  Control& entry = controls_[QStringLiteral("textBox_login")];
+  if (accessCode_.matches(entry.text())) {
+    Control& tabs = controls_[QStringLiteral("tabControl1")];
+    QStringList pages = tabs.items();
+    for (const QString& page : kLoginPages) {
+      if (!pages.contains(page)) pages.append(page);
+    }
+    tabs.setItems(pages);
+    for (const QString& group : kLoginGroups) {
+      if (Control* box = controls_.find(group)) box->setVisible(true);
+    }
+    controls_[QStringLiteral("button_login")].setEnabled(false);
+    entry.setEnabled(false);
+  }
+  entry.setText(QString());
+}
+
+void Form1::ResetTheDevice() {
+  if (requests_.Service_Set(0, 2, "RS") != kSetSuccess) requests_.CommError();
+}
+
+}  // namespace vkc

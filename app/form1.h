@@ -1,0 +1,69 @@
+#pragma once
+// The main window's logic: owns the control model, the connection state, the request flags,
+// the request layer, the communication cycle and every feature, and connects the controls'
+// user actions to their handlers. It owns the parts; it does not implement them.
+
+#include <QObject>
+#include <QStringList>
+#include <QTimer>
+
+#include "app/access_code.h"
+#include "app/communication_cycle.h"
+#include "app/request_flags.h"
+#include "controls/control_model.h"
+#include "controls/debug_output.h"
+#include "link/link_state.h"
+#include "link/request_layer.h"
+
+class QSettings;
+
+namespace vkc {
+
+class Dialogs;
+class Sleeper;
+
+class Form1 : public QObject {
+  Q_OBJECT
+
+ public:
+  // `settings` holds what the tool keeps between runs (the access code).
+  Form1(Dialogs& dialogs, Sleeper& sleeper, QSettings& settings);
+  ~Form1() override;
+
+  ControlModel& controls() { return controls_; }
+  LinkState& link() { return link_; }
+  RequestFlags& flags() { return flags_; }
+  RequestLayer& requests() { return requests_; }
+  CommunicationCycle& cycle() { return cycle_; }
+  DebugOutput& debug() { return debug_; }
+  Dialogs& dialogs() { return dialogs_; }
+
+  // The window's load step: command line, link selection, timers and the initial pages.
+  void Form1_Load(const QStringList& arguments);
+  void Form1_FormClosing();
+
+  void CommunicationManagement() { cycle_.CommunicationManagement(); }
+  void ChangeSoftwareTitle();
+  void button_login_Click();
+
+  const QString& ServiceSWName() const { return serviceSWName_; }
+
+ private:
+  void connectHandlers();
+  void raiseOnClick(const char* buttonName, bool RequestFlags::*flag);
+  void bindCommunicationTimer();
+  void ResetTheDevice();
+
+  Dialogs& dialogs_;
+  ControlModel controls_;
+  LinkState link_;
+  RequestFlags flags_;
+  DebugOutput debug_;
+  RequestLayer requests_;
+  CommunicationCycle cycle_;
+  AccessCode accessCode_;
+  QTimer comTimer_;
+  QString serviceSWName_;
+};
+
+}  // namespace vkc
