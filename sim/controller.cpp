@@ -1,0 +1,170 @@
+#include "sim/controller.h"
+
+namespace vkc::sim {
+
+Controller::Controller(ControllerOptions options)
+    : options_(options),
+      device_(options.seed),
+      faultRng_(options.seed ^ 0x9E3779B9u),
+      manual_(options.manualClock),
+      start_(std::chrono::steady_clock::now()) {
+  registerAllModules(dispatcher_);
+}
+
+void Controller::useManualClock() {
+  if (manual_) return;
+  manualNow_ = now();
+  manual_ = true;
+}
+
+void Controller::advance(std::chrono::milliseconds delta) {
+  if (!manual_) useManualClock();
+  manualNow_ += std::chrono::duration_cast<SimTime>(delta);
+  sync();
+}
+
+SimTime Controller::now() const {
+  if (manual_) return manualNow_;
+  return std::chrono::duration_cast<SimTime>(std::chrono::steady_clock::now() - start_);
+}
+
+void Controller::sync() { device_.advanceTo(now()); }
+
+void Controller::setVersion(std::uint16_t v) {
+  device_.identity().version = v;
+  device_.syncIdentity();
+}
+
+void Controller::setBuild(std::uint16_t b) {
+  device_.identity().build = b;
+  device_.syncIdentity();
+}
+
+void Controller::setInitialSpeed(std::uint32_t speed) {
+  device_.identity().initialSpeed = speed;
+  device_.setSerialSpeed(speed);
+}
+
+std::optional<double> Controller::parameter(std::uint32_t id, unsigned instance) {
+  sync();
+  std::uint32_t word = 0;
+  if (device_.parameters().read(id, instance, word) != ParStatus::Ok) return std::nullopt;
+  return ParameterStore::fromWord(*findServiceParameter(id), word);
+}
+
+bool Controller::setParameter(std::uint32_t id, unsigned instance, double value) {
+  sync();
+  const ParDef* def = findServiceParameter(id);
+  if (!def || instance < 1 || instance > def->instances()) return false;
+  device_.parameters().set(id, instance, value);
+  return true;
+}
+
+DeviceStatus Controller::status() {
+  sync();
+  return device_.status();
+}
+
+void Controller::rebootNow() {
+  sync();
+  device_.rebootNow(now());
+  assembler_.reset();
+}
+
+bool Controller::rebooting() {
+  sync();
+  return device_.silent();
+}
+
+void Controller::connectionOpened() {
+  assembler_.reset();
+  output_.clear();
+  connectionRequests_ = 0;
+  disconnect_ = false;
+}
+
+bool Controller::chance(double probability) {
+  if (probability <= 0.0) return false;
+  std::uniform_real_distribution<double> d(0.0, 1.0);
+  return d(faultRng_) < probability;
+}
+
+void Controller::receive(std::string_view bytes) {
+  sync();
+  for (char b : bytes) {
+    if (device_.silent()) {
+      assembler_.reset();  // a rebooting device hears nothing
+      continue;
+    }
+    if (assembler_.feed(b)) handle(assembler_.request());
+  }
+}
+
+void Controller::handle(const Request& request) {
+  const bool forUs = request.address == device_.address() || (request.isBroadcast() && !request.isQuery());
+  if (!forUs) return;
+  if (logger_) {
+    logger_('<', buildRequest(request.start, request.address, request.sequence, request.payload));
+  }
+  ++requests_;
+  ++connectionRequests_;
+  if (faults_.disconnectAfter != 0 && connectionRequests_ >= faults_.disconnectAfter) {
+    disconnect_ = true;
+    if (logger_) logger_('!', "disconnect");
+    return;
+  }
+  if ((faults_.dropEveryNth != 0 && requests_ % faults_.dropEveryNth == 0) || chance(faults_.dropProbability)) {
+    if (logger_) logger_('!', "request lost");
+    return;
+  }
+  const std::uint8_t replyAddress = request.address;
+  Answer answer = answerFor(request);
+  if (request.isBroadcast()) return;  // sets to everybody are taken silently
+
+  std::string bytes;
+  switch (answer.kind) {
+    case Answer::Kind::None: return;
+    case Answer::Kind::Ack: bytes = buildAck(replyAddress, request.sequence, request.crc); break;
+    case Answer::Kind::Data: bytes = buildReply(replyAddress, request.sequence, answer.data); break;
+    case Answer::Kind::Error: bytes = buildReply(replyAddress, request.sequence, "+" + hex2(answer.code)); break;
+  }
+  if ((faults_.badCrcEveryNth != 0 && requests_ % faults_.badCrcEveryNth == 0) || chance(faults_.badCrcProbability)) {
+    // Corrupt the last CRC digit (keeps it a hex digit).
+    char& digit = bytes[bytes.size() - 2];
+    digit = digit == '0' ? '1' : '0';
+  }
+  queue(std::move(bytes), now() + std::chrono::duration_cast<SimTime>(faults_.replyDelay));
+}
+
+Answer Controller::answerFor(const Request& request) {
+  if (!faults_.errorPrefix.empty() && request.payload.starts_with(faults_.errorPrefix)) {
+    return Answer::error(faults_.errorCode);
+  }
+  const Dispatcher::Command* command = dispatcher_.find(request.payload);
+  if (!command) return Answer::error(err::kUnknownCommand);
+  RequestContext ctx{device_, now()};
+  return command->handler(ctx, request);
+}
+
+void Controller::queue(std::string bytes, SimTime due) {
+  if (logger_) logger_('>', bytes);
+  output_.push_back({due, std::move(bytes)});
+}
+
+std::string Controller::takeOutput() {
+  sync();
+  std::string out;
+  const SimTime t = now();
+  while (!output_.empty() && output_.front().due <= t) {
+    out += output_.front().bytes;
+    output_.pop_front();
+  }
+  return out;
+}
+
+std::optional<SimTime> Controller::nextOutputDue() const {
+  if (output_.empty()) return std::nullopt;
+  return output_.front().due;
+}
+
+}  // namespace vkc::sim

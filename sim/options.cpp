@@ -1,0 +1,170 @@
+#include "sim/options.h"
+
+#include <charconv>
+#include <cmath>
+
+namespace vkc::sim {
+namespace {
+
+template <class T>
+bool parseUnsigned(const std::string& text, T& out, std::uint64_t max) {
+  std::uint64_t v = 0;
+  auto [p, ec] = std::from_chars(text.data(), text.data() + text.size(), v, 10);
+  if (ec != std::errc() || p != text.data() + text.size() || text.empty() || v > max) return false;
+  out = static_cast<T>(v);
+  return true;
+}
+
+bool parseDouble(const std::string& text, double& out) {
+  try {
+    std::size_t used = 0;
+    out = std::stod(text, &used);
+    return used == text.size();
+  } catch (...) {
+    return false;
+  }
+}
+
+// "5.12" -> 512
+bool parseVersion(const std::string& text, std::uint16_t& out) {
+  double v = 0;
+  if (!parseDouble(text, v) || v < 0 || v > 655.35) return false;
+  out = static_cast<std::uint16_t>(std::lround(v * 100.0));
+  return true;
+}
+
+}  // namespace
+
+std::string usageText() {
+  return R"(Usage: vkc-sim [options]
+A simulated two-channel VKC Peltier controller speaking ZrCom.
+
+Transport (TCP unless --pty or --serial is given):
+  --listen ADDR            TCP listen address (default 127.0.0.1)
+  --port N                 TCP port (default 50000; 0 picks a free port)
+  --pty PATH               create a pseudo-terminal and a symlink PATH to it
+  --serial DEV             attach to an existing tty (8N1, raw)
+
+Identity:
+  --address N              device address 0..254 (default 0)
+  --version X.YY           firmware version (default 5.12)
+  --build N                firmware build number (default 53)
+  --branch N               branch identifier for "?BI" (default 1)
+  --ident TEXT             identification string for "?IF" (default "4471-VKC SW G01     ")
+  --reboot-time MS         silent time after "RS" (default 1000)
+  --initial-speed BAUD     serial speed after power-up (default 57600)
+  --seed N                 seed of noise and random faults (default 1)
+
+Faults:
+  --drop-every N           no answer to every Nth request
+  --drop-probability P     no answer with probability P (0..1)
+  --bad-crc-every N        corrupt the CRC of every Nth answer
+  --bad-crc-probability P  corrupt the CRC of an answer with probability P
+  --delay MS               answer every request MS milliseconds late
+  --error-answer PREFIX[=XX]
+                           answer "+XX" (hex, default 02) to payloads starting with PREFIX
+  --disconnect-after N     close the TCP connection at its Nth request
+  --refuse-connections     accept TCP connections and close them at once
+
+Other:
+  -v, --verbose            log every request and answer to stderr
+  -h, --help               show this help
+Signals: SIGUSR1 reboots the device now (as "RS"); SIGINT/SIGTERM stop.
+)";
+}
+
+ParseResult parseOptions(const std::vector<std::string>& args) {
+  ParseResult r;
+  SimOptions& o = r.options;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    auto value = [&](std::string& out) {
+      if (i + 1 >= args.size()) {
+        r.error = "option " + a + " needs a value";
+        return false;
+      }
+      out = args[++i];
+      return true;
+    };
+    auto bad = [&](const std::string& v) { r.error = "bad value '" + v + "' for " + a; };
+    std::string v;
+    if (a == "-h" || a == "--help") {
+      o.help = true;
+    } else if (a == "-v" || a == "--verbose") {
+      o.verbose = true;
+    } else if (a == "--refuse-connections") {
+      o.faults.refuseConnections = true;
+    } else if (a == "--listen") {
+      if (!value(o.listen)) return r;
+    } else if (a == "--pty") {
+      if (!value(o.pty)) return r;
+    } else if (a == "--serial") {
+      if (!value(o.serial)) return r;
+    } else if (a == "--ident") {
+      if (!value(v)) return r;
+      o.ident = v;
+    } else if (a == "--port") {
+      if (!value(v)) return r;
+      if (!parseUnsigned(v, o.port, 65535)) return bad(v), r;
+    } else if (a == "--address") {
+      if (!value(v)) return r;
+      std::uint8_t x = 0;
+      if (!parseUnsigned(v, x, 254)) return bad(v), r;
+      o.address = x;
+    } else if (a == "--version") {
+      if (!value(v)) return r;
+      std::uint16_t x = 0;
+      if (!parseVersion(v, x)) return bad(v), r;
+      o.version = x;
+    } else if (a == "--build" || a == "--branch") {
+      if (!value(v)) return r;
+      std::uint16_t x = 0;
+      if (!parseUnsigned(v, x, 65535)) return bad(v), r;
+      (a == "--build" ? o.build : o.branch) = x;
+    } else if (a == "--reboot-time" || a == "--initial-speed") {
+      if (!value(v)) return r;
+      std::uint32_t x = 0;
+      if (!parseUnsigned(v, x, 10000000)) return bad(v), r;
+      (a == "--reboot-time" ? o.rebootMs : o.initialSpeed) = x;
+    } else if (a == "--seed") {
+      if (!value(v)) return r;
+      if (!parseUnsigned(v, o.seed, 0xFFFFFFFFu)) return bad(v), r;
+    } else if (a == "--drop-every" || a == "--bad-crc-every" || a == "--disconnect-after") {
+      if (!value(v)) return r;
+      unsigned x = 0;
+      if (!parseUnsigned(v, x, 1000000000)) return bad(v), r;
+      (a == "--drop-every" ? o.faults.dropEveryNth
+                           : a == "--bad-crc-every" ? o.faults.badCrcEveryNth : o.faults.disconnectAfter) = x;
+    } else if (a == "--drop-probability" || a == "--bad-crc-probability") {
+      if (!value(v)) return r;
+      double p = 0;
+      if (!parseDouble(v, p) || p < 0 || p > 1) return bad(v), r;
+      (a == "--drop-probability" ? o.faults.dropProbability : o.faults.badCrcProbability) = p;
+    } else if (a == "--delay") {
+      if (!value(v)) return r;
+      unsigned ms = 0;
+      if (!parseUnsigned(v, ms, 3600000)) return bad(v), r;
+      o.faults.replyDelay = std::chrono::milliseconds(ms);
+    } else if (a == "--error-answer") {
+      if (!value(v)) return r;
+      auto eq = v.find('=');
+      std::string prefix = v.substr(0, eq);
+      if (prefix.empty()) return bad(v), r;
+      o.faults.errorPrefix = prefix;
+      if (eq != std::string::npos) {
+        std::string code = v.substr(eq + 1);
+        unsigned c = 0;
+        auto [p, ec] = std::from_chars(code.data(), code.data() + code.size(), c, 16);
+        if (ec != std::errc() || p != code.data() + code.size() || code.empty() || c > 255) return bad(v), r;
+        o.faults.errorCode = static_cast<std::uint8_t>(c);
+      }
+    } else {
+      r.error = "unknown option '" + a + "' (see --help)";
+      return r;
+    }
+  }
+  if (!o.pty.empty() && !o.serial.empty()) r.error = "--pty and --serial exclude each other";
+  return r;
+}
+
+}  // namespace vkc::sim

@@ -1,0 +1,39 @@
+#pragma once
+// Command line of vkc-sim.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "sim/faults.h"
+
+namespace vkc::sim {
+
+struct SimOptions {
+  std::string listen = "127.0.0.1";
+  std::uint16_t port = 50000;
+  std::string pty;
+  std::string serial;
+  std::optional<std::uint8_t> address;
+  std::optional<std::uint16_t> version;  // x 100
+  std::optional<std::uint16_t> build;
+  std::optional<std::uint16_t> branch;
+  std::optional<std::string> ident;
+  std::optional<std::uint32_t> rebootMs;
+  std::optional<std::uint32_t> initialSpeed;
+  std::uint32_t seed = 1;
+  bool verbose = false;
+  bool help = false;
+  Faults faults;
+};
+
+struct ParseResult {
+  SimOptions options;
+  std::string error;  // empty on success
+};
+
+ParseResult parseOptions(const std::vector<std::string>& args);
+std::string usageText();
+
+}  // namespace vkc::sim

@@ -1,0 +1,204 @@
+#include "sim/serial_link.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/stat.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+namespace vkc::sim {
+
+unsigned speedConstant(std::uint32_t baud) {
+  switch (baud) {
+    case 9600: return B9600;
+    case 19200: return B19200;
+    case 38400: return B38400;
+    case 57600: return B57600;
+    case 115200: return B115200;
+    case 230400: return B230400;
+    case 460800: return B460800;
+    case 500000: return B500000;
+    case 921600: return B921600;
+    case 1000000: return B1000000;
+    default: return 0;
+  }
+}
+
+namespace {
+
+bool makeRaw(int fd, std::uint32_t baud) {
+  termios t{};
+  if (::tcgetattr(fd, &t) != 0) return false;
+  ::cfmakeraw(&t);
+  t.c_cflag |= CLOCAL | CREAD;
+  t.c_cflag &= ~(CSTOPB | PARENB | CRTSCTS);
+  if (unsigned s = speedConstant(baud)) {
+    ::cfsetispeed(&t, s);
+    ::cfsetospeed(&t, s);
+  }
+  return ::tcsetattr(fd, TCSANOW, &t) == 0;
+}
+
+}  // namespace
+
+SerialServer::SerialServer(ControllerOptions options) : controller_(options) {}
+
+SerialServer::~SerialServer() { stop(); }
+
+bool SerialServer::startPty(const std::string& linkPath, std::string* error) {
+  auto fail = [&](const std::string& what) {
+    if (error) *error = what + ": " + std::strerror(errno);
+    if (fd_ >= 0) ::close(fd_);
+    if (slaveKeep_ >= 0) ::close(slaveKeep_);
+    fd_ = slaveKeep_ = termiosFd_ = -1;
+    return false;
+  };
+  fd_ = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (fd_ < 0) return fail("posix_openpt");
+  if (::grantpt(fd_) != 0 || ::unlockpt(fd_) != 0) return fail("grantpt/unlockpt");
+  const char* name = ::ptsname(fd_);
+  if (!name) return fail("ptsname");
+  deviceName_ = name;
+  slaveKeep_ = ::open(name, O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (slaveKeep_ < 0) return fail("open " + deviceName_);
+  termiosFd_ = slaveKeep_;
+  makeRaw(slaveKeep_, controller_.serialSpeed());
+  makeRaw(fd_, controller_.serialSpeed());
+  struct stat st{};
+  if (::lstat(linkPath.c_str(), &st) == 0) {
+    if (!S_ISLNK(st.st_mode)) {
+      errno = EEXIST;
+      return fail("'" + linkPath + "' exists and is not a symlink");
+    }
+    ::unlink(linkPath.c_str());
+  }
+  if (::symlink(name, linkPath.c_str()) != 0) return fail("symlink " + linkPath);
+  linkPath_ = linkPath;
+  return startThread(error);
+}
+
+bool SerialServer::startDevice(const std::string& device, std::string* error) {
+  fd_ = ::open(device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (fd_ < 0) {
+    if (error) *error = "open " + device + ": " + std::strerror(errno);
+    return false;
+  }
+  deviceName_ = device;
+  termiosFd_ = fd_;
+  if (!makeRaw(fd_, controller_.serialSpeed())) {
+    if (error) *error = device + " is not a terminal: " + std::strerror(errno);
+    ::close(fd_);
+    fd_ = termiosFd_ = -1;
+    return false;
+  }
+  return startThread(error);
+}
+
+bool SerialServer::startThread(std::string* error) {
+  if (::pipe2(wakePipe_, O_CLOEXEC | O_NONBLOCK) != 0) {
+    if (error) *error = std::string("pipe: ") + std::strerror(errno);
+    return false;
+  }
+  appliedSpeed_ = controller_.serialSpeed();
+  ::fcntl(fd_, F_SETFL, ::fcntl(fd_, F_GETFL) | O_NONBLOCK);
+  stopping_ = false;
+  thread_ = std::thread([this] { loop(); });
+  return true;
+}
+
+void SerialServer::stop() {
+  if (thread_.joinable()) {
+    stopping_ = true;
+    char b = 1;
+    [[maybe_unused]] auto n = ::write(wakePipe_[1], &b, 1);
+    thread_.join();
+    ::close(wakePipe_[0]);
+    ::close(wakePipe_[1]);
+    wakePipe_[0] = wakePipe_[1] = -1;
+  }
+  if (!linkPath_.empty()) ::unlink(linkPath_.c_str());
+  linkPath_.clear();
+  if (slaveKeep_ >= 0) ::close(slaveKeep_);
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = slaveKeep_ = termiosFd_ = -1;
+}
+
+void SerialServer::applySpeed(std::uint32_t speed) {
+  if (speed == appliedSpeed_) return;
+  termios t{};
+  if (termiosFd_ >= 0 && ::tcgetattr(termiosFd_, &t) == 0) {
+    if (unsigned s = speedConstant(speed)) {
+      ::cfsetispeed(&t, s);
+      ::cfsetospeed(&t, s);
+      ::tcsetattr(termiosFd_, TCSADRAIN, &t);
+    }
+  }
+  appliedSpeed_ = speed;
+}
+
+void SerialServer::writeAll(const std::string& bytes) {
+  std::size_t done = 0;
+  int spins = 0;
+  while (done < bytes.size() && spins < 1000) {
+    ssize_t n = ::write(fd_, bytes.data() + done, bytes.size() - done);
+    if (n > 0) {
+      done += static_cast<std::size_t>(n);
+      continue;
+    }
+    if (n < 0 && (errno == EAGAIN || errno == EINTR)) {
+      pollfd p{fd_, POLLOUT, 0};
+      ::poll(&p, 1, 10);
+      ++spins;
+      continue;
+    }
+    return;
+  }
+}
+
+void SerialServer::loop() {
+  char buffer[4096];
+  while (!stopping_) {
+    int timeoutMs = 100;
+    {
+      std::lock_guard<std::mutex> guard(mutex_);
+      if (auto due = controller_.nextOutputDue()) {
+        auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(*due - controller_.now()).count() + 1;
+        timeoutMs = static_cast<int>(std::clamp<long long>(wait, 0, 100));
+      }
+    }
+    pollfd fds[2] = {{fd_, POLLIN, 0}, {wakePipe_[0], POLLIN, 0}};
+    int r = ::poll(fds, 2, timeoutMs);
+    if (r < 0 && errno != EINTR) break;
+    if (stopping_) break;
+    std::string out;
+    std::uint32_t speed = 0;
+    if (r > 0 && (fds[0].revents & POLLIN)) {
+      ssize_t n = ::read(fd_, buffer, sizeof buffer);
+      if (n > 0) {
+        std::lock_guard<std::mutex> guard(mutex_);
+        controller_.receive(std::string_view(buffer, static_cast<std::size_t>(n)));
+        if (controller_.disconnectRequested()) controller_.connectionOpened();  // a serial line cannot hang up
+      }
+    } else if (r > 0 && (fds[0].revents & (POLLHUP | POLLERR))) {
+      ::poll(nullptr, 0, 10);  // nobody on the other end right now
+    }
+    {
+      std::lock_guard<std::mutex> guard(mutex_);
+      out = controller_.takeOutput();
+      speed = controller_.serialSpeed();
+    }
+    if (!out.empty()) writeAll(out);
+    // The new speed takes effect once the answer that went before it has left.
+    if (speed != appliedSpeed_) {
+      if (fd_ == termiosFd_) ::tcdrain(fd_);  // a real line: let the last answer leave first
+      applySpeed(speed);
+    }
+  }
+}
+
+}  // namespace vkc::sim

@@ -1,0 +1,140 @@
+#include "sim/tcp_server.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+namespace vkc::sim {
+
+TcpServer::TcpServer(ControllerOptions options) : controller_(options) {}
+
+TcpServer::~TcpServer() { stop(); }
+
+bool TcpServer::start(std::uint16_t port, const std::string& address, std::string* error) {
+  auto fail = [&](const std::string& what) {
+    if (error) *error = what + ": " + std::strerror(errno);
+    if (listenFd_ >= 0) ::close(listenFd_);
+    listenFd_ = -1;
+    return false;
+  };
+  if (running()) return true;
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_port = htons(port);
+  if (::inet_pton(AF_INET, address.c_str(), &addr.sin_addr) != 1) {
+    errno = EINVAL;
+    return fail("bad listen address '" + address + "'");
+  }
+  listenFd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (listenFd_ < 0) return fail("socket");
+  int one = 1;
+  ::setsockopt(listenFd_, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+  if (::bind(listenFd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+    return fail("cannot listen on " + address + ":" + std::to_string(port));
+  }
+  if (::listen(listenFd_, 4) != 0) return fail("listen");
+  socklen_t len = sizeof addr;
+  ::getsockname(listenFd_, reinterpret_cast<sockaddr*>(&addr), &len);
+  port_ = ntohs(addr.sin_port);
+  if (::pipe2(wakePipe_, O_CLOEXEC | O_NONBLOCK) != 0) return fail("pipe");
+  stopping_ = false;
+  thread_ = std::thread([this] { loop(); });
+  return true;
+}
+
+void TcpServer::stop() {
+  if (!thread_.joinable()) return;
+  stopping_ = true;
+  char b = 1;
+  [[maybe_unused]] auto n = ::write(wakePipe_[1], &b, 1);
+  thread_.join();
+  closeClient();
+  ::close(listenFd_);
+  ::close(wakePipe_[0]);
+  ::close(wakePipe_[1]);
+  listenFd_ = wakePipe_[0] = wakePipe_[1] = -1;
+}
+
+void TcpServer::closeClient() {
+  if (clientFd_ >= 0) ::close(clientFd_);
+  clientFd_ = -1;
+}
+
+void TcpServer::sendAll(const std::string& bytes) {
+  std::size_t done = 0;
+  while (clientFd_ >= 0 && done < bytes.size()) {
+    ssize_t n = ::send(clientFd_, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      closeClient();
+      return;
+    }
+    done += static_cast<std::size_t>(n);
+  }
+}
+
+void TcpServer::loop() {
+  char buffer[4096];
+  while (!stopping_) {
+    int timeoutMs = 100;
+    {
+      std::lock_guard<std::mutex> guard(mutex_);
+      if (auto due = controller_.nextOutputDue()) {
+        auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(*due - controller_.now()).count() + 1;
+        timeoutMs = static_cast<int>(std::clamp<long long>(wait, 0, 100));
+      }
+    }
+    pollfd fds[3] = {{listenFd_, POLLIN, 0}, {wakePipe_[0], POLLIN, 0}, {clientFd_, POLLIN, 0}};
+    int r = ::poll(fds, clientFd_ >= 0 ? 3 : 2, timeoutMs);
+    if (r < 0 && errno != EINTR) break;
+    if (stopping_) break;
+
+    if (r > 0 && (fds[0].revents & POLLIN)) {
+      int fd = ::accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC);
+      if (fd >= 0) {
+        std::lock_guard<std::mutex> guard(mutex_);
+        if (controller_.faults().refuseConnections) {
+          ::close(fd);
+        } else {
+          closeClient();
+          clientFd_ = fd;
+          int one = 1;
+          ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+          controller_.connectionOpened();
+          ++accepted_;
+        }
+      }
+    }
+    std::string out;
+    bool hangUp = false;
+    if (r > 0 && clientFd_ >= 0 && (fds[2].revents & (POLLIN | POLLHUP | POLLERR))) {
+      ssize_t n = ::recv(clientFd_, buffer, sizeof buffer, 0);
+      if (n <= 0) {
+        if (n == 0 || (errno != EINTR && errno != EAGAIN)) hangUp = true;
+      } else {
+        std::lock_guard<std::mutex> guard(mutex_);
+        controller_.receive(std::string_view(buffer, static_cast<std::size_t>(n)));
+        hangUp = controller_.disconnectRequested();
+      }
+    }
+    {
+      std::lock_guard<std::mutex> guard(mutex_);
+      out = controller_.takeOutput();
+    }
+    if (hangUp) {
+      closeClient();
+      continue;
+    }
+    if (!out.empty()) sendAll(out);
+  }
+}
+
+}  // namespace vkc::sim

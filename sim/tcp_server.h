@@ -1,0 +1,58 @@
+#pragma once
+// The simulated controller behind a TCP port, served by a poll loop on a thread of its
+// own, so that a test can block its own thread on the tool's requests meanwhile. One
+// client at a time: a new connection replaces the previous one, as a device with a single
+// socket would.
+
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "sim/controller.h"
+
+namespace vkc::sim {
+
+class TcpServer {
+ public:
+  explicit TcpServer(ControllerOptions options = {});
+  ~TcpServer();
+  TcpServer(const TcpServer&) = delete;
+  TcpServer& operator=(const TcpServer&) = delete;
+
+  // Listens on address:port (port 0 picks a free port, see port()) and starts the thread.
+  bool start(std::uint16_t port = 50000, const std::string& address = "127.0.0.1", std::string* error = nullptr);
+  void stop();
+  bool running() const { return thread_.joinable(); }
+  std::uint16_t port() const { return port_; }
+
+  // Hold the lock while touching the controller from another thread.
+  std::unique_lock<std::mutex> lock() { return std::unique_lock<std::mutex>(mutex_); }
+  template <class F>
+  auto withController(F&& f) {
+    std::lock_guard<std::mutex> guard(mutex_);
+    return f(controller_);
+  }
+  // Unguarded access: only before start() or with lock() held.
+  Controller& controller() { return controller_; }
+
+  std::uint64_t connectionsAccepted() const { return accepted_; }
+
+ private:
+  void loop();
+  void closeClient();
+  void sendAll(const std::string& bytes);
+
+  Controller controller_;
+  std::mutex mutex_;
+  std::thread thread_;
+  std::atomic<bool> stopping_{false};
+  int listenFd_ = -1;
+  int clientFd_ = -1;
+  int wakePipe_[2] = {-1, -1};
+  std::uint16_t port_ = 0;
+  std::atomic<std::uint64_t> accepted_{0};
+};
+
+}  // namespace vkc::sim
