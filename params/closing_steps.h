@@ -1,0 +1,37 @@
+#pragma once
+// The steps that end every sweep: the GPIO input display and the two one-shot triggers
+// (measurement self-test, sink-filter reset) that the window's buttons request.
+
+namespace vkc {
+
+class ControlModel;
+class NumberText;
+class ParameterAccess;
+struct LinkState;
+
+class ServiceClosingSteps {
+ public:
+  static constexpr int kGpioPins = 8;
+
+  ServiceClosingSteps(ControlModel& controls, ParameterAccess& access, const LinkState& link,
+                      const NumberText& numbers, bool& adsSelfTest1Start, bool& adsSelfTest2Start,
+                      bool& sinkFilterResetStart);
+
+  void run();
+
+  // Bit n-1 of the input-state value shows on the label of GPIO n; "?" while no value is known.
+  void ServiceCom_UpdatePbcResxPins();
+  void ChekAdsSelfTestTriggerButtons();
+  void ChekSinkFilterResetButton();
+
+ private:
+  ControlModel& controls_;
+  ParameterAccess& access_;
+  const LinkState& link_;
+  const NumberText& numbers_;
+  bool& gbButton_AdsSelfTest1_Start;
+  bool& gbButton_AdsSelfTest2_Start;
+  bool& gbButton_SinkFilterReset_Start;
+};
+
+}  // namespace vkc

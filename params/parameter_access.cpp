@@ -1,0 +1,141 @@
+#include "params/parameter_access.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "controls/debug_output.h"
+#include "link/frame_codec.h"
+#include "link/request_layer.h"
+#include "link/sleeper.h"
+
+namespace vkc {
+namespace {
+
+constexpr std::uint32_t kBigParMaxBytesField = kBigParBytes;  // "largest byte count accepted"
+
+// "?PR", "?PL" and "PS" share their head: the request, the ID and the instance.
+std::size_t putIdAndInstance(char* out, const char* request, std::uint32_t parId, std::uint8_t inst) {
+  const std::size_t head = std::char_traits<char>::length(request);
+  std::copy_n(request, head, out);
+  AddUlHex(out + head, parId);
+  AddUcHex(out + head + 8, inst);
+  return head + 10;
+}
+
+std::size_t putZrIdAndInstance(char* out, const char* request, std::uint16_t zrId, std::uint8_t inst) {
+  const std::size_t head = std::char_traits<char>::length(request);
+  std::copy_n(request, head, out);
+  AddUiHex(out + head, zrId);
+  AddUcHex(out + head + 4, inst);
+  return head + 6;
+}
+
+}  // namespace
+
+std::uint8_t ParameterAccess::address() const {
+  return static_cast<std::uint8_t>(requests_.state().ServiceSWAddress);
+}
+
+bool ParameterAccess::PAR_Get(std::uint32_t parId, std::uint8_t inst, std::uint32_t& value) {
+  char payload[16];
+  const std::size_t length = putIdAndInstance(payload, "?PR", parId, inst);
+  if (requests_.Service_Query(address(), static_cast<std::uint32_t>(length), payload)) {
+    requests_.CommError();
+    return true;
+  }
+  value = HexToUl(requests_.USB_FrameData());
+  return false;
+}
+
+bool ParameterAccess::PAR_Set(std::uint32_t parId, std::uint8_t inst, std::uint32_t value) {
+  char payload[24];
+  std::size_t length = putIdAndInstance(payload, "PS", parId, inst);
+  AddUlHex(payload + length, value);
+  length += 8;
+  if (requests_.Service_Set(address(), static_cast<std::uint32_t>(length), payload) != kSetSuccess) {
+    requests_.CommError();
+    return true;
+  }
+  return false;
+}
+
+sParLimits ParameterAccess::PAR_GetLimit(std::uint32_t parId, std::uint8_t inst) {
+  char payload[16];
+  const std::size_t length = putIdAndInstance(payload, "?PL", parId, inst);
+  if (requests_.Service_Query(address(), static_cast<std::uint32_t>(length), payload)) {
+    requests_.CommError();
+    return {};
+  }
+  const char* reply = requests_.USB_FrameData();
+  sParLimits limits;
+  limits.Type = HexToUc(reply);
+  limits.Min = HexToUl(reply + 2);
+  limits.Max = HexToUl(reply + 10);
+  return limits;
+}
+
+bool ParameterAccess::BIG_PAR_Get(std::uint16_t zrId, std::uint8_t inst, BigParBuffer& buffer) {
+  char payload[24];
+  std::size_t length = putZrIdAndInstance(payload, "?VB", zrId, inst);
+  AddUlHex(payload + length, 0);
+  AddUiHex(payload + length + 8, kBigParMaxBytesField);
+  length += 12;
+  if (requests_.Control_Query(address(), static_cast<std::uint32_t>(length), payload)) {
+    debug_.DebugMsg(QStringLiteral("BIG_PAR_Get Error"));
+    return true;
+  }
+  const char* reply = requests_.USB_FrameData();
+  // The reply data holds at most 600 characters: 6 of head and 297 bytes, so a count that
+  // claims more than the buffer takes is cut to the buffer.
+  // A reply shorter than its count announces yields only the bytes it carries.
+  const std::size_t carried = (strnlen(reply, kFrameBufferSize) - std::min<std::size_t>(strnlen(reply, kFrameBufferSize), 6)) / 2;
+  const std::size_t count = std::min({static_cast<std::size_t>(HexToUi(reply)), kBigParBytes, carried});
+  HexToUcArray(reply + 6, buffer.data(), count);
+  return false;
+}
+
+bool ParameterAccess::Big_PAR_Set(std::uint16_t zrId, std::uint8_t inst, const std::uint8_t* bytes,
+                                  std::size_t count) {
+  count = std::min(count, kBigParBytes);
+  char payload[22 + 2 * kBigParBytes];
+  std::size_t length = putZrIdAndInstance(payload, "VB", zrId, inst);
+  AddUlHex(payload + length, 0);
+  AddUiHex(payload + length + 8, static_cast<std::uint32_t>(count));
+  AddUcHex(payload + length + 12, 1);
+  length += 14;
+  AddScArrayHex(payload + length, bytes, count);
+  length += 2 * count;
+
+  for (int attempt = 1;; ++attempt) {
+    const std::uint8_t result = requests_.Control_Set(address(), static_cast<std::uint32_t>(length), payload);
+    sleeper_.sleepMs(1);
+    if (attempt == kBigParSetAttempts) {
+      requests_.CommError();
+      return true;
+    }
+    if (result != kSetErrorAnswer) return false;
+  }
+}
+
+bool ParameterAccess::ZR_ValueSet(std::uint16_t zrId, std::uint8_t inst, std::uint32_t value) {
+  char payload[16];
+  std::size_t length = putZrIdAndInstance(payload, "VS", zrId, inst);
+  AddUlHex(payload + length, value);
+  length += 8;
+  if (requests_.Service_Set(address(), static_cast<std::uint32_t>(length), payload) != kSetSuccess) {
+    requests_.CommError();
+    return true;
+  }
+  return false;
+}
+
+bool ParameterAccess::GetDeviceStatus(std::uint8_t& status) {
+  if (requests_.ZR_Query(address(), 3, "?DS")) {
+    requests_.CommError();
+    return true;
+  }
+  status = HexToUc(requests_.USB_FrameData());
+  return false;
+}
+
+}  // namespace vkc

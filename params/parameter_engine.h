@@ -1,0 +1,62 @@
+#pragma once
+// The parameter engine as the main window owns it: parameter access, the limits store, the
+// bulk-read registry, the sweep with its built-in modes and the closing steps, wired together.
+
+#include "params/binding_table.h"
+#include "params/bulk_read.h"
+#include "params/closing_steps.h"
+#include "params/limits_store.h"
+#include "params/number_text.h"
+#include "params/parameter_access.h"
+#include "params/parameter_sweep.h"
+#include "params/sweep_modes.h"
+
+namespace vkc {
+
+class ControlModel;
+class DebugOutput;
+class Dialogs;
+class RequestLayer;
+class Sleeper;
+
+// The request flags the closing steps consume.
+struct ClosingStepFlags {
+  bool& gbButton_AdsSelfTest1_Start;
+  bool& gbButton_AdsSelfTest2_Start;
+  bool& gbButton_SinkFilterReset_Start;
+};
+
+class ParameterEngine {
+ public:
+  ParameterEngine(ControlModel& controls, RequestLayer& requests, DebugOutput& debug, Dialogs& dialogs,
+                  Sleeper& sleeper, ClosingStepFlags flags, const BindingTable& table = BindingTable::builtIn());
+
+  ParameterEngine(const ParameterEngine&) = delete;
+  ParameterEngine& operator=(const ParameterEngine&) = delete;
+
+  void PAR_Config(ParConfigMode mode) { sweep_.PAR_Config(mode); }
+
+  const BindingTable& table() const { return table_; }
+  const NumberText& numbers() const { return numbers_; }
+  ParameterAccess& access() { return access_; }
+  ParLimitsStore& limits() { return limits_; }
+  BulkParRegistry& bulk() { return bulk_; }
+  ParameterSweep& sweep() { return sweep_; }
+  ServiceClosingSteps& closingSteps() { return closing_; }
+
+ private:
+  const BindingTable& table_;
+  NumberText numbers_;
+  ParameterAccess access_;
+  ParLimitsStore limits_;
+  BulkParRegistry bulk_;
+  ServiceClosingSteps closing_;
+  ParameterSweep sweep_;
+  ReadRowsHandler readAll_;
+  ReadRowsHandler cyclicRead_;
+  WriteRowsHandler writeAll_;
+  ValidateRowsHandler validate_;
+  ReadLimitsRowsHandler readLimits_;
+};
+
+}  // namespace vkc

@@ -1,0 +1,84 @@
+#include "params/parameter_sweep.h"
+
+#include "controls/control_model.h"
+#include "errors/error_catalogue.h"
+#include "params/bound_controls.h"
+#include "params/bulk_read.h"
+#include "params/closing_steps.h"
+
+namespace vkc {
+
+ParameterSweep::ParameterSweep(ControlModel& controls, const BindingTable& table, BulkParRegistry& bulk,
+                               ServiceClosingSteps& closing)
+    : controls_(controls), bulk_(bulk), closing_(closing), rows_(createBoundControls(controls, table)) {}
+
+void ParameterSweep::setHandler(ParConfigMode mode, SweepRowHandler* handler) {
+  const int index = static_cast<int>(mode);
+  if (index >= 0 && index < kModeCount) handlers_[static_cast<std::size_t>(index)] = handler;
+}
+
+SweepRowHandler* ParameterSweep::handler(ParConfigMode mode) const {
+  const int index = static_cast<int>(mode);
+  return index >= 0 && index < kModeCount ? handlers_[static_cast<std::size_t>(index)] : nullptr;
+}
+
+bool ParameterSweep::PAR_TextB(ParConfigMode mode, const BoundRow& row) {
+  SweepRowHandler* h = handler(mode);
+  return h && h->numeric(row);
+}
+
+bool ParameterSweep::PAR_Combo(ParConfigMode mode, const BoundRow& row) {
+  SweepRowHandler* h = handler(mode);
+  return h && h->selection(row);
+}
+
+void ParameterSweep::PAR_String(ParConfigMode mode, const BoundRow& row) {
+  if (SweepRowHandler* h = handler(mode)) h->text(row);
+}
+
+void ParameterSweep::PAR_Config(ParConfigMode mode) {
+  Control& status = controls_[QStringLiteral("label_status")];
+  const QString remembered = status.text();
+  if (mode == ParConfigMode::ReadAll) status.setText(QStringLiteral("Reading Parameter"));
+  if (mode == ParConfigMode::WriteAll) status.setText(QStringLiteral("Writing Parameter"));
+
+  bulk_.clear();
+  const SweepRowHandler* modeHandler = handler(mode);
+  bool bulkReadDone = false;
+  for (const BoundRow& bound : rows_) {
+    const BindingRow& row = *bound.row;
+    if (row.kind == RowKind::Text && !bulkReadDone) {
+      bulk_.BulkParMultipleValues();
+      bulk_.clear();
+      bulkReadDone = true;
+    }
+    if (modeHandler && modeHandler->skips(row)) continue;
+    switch (row.kind) {
+      case RowKind::Numeric:
+        if (PAR_TextB(mode, bound)) return;
+        break;
+      case RowKind::Selection:
+        if (PAR_Combo(mode, bound)) return;
+        break;
+      case RowKind::Text:
+        PAR_String(mode, bound);
+        break;
+    }
+  }
+  if (!bulkReadDone) {
+    bulk_.BulkParMultipleValues();
+    bulk_.clear();
+  }
+
+  if (mode == ParConfigMode::CyclicRead) showErrorDescription();
+  status.setText(remembered);
+  closing_.run();
+}
+
+void ParameterSweep::showErrorDescription() {
+  bool ok = false;
+  const int number = controls_[QStringLiteral("label_CurrentErrorNumber")].text().toInt(&ok);
+  controls_[QStringLiteral("label_ErrorDescription")].setText(GetErrorText(ok ? number : 0));
+}
+
+}  // namespace vkc

@@ -1,0 +1,85 @@
+#pragma once
+// The sweep modes that talk to the controller or check entries: reading values (all, or the
+// live ones every cycle), writing entries, validating entries and reading limits.
+
+#include "params/sweep_row_handler.h"
+
+namespace vkc {
+
+class BulkParRegistry;
+class NumberText;
+class ParLimitsStore;
+class ParameterAccess;
+struct LinkState;
+
+// A display text holds at most this many characters; the controller stores 232 bytes
+// including the terminating zero.
+inline constexpr int kMaxDisplayTextLength = 231;
+
+// ReadAll registers every numeric and selection row for the bulk read and reads the display
+// texts; CyclicRead registers only the read-only numeric rows.
+class ReadRowsHandler : public SweepRowHandler {
+ public:
+  ReadRowsHandler(BulkParRegistry& bulk, ParameterAccess& access, bool liveValuesOnly)
+      : bulk_(bulk), access_(access), liveValuesOnly_(liveValuesOnly) {}
+
+  bool numeric(const BoundRow& row) override;
+  bool selection(const BoundRow& row) override;
+  void text(const BoundRow& row) override;
+
+ private:
+  BulkParRegistry& bulk_;
+  ParameterAccess& access_;
+  bool liveValuesOnly_;
+};
+
+// Sends every entered value, limited to the parameter's limits, and shows what was sent.
+class WriteRowsHandler : public SweepRowHandler {
+ public:
+  WriteRowsHandler(ParameterAccess& access, const ParLimitsStore& limits, const LinkState& link,
+                   const NumberText& numbers)
+      : access_(access), limits_(limits), link_(link), numbers_(numbers) {}
+
+  bool numeric(const BoundRow& row) override;
+  bool selection(const BoundRow& row) override;
+  void text(const BoundRow& row) override;
+
+ private:
+  ParameterAccess& access_;
+  const ParLimitsStore& limits_;
+  const LinkState& link_;
+  const NumberText& numbers_;
+};
+
+// Colours every text box pink while its entry could not be sent as it stands.
+class ValidateRowsHandler : public SweepRowHandler {
+ public:
+  ValidateRowsHandler(const ParLimitsStore& limits, const NumberText& numbers) : limits_(limits), numbers_(numbers) {}
+
+  bool numeric(const BoundRow& row) override;
+  void text(const BoundRow& row) override;
+
+ private:
+  const ParLimitsStore& limits_;
+  const NumberText& numbers_;
+};
+
+// Reads the type and limits of every numeric row into the limits store.
+class ReadLimitsRowsHandler : public SweepRowHandler {
+ public:
+  ReadLimitsRowsHandler(ParameterAccess& access, ParLimitsStore& limits, const LinkState& link)
+      : access_(access), limits_(limits), link_(link) {}
+
+  bool numeric(const BoundRow& row) override;
+
+ private:
+  ParameterAccess& access_;
+  ParLimitsStore& limits_;
+  const LinkState& link_;
+};
+
+// The bytes of a display text as the controller stores them (one byte per character), or
+// nothing when a character lies above code 255 or the text is too long.
+std::optional<QByteArray> displayTextBytes(const QString& text);
+
+}  // namespace vkc
