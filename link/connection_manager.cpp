@@ -1,0 +1,528 @@
+#include "link/connection_manager.h"
+
+#include <QFileInfo>
+#include <QLocale>
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+
+#include "controls/colors.h"
+#include "controls/control_model.h"
+#include "controls/debug_output.h"
+
+namespace vkc {
+namespace {
+
+constexpr int kLongWaitMs = 2000;
+constexpr int kNoDelayMs = 1;
+constexpr int kRandomWaitBaseMs = 100;
+constexpr int kRandomWaitSpreadMs = 100;
+constexpr int kAfterIdentificationMs = 10;
+constexpr int kVersionCheckMs = 100;
+constexpr int kVersionCheckNoDelayMs = 10;
+constexpr int kReopenMs = 300;
+constexpr int kReconnectMs = 500;
+constexpr int kSelectLinkMs = 500;
+constexpr unsigned kSettleAfterVersionMs = 100;
+constexpr std::uint32_t kTriesForIdentification = 1;
+constexpr std::uint32_t kTriesAfterReset = 6;
+constexpr std::uint32_t kTriesNormal = 3;
+
+constexpr std::uint32_t kOldestUpdatable = 70;
+constexpr std::uint32_t kOldestSupported = 510;
+constexpr std::uint32_t kNewestSupported = 519;
+
+const QString kStatusScanning = QStringLiteral("Scanning USB: ...");
+const QString kStatusConnectingEthernet = QStringLiteral("Connecting Ehernet: ...");
+const QString kStatusDataLinkError = QStringLiteral("Device DataLink Error");
+
+QString latin(const char* text) { return QString::fromLatin1(text); }
+
+}  // namespace
+
+bool IsArrayEqual(std::uint32_t length, const char* a, const char* b) { return std::memcmp(a, b, length) == 0; }
+
+double Round(double value, int digits) {
+  const double scale = std::pow(10.0, digits);
+  return std::floor(value * scale + 0.5) / scale;
+}
+
+ConnectionManager::ConnectionManager(LinkState& state, ControlModel& controls, DebugOutput& debug,
+                                     RequestLayer& requests, UsbLink& usb, EthernetLink& ethernet, Sleeper& sleeper)
+    : state_(state),
+      controls_(controls),
+      debug_(debug),
+      requests_(requests),
+      usb_(usb),
+      ethernet_(ethernet),
+      sleeper_(sleeper) {}
+
+// ---- helpers ----
+
+void ConnectionManager::setStatus(const QString& text) { controls_[QStringLiteral("label_status")].setText(text); }
+
+void ConnectionManager::setStatusAndDebug(const QString& text) {
+  setStatus(text);
+  debug_.DebugMsg(text);
+}
+
+void ConnectionManager::setPanel(const QColor& color) { controls_[QStringLiteral("panel_connect")].setBackColor(color); }
+
+void ConnectionManager::setInterval(int ms) { controls_[QStringLiteral("timer_com")].setValue(ms); }
+
+bool ConnectionManager::checked(const char* name) const {
+  const Control* box = controls_.find(latin(name));
+  return box && box->checked();
+}
+
+int ConnectionManager::randomWait() const {
+  return state_.SeSoTCP_NoUSBDelay ? kNoDelayMs : kRandomWaitBaseMs + std::rand() % kRandomWaitSpreadMs;
+}
+
+int ConnectionManager::longWait() const { return state_.SeSoTCP_NoUSBDelay ? kNoDelayMs : kLongWaitMs; }
+
+QString ConnectionManager::identificationAnswer() const { return QString::fromLatin1(requests_.USB_FrameData()); }
+
+void ConnectionManager::readSpeeds() {
+  bool initialOk = false;
+  bool highOk = false;
+  const Control* initialBox = controls_.find(QStringLiteral("textBox_InitialComSpeed"));
+  const Control* highBox = controls_.find(QStringLiteral("textBox_HiComSpeed"));
+  const uint initial = initialBox ? initialBox->text().trimmed().toUInt(&initialOk) : 0;
+  const uint high = highBox ? highBox->text().trimmed().toUInt(&highOk) : 0;
+  if (initialOk && highOk) {
+    initialSpeed_ = initial;
+    highSpeed_ = high;
+  } else {
+    initialSpeed_ = kDefaultInitialSpeed;
+    highSpeed_ = kDefaultHighSpeed;
+  }
+}
+
+ConnectionManager::VersionVerdict ConnectionManager::judgeVersion(std::uint32_t version) {
+  if (version >= kOldestSupported && version <= kNewestSupported) return VersionVerdict::Supported;
+  if (version >= kOldestUpdatable && version < kOldestSupported) return VersionVerdict::UpdateOnly;
+  return version < kOldestUpdatable ? VersionVerdict::TooOld : VersionVerdict::TooNew;
+}
+
+void ConnectionManager::showVersionVerdict(VersionVerdict verdict, std::uint32_t version) {
+  const double shown = Round(version / 100.0, 2);
+  switch (verdict) {
+    case VersionVerdict::Supported:
+      return;
+    case VersionVerdict::UpdateOnly:
+      setStatus(QString::asprintf("The Device Firmware V %02.2f is too old. Please update the Device Firmware by using "
+                                  "this Software or use an older Service Software version!",
+                                  shown));
+      setPanel(colors::kOrange);
+      return;
+    case VersionVerdict::TooOld:
+      setStatus(
+          QString::asprintf("The Device Firmware V %02.2f is too old. Please use an older Service Software version!", shown));
+      setPanel(colors::kBlack);
+      return;
+    case VersionVerdict::TooNew:
+      setStatus(
+          QString::asprintf("The Device Firmware V %02.2f is too new. Please use an newer Service Software version!", shown));
+      setPanel(colors::kBlack);
+      return;
+  }
+}
+
+bool ConnectionManager::changeSpeed() {
+  if (initialSpeed_ == highSpeed_) return true;
+  char payload[10] = {'C', 'S'};
+  AddUlHex(payload + 2, highSpeed_);
+  if (requests_.Service_Set(kBroadcastAddress, sizeof payload, payload) != kSetSuccess) {
+    usbStateConnection_ = kUsbOpen;
+    requests_.CommError();
+    return false;
+  }
+  usb_.setBaudRate(highSpeed_);
+  return true;
+}
+
+// ---- USB ----
+
+void ConnectionManager::FTDI_ComManagement() {
+  readSpeeds();
+  switch (usbStateConnection_) {
+    case kUsbScan: usbScanStart(); break;
+    case kUsbNextDevice: usbNextDevice(); break;
+    case kUsbOpen: usbOpen(); break;
+    case kUsbIdentify: usbIdentify(); break;
+    case kUsbVersion: usbVersionCheck(); break;
+    case kUsbConnected: usbConnected(); break;
+    case kUsbUpdateOnly:
+      if (!state_.gbBootloaderComOK) {
+        usbStateConnection_ = kUsbOpen;
+        setInterval(kReconnectMs);
+      }
+      break;
+    case kUsbSetAddress:
+      if (setAddressFeature_) setAddressFeature_();
+      break;
+    default: break;
+  }
+}
+
+void ConnectionManager::usbScanStart() {
+  // Copies started together with different addresses draw different waits, so they do not
+  // keep opening the same device at the same moment.
+  std::srand(static_cast<unsigned>(std::time(nullptr)) + static_cast<unsigned>(state_.ServiceSWAddress));
+  setInterval(randomWait());
+  setStatus(kStatusScanning);
+  const FT_STATUS status = usb_.createDeviceInfoList(numDevs);
+  if (status == kFtDriverUnavailable) {
+    setPanel(colors::kRed);
+    setStatus(QStringLiteral("Cannot open the FTDI driver. Please Install the driver or connect over ethernet."));
+    setInterval(longWait());
+    return;
+  }
+  if (status != FT_OK) {
+    setPanel(colors::kRed);
+    setStatus(QStringLiteral("Error while searching number of connected USB devices"));
+    setInterval(longWait());
+    return;
+  }
+  if (numDevs == 0) {
+    setPanel(colors::kRed);
+    setStatus(QStringLiteral("No compatible USB device connected"));
+    setInterval(longWait());
+    return;
+  }
+  if (usb_.getDeviceInfoList(numDevs) != FT_OK || numDevs == 0) {
+    setPanel(colors::kRed);
+    setStatus(QStringLiteral("Error while searching devices"));
+    setInterval(longWait());
+    return;
+  }
+  CurrentDev = 0;
+  usbStateConnection_ = kUsbOpen;
+}
+
+void ConnectionManager::usbNextDevice() {
+  setInterval(randomWait());
+  usb_.closeHandle();
+  if (CurrentDev + 1 < numDevs) {
+    ++CurrentDev;
+    usbStateConnection_ = kUsbOpen;
+    return;
+  }
+  setPanel(colors::kRed);
+  setStatus(QStringLiteral("No compatible device free"));
+  setInterval(longWait());
+  usbStateConnection_ = kUsbScan;
+}
+
+void ConnectionManager::usbOpen() {
+  if (usb_.open(CurrentDev, initialSpeed_) != FT_OK) {
+    setStatusAndDebug(QString::asprintf("Scanning USB: %d/%d Device not free", static_cast<int>(CurrentDev + 1),
+                                        static_cast<int>(numDevs)));
+    usbStateConnection_ = kUsbNextDevice;
+    return;
+  }
+  usbStateConnection_ = kUsbIdentify;
+  state_.FTDI_Connected = true;
+  requests_.CommSetTimeout(STimeout_Short);
+}
+
+void ConnectionManager::usbIdentify() {
+  if (checked("checkBox_Enable_SetAddress")) {
+    usbStateConnection_ = kUsbSetAddress;
+    setPanel(colors::kLime);
+    setStatus(QStringLiteral("Connected to FTDI: Service functions disabled! Restart Service SW to re Enable!"));
+    requests_.CommSetTimeout(STimeout_Normal);
+  } else if (checked("checkBox_DisableSericeCom")) {
+    usbStateConnection_ = kUsbConnected;
+    state_.gbServiceComOK = true;
+    state_.gbBootloaderComOK = true;
+    setPanel(colors::kLime);
+    setStatus(QStringLiteral("Connected: Service functions disabled!"));
+    requests_.CommSetTimeout(STimeout_Normal);
+  } else {
+    // A rebooting controller gets more tries; the first answer ends the pending reset.
+    const std::uint32_t tries = state_.SeSoTCP_ResetIsPending ? kTriesAfterReset : kTriesForIdentification;
+    ReceivedMessageStore& store = requests_.store();
+    if (QueryDummyBranchId) {
+      store.USB_FrameReceived = false;
+      state_.FTDI_NrOfTries = tries;
+      state_.SeSoTCP_ResetIsPending = false;
+      const QString branch = requests_.Service_Query(static_cast<std::uint8_t>(state_.ServiceSWAddress), 3, "?BI")
+                                 ? QStringLiteral("NoAnswer")
+                                 : QString::number(HexToUi(requests_.USB_FrameData()));
+      Control& label = controls_[QStringLiteral("label_ComBranchId")];
+      label.setText(branch);
+      label.setTag(branch);
+    }
+    store.USB_FrameReceived = false;
+    state_.FTDI_NrOfTries = tries;
+    state_.SeSoTCP_ResetIsPending = false;
+    const bool failed = requests_.Service_Query(static_cast<std::uint8_t>(state_.ServiceSWAddress), 3, "?IF");
+    const int shownDevice = static_cast<int>(CurrentDev + 1);
+    const int shownCount = static_cast<int>(numDevs);
+    if (failed) {
+      state_.FTDI_Connected = false;
+      state_.gbServiceComOK = false;
+      state_.gbWrongVersionConnected = false;
+      state_.gbBootloaderComOK = false;
+      setStatusAndDebug(QString::asprintf("Scanning USB: %d/%d Current Device:  No Answer! (Device Address does not "
+                                          "match or device is powered off)",
+                                          shownDevice, shownCount));
+      usbStateConnection_ = kUsbNextDevice;
+    } else if (!IsArrayEqual(kIdentificationLength, requests_.USB_FrameData(), kIdentificationString)) {
+      setStatusAndDebug(QStringLiteral("Scanning USB: %1/%2 Current Device %3   Expected: %4")
+                            .arg(shownDevice)
+                            .arg(shownCount)
+                            .arg(identificationAnswer(), latin(kIdentificationString)));
+      usbStateConnection_ = kUsbNextDevice;
+    } else {
+      setStatusAndDebug(QStringLiteral("Scanning USB: %1/%2 Current Device %3   OK")
+                            .arg(shownDevice)
+                            .arg(shownCount)
+                            .arg(identificationAnswer()));
+      store.USB_FrameData[kIdentificationLength] = '\0';
+      setInterval(kAfterIdentificationMs);
+      usbStateConnection_ = kUsbVersion;
+    }
+  }
+  state_.FTDI_NrOfTries = kTriesNormal;
+}
+
+void ConnectionManager::usbVersionCheck() {
+  setInterval(state_.SeSoTCP_NoUSBDelay ? kVersionCheckNoDelayMs : kVersionCheckMs);
+  requests_.CommSetTimeout(STimeout_Normal);
+  if (requests_.Service_Query(static_cast<std::uint8_t>(state_.ServiceSWAddress), 3, "?VI")) {
+    usbStateConnection_ = kUsbOpen;
+    requests_.CommError();
+    return;
+  }
+  const std::uint32_t version = HexToUi(requests_.USB_FrameData());
+  const std::uint32_t build = HexToUi(requests_.USB_FrameData() + 4);
+  const QString versionText = QLocale().toString(version * 0.01, 'f', 2);
+  const QString buildText = QString::number(build);
+  Control& versionLabel = controls_[QStringLiteral("label_uc_Version")];
+  versionLabel.setText(versionText);
+  versionLabel.setTag(versionText);
+  Control& buildLabel = controls_[QStringLiteral("label_uc_BuildNumber")];
+  buildLabel.setText(buildText);
+  buildLabel.setTag(buildText);
+
+  const VersionVerdict verdict = judgeVersion(version);
+  showVersionVerdict(verdict, version);
+  switch (verdict) {
+    case VersionVerdict::UpdateOnly:
+      state_.gbWrongVersionConnected = true;
+      if (!changeSpeed()) return;
+      usbStateConnection_ = kUsbUpdateOnly;
+      state_.gbBootloaderComOK = true;
+      sleeper_.sleepMs(kSettleAfterVersionMs);
+      return;
+    case VersionVerdict::TooOld:
+    case VersionVerdict::TooNew:
+      // Asked again next cycle, so the message stays until the controller is changed.
+      state_.gbWrongVersionConnected = true;
+      return;
+    case VersionVerdict::Supported:
+      if (!changeSpeed()) return;
+      usbStateConnection_ = kUsbConnected;
+      state_.gbServiceComOK = true;
+      state_.gbBootloaderComOK = true;
+      sleeper_.sleepMs(kSettleAfterVersionMs);
+      initialise_service();
+      return;
+  }
+}
+
+void ConnectionManager::usbConnected() {
+  if (state_.gbServiceComOK && state_.gbBootloaderComOK) return;
+  if (state_.SeSoTCP_ResetIsPending) {
+    // The controller reboots at its initial speed; identify it again on the open device.
+    requests_.CommSetTimeout(STimeout_Normal);
+    usb_.setBaudRate(initialSpeed_);
+    state_.FTDI_Connected = true;
+    usbStateConnection_ = kUsbIdentify;
+    return;
+  }
+  usbStateConnection_ = kUsbOpen;
+  setInterval(kReopenMs);
+}
+
+// ---- Ethernet ----
+
+void ConnectionManager::ETH_ComManagement() {
+  switch (ethStateConnection_) {
+    case kEthConnect: ethConnectStart(); break;
+    case kEthWaitConnection: ethWaitConnection(); break;
+    case kEthIdentify: ethIdentify(); break;
+    case kEthVersion: ethVersionCheck(); break;
+    case kEthConnected:
+    case kEthUpdateOnly: {
+      const bool standing = ethStateConnection_ == kEthConnected
+                                ? state_.gbServiceComOK && state_.gbBootloaderComOK
+                                : state_.gbBootloaderComOK;
+      if (!standing) {
+        ethStateConnection_ = kEthConnect;
+        setInterval(kReconnectMs);
+      }
+      break;
+    }
+    default: break;
+  }
+}
+
+void ConnectionManager::ethConnectStart() {
+  const Control* host = controls_.find(QStringLiteral("label_Ethernet_IP"));
+  if (!ethernet_.startConnect(host ? host->text() : QString())) {
+    setStatus(kStatusDataLinkError);
+    return;
+  }
+  ConnectTimeout = 10;
+  ethStateConnection_ = kEthWaitConnection;
+}
+
+void ConnectionManager::ethWaitConnection() {
+  if (!ethernet_.isConnected()) {
+    if (ConnectTimeout == 0) {
+      ethStateConnection_ = kEthConnect;
+    } else {
+      --ConnectTimeout;
+    }
+    return;
+  }
+  if (!ethernet_.takeOver()) {
+    ethStateConnection_ = kEthConnect;
+    setStatus(kStatusDataLinkError);
+    return;
+  }
+  // A half-assembled message of the previous connection must not merge with the first reply.
+  requests_.receiver().reset();
+  setStatus(QStringLiteral("Device DataLink connected"));
+  state_.FTDI_Connected = true;
+  ethStateConnection_ = kEthIdentify;
+  requests_.CommSetTimeout(STimeout_Normal);
+}
+
+void ConnectionManager::ethIdentify() {
+  if (checked("checkBox_DisableSericeCom")) {
+    ethStateConnection_ = kEthConnected;
+    state_.gbServiceComOK = true;
+    state_.gbBootloaderComOK = true;
+    setPanel(colors::kLime);
+    setStatus(QStringLiteral("Connected: Serice functions disabled!"));
+    return;
+  }
+  requests_.store().USB_FrameReceived = false;
+  if (requests_.Service_Query(static_cast<std::uint8_t>(state_.ServiceSWAddress), 3, "?IF")) {
+    ethStateConnection_ = kEthConnect;
+    requests_.CommError();
+    return;
+  }
+  if (!IsArrayEqual(kIdentificationLength, requests_.USB_FrameData(), kIdentificationString)) {
+    setStatus(QStringLiteral("The Firmware Identification String is not correct! %1 | Expected: %2")
+                  .arg(identificationAnswer(), latin(kIdentificationString)));
+    setPanel(colors::kBlack);
+    return;
+  }
+  requests_.store().USB_FrameData[kIdentificationLength] = '\0';
+  setInterval(kVersionCheckMs);
+  ethStateConnection_ = kEthVersion;
+}
+
+void ConnectionManager::ethVersionCheck() {
+  if (requests_.Service_Query(static_cast<std::uint8_t>(state_.ServiceSWAddress), 3, "?VI")) {
+    ethStateConnection_ = kEthConnect;
+    requests_.CommError();
+    return;
+  }
+  const std::uint32_t version = HexToUi(requests_.USB_FrameData());
+  const VersionVerdict verdict = judgeVersion(version);
+  showVersionVerdict(verdict, version);
+  switch (verdict) {
+    case VersionVerdict::UpdateOnly:
+      ethStateConnection_ = kEthUpdateOnly;
+      state_.gbBootloaderComOK = true;
+      return;
+    case VersionVerdict::TooOld:
+    case VersionVerdict::TooNew:
+      return;
+    case VersionVerdict::Supported:
+      ethStateConnection_ = kEthConnected;
+      state_.gbServiceComOK = true;
+      state_.gbBootloaderComOK = true;
+      sleeper_.sleepMs(kSettleAfterVersionMs);
+      initialise_service();
+      return;
+  }
+}
+
+// ---- after connecting, and selecting the link ----
+
+void ConnectionManager::initialise_service() {
+  setPanel(colors::kLime);
+  setStatus(QStringLiteral("Connected"));
+  for (const auto& step : initialiseSteps_) step();
+  for (const char* name : {"button_ExportConfig", "button_create_zrparFile"}) {
+    if (Control* button = controls_.find(latin(name))) button->setEnabled(true);
+  }
+  state_.SeSoTCP_ResetIsPending = false;
+}
+
+void ConnectionManager::ChangeServiceCommunication() {
+  Control& timer = controls_[QStringLiteral("timer_com")];
+  timer.setEnabled(false);
+
+  QString addressProblem;
+  const QString addressText = controls_[QStringLiteral("textBox_DeviceAddressForServiceCom")].text().trimmed();
+  if (!addressText.isEmpty()) {
+    bool whole = false;
+    const qlonglong address = addressText.toLongLong(&whole);
+    if (whole) {
+      state_.ServiceSWAddress = static_cast<std::int32_t>(std::clamp<qlonglong>(address, 0, 255));
+    } else {
+      addressProblem = QStringLiteral("Device address \"%1\" is not a whole number; address %2 kept.")
+                           .arg(addressText)
+                           .arg(state_.ServiceSWAddress);
+    }
+  }
+  state_.ServiceSWAddress = std::clamp(state_.ServiceSWAddress, 0, 255);
+
+  state_.FTDI_Connected = false;
+  state_.gbServiceComOK = false;
+  state_.gbWrongVersionConnected = false;
+  state_.gbBootloaderComOK = false;
+  setPanel(colors::kRed);
+
+  if (state_.ConETH) {
+    ethernet_.close();
+  } else {
+    usb_.close();
+  }
+  setInterval(kSelectLinkMs);
+
+  controls_[QStringLiteral("label_DeviceAddressForServiceCom")].setText(QString::number(state_.ServiceSWAddress));
+  const QString link = controls_[QStringLiteral("comboBox_ServiceSoftware_Connection")].selectedItem();
+  controls_[QStringLiteral("label_ServiceSoftware_Connection")].setText(link);
+  state_.ConETH = link == QStringLiteral("Ethernet");
+  const QString host = controls_[QStringLiteral("textBox_Ethernet_IP")].text();
+  controls_[QStringLiteral("label_Ethernet_IP")].setText(host);
+
+  QString arguments = QFileInfo(programPath_).fileName();
+  if (state_.ConETH) arguments += QStringLiteral(" /IP ") + host;
+  if (state_.ServiceSWAddress != 0) arguments += QStringLiteral(" /DevAddr ") + QString::number(state_.ServiceSWAddress);
+  controls_[QStringLiteral("textBox_ApplicationArguments")].setText(arguments);
+
+  timer.setEnabled(true);
+  const QString connecting = state_.ConETH ? kStatusConnectingEthernet : kStatusScanning;
+  if (addressProblem.isEmpty()) {
+    setStatus(connecting);
+  } else {
+    setStatus(connecting + QStringLiteral("   ") + addressProblem);
+    debug_.DebugMsg(addressProblem);
+  }
+  if (changeSoftwareTitle_) changeSoftwareTitle_();
+}
+
+}  // namespace vkc

@@ -1,0 +1,141 @@
+#pragma once
+// The connection manager: one state machine per link, advanced one step per communication
+// cycle. It finds the controller (a USB device scan, or a TCP connection), checks its
+// identification and firmware version, and grants the full service connection or the
+// update-only connection. It reports every outcome in the status line and the colour of the
+// connection panel, and paces the cycle through the communication timer's interval.
+
+#include <QColor>
+#include <QString>
+
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include "link/ethernet_link.h"
+#include "link/link_state.h"
+#include "link/request_layer.h"
+#include "link/sleeper.h"
+#include "link/usb_link.h"
+
+namespace vkc {
+
+class Control;
+class ControlModel;
+class DebugOutput;
+
+// The controller's identification: the first 20 characters of its answer to "?IF".
+inline constexpr char kIdentificationString[] = "4471-VKC SW G01     ";
+inline constexpr std::uint32_t kIdentificationLength = 20;
+
+inline constexpr std::uint32_t kDefaultInitialSpeed = 57600;
+inline constexpr std::uint32_t kDefaultHighSpeed = 1000000;
+
+// True when the first `length` bytes of `a` and `b` are equal.
+bool IsArrayEqual(std::uint32_t length, const char* a, const char* b);
+// Rounds half up to `digits` decimals (0 to 8).
+double Round(double value, int digits);
+
+class ConnectionManager {
+ public:
+  // USB states.
+  static constexpr std::int32_t kUsbScan = -10;
+  static constexpr std::int32_t kUsbNextDevice = -9;
+  static constexpr std::int32_t kUsbOpen = 0;
+  static constexpr std::int32_t kUsbIdentify = 1;
+  static constexpr std::int32_t kUsbVersion = 2;
+  static constexpr std::int32_t kUsbConnected = 3;
+  static constexpr std::int32_t kUsbUpdateOnly = 10;
+  static constexpr std::int32_t kUsbSetAddress = 20;
+  // Ethernet states.
+  static constexpr std::uint32_t kEthConnect = 0;
+  static constexpr std::uint32_t kEthWaitConnection = 1;
+  static constexpr std::uint32_t kEthIdentify = 2;
+  static constexpr std::uint32_t kEthVersion = 3;
+  static constexpr std::uint32_t kEthConnected = 5;
+  static constexpr std::uint32_t kEthUpdateOnly = 10;
+
+  ConnectionManager(LinkState& state, ControlModel& controls, DebugOutput& debug, RequestLayer& requests,
+                    UsbLink& usb, EthernetLink& ethernet, Sleeper& sleeper);
+
+  // One step of the USB state machine.
+  void FTDI_ComManagement();
+  // One step of the Ethernet state machine.
+  void ETH_ComManagement();
+  // What follows a full connection: the steps the features registered, then the buttons that
+  // need a connected controller.
+  void initialise_service();
+  // Takes over the link and address chosen in the window and restarts connecting.
+  void ChangeServiceCommunication();
+
+  // Features register what they need after a full connection (limits, all parameters, ...);
+  // they run in the order they were added.
+  void addInitialiseServiceStep(std::function<void()> step) { initialiseSteps_.push_back(std::move(step)); }
+  // Sets the window title; the window provides it.
+  void setChangeSoftwareTitle(std::function<void()> changeTitle) { changeSoftwareTitle_ = std::move(changeTitle); }
+  // The address-setting feature, run in every step while the USB link is in address-setting mode.
+  void setSetAddressFeature(std::function<void()> feature) { setAddressFeature_ = std::move(feature); }
+  // The program's path, for the command line shown in the arguments box.
+  void setProgramPath(const QString& path) { programPath_ = path; }
+  // Start-up option: ask for the branch identifier during USB identification.
+  void setQueryDummyBranchId(bool on) { QueryDummyBranchId = on; }
+
+  std::int32_t usbState() const { return usbStateConnection_; }
+  std::uint32_t ethernetState() const { return ethStateConnection_; }
+  std::uint32_t numDevices() const { return numDevs; }
+  std::uint32_t currentDevice() const { return CurrentDev; }
+
+ private:
+  void usbScanStart();
+  void usbNextDevice();
+  void usbOpen();
+  void usbIdentify();
+  void usbVersionCheck();
+  void usbConnected();
+  void ethConnectStart();
+  void ethWaitConnection();
+  void ethIdentify();
+  void ethVersionCheck();
+
+  enum class VersionVerdict { Supported, UpdateOnly, TooOld, TooNew };
+  static VersionVerdict judgeVersion(std::uint32_t version);
+  // Shows the verdict's message and panel colour (full connections show theirs later).
+  void showVersionVerdict(VersionVerdict verdict, std::uint32_t version);
+  // The broadcast "CS" and the switch to the high speed; false when the set failed.
+  bool changeSpeed();
+  // Both speeds from their text boxes, with the defaults when either is not a number.
+  void readSpeeds();
+
+  void setStatus(const QString& text);
+  void setStatusAndDebug(const QString& text);
+  void setPanel(const QColor& color);
+  void setInterval(int ms);
+  bool checked(const char* name) const;
+  int randomWait() const;
+  int longWait() const;
+  QString identificationAnswer() const;
+
+  LinkState& state_;
+  ControlModel& controls_;
+  DebugOutput& debug_;
+  RequestLayer& requests_;
+  UsbLink& usb_;
+  EthernetLink& ethernet_;
+  Sleeper& sleeper_;
+
+  std::int32_t usbStateConnection_ = kUsbScan;
+  std::uint32_t ethStateConnection_ = kEthConnect;
+  std::uint32_t numDevs = 0;
+  std::uint32_t CurrentDev = 0;
+  std::uint32_t ConnectTimeout = 0;
+  std::uint32_t initialSpeed_ = kDefaultInitialSpeed;
+  std::uint32_t highSpeed_ = kDefaultHighSpeed;
+  bool QueryDummyBranchId = false;
+
+  std::vector<std::function<void()>> initialiseSteps_;
+  std::function<void()> changeSoftwareTitle_;
+  std::function<void()> setAddressFeature_;
+  QString programPath_;
+};
+
+}  // namespace vkc
