@@ -38,9 +38,12 @@ bool EthernetLink::startConnect(const QString& host) {
   bool started = false;
   fd_ = ::socket(found->ai_family, found->ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC, found->ai_protocol);
   if (fd_ >= 0) {
+    // A refusal reported at once is treated like one reported later: the attempt is polled
+    // and times out, so both cases pace the retries alike.
     const int result = ::connect(fd_, found->ai_addr, found->ai_addrlen);
-    started = result == 0 || errno == EINPROGRESS;
+    started = true;
     connected_ = result == 0;
+    attemptFailed_ = result != 0 && errno != EINPROGRESS;
   }
   ::freeaddrinfo(found);
   if (!started) close();
@@ -51,10 +54,15 @@ bool EthernetLink::isConnected() {
   if (fd_ < 0) return false;
   if (connected_) return true;
   pollfd waitFor{fd_, POLLOUT, 0};
-  if (::poll(&waitFor, 1, 0) <= 0) return false;
+  if (attemptFailed_ || ::poll(&waitFor, 1, 0) <= 0) return false;
+  // Reading SO_ERROR clears it, so a refused attempt is remembered rather than re-read.
   int error = 0;
   socklen_t length = sizeof error;
-  if (::getsockopt(fd_, SOL_SOCKET, SO_ERROR, &error, &length) != 0 || error != 0) return false;
+  if ((waitFor.revents & (POLLERR | POLLHUP)) != 0 ||
+      ::getsockopt(fd_, SOL_SOCKET, SO_ERROR, &error, &length) != 0 || error != 0) {
+    attemptFailed_ = true;
+    return false;
+  }
   connected_ = true;
   return true;
 }
@@ -136,6 +144,7 @@ void EthernetLink::close() {
   if (fd_ >= 0) ::close(fd_);
   fd_ = -1;
   connected_ = false;
+  attemptFailed_ = false;
 }
 
 }  // namespace vkc

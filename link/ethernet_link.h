@@ -58,6 +58,7 @@ class EthernetLink : public FrameLink {
   std::function<void()> commError_;
   int fd_ = -1;
   bool connected_ = false;
+  bool attemptFailed_ = false;
   std::array<std::uint8_t, kReadSize> readBuffer_{};
 };
 

@@ -1,0 +1,84 @@
+// Selecting the link and the controller address.
+
+#include <gtest/gtest.h>
+
+#include "controls/colors.h"
+#include "tests/connection/link_fixture.h"
+
+namespace vkc::testing {
+namespace {
+
+TEST(LinkSelection, TakesOverLinkHostAndAddress) {
+  struct Case {
+    const char* link;
+    const char* host;
+    const char* addressText;
+    std::int32_t address;
+    const char* arguments;
+    const char* status;
+  };
+  const Case cases[] = {
+      {"USB", "", "", 0, "vkc-service", "Scanning USB: ..."},
+      {"USB", "", "12", 12, "vkc-service /DevAddr 12", "Scanning USB: ..."},
+      {"Ethernet", "10.0.0.5", "3", 3, "vkc-service /IP 10.0.0.5 /DevAddr 3", "Connecting Ehernet: ..."},
+      {"Ethernet", "controller.local", "300", 255, "vkc-service /IP controller.local /DevAddr 255",
+       "Connecting Ehernet: ..."},
+      {"USB", "", "-4", 0, "vkc-service", "Scanning USB: ..."},
+  };
+  for (const Case& c : cases) {
+    LinkFixture f;
+    f.selectLink(c.link, c.host, c.addressText);
+    EXPECT_EQ(f.state.ServiceSWAddress, c.address) << c.addressText;
+    EXPECT_EQ(f.controls["label_DeviceAddressForServiceCom"].text(), QString::number(c.address));
+    EXPECT_EQ(f.state.ConETH, QString(c.link) == "Ethernet");
+    EXPECT_EQ(f.controls["label_ServiceSoftware_Connection"].text(), c.link);
+    EXPECT_EQ(f.controls["label_Ethernet_IP"].text(), c.host);
+    EXPECT_EQ(f.controls["textBox_ApplicationArguments"].text(), c.arguments);
+    EXPECT_EQ(f.status(), c.status);
+    EXPECT_EQ(f.panel(), colors::kRed);
+    EXPECT_EQ(f.interval(), 500);
+    EXPECT_TRUE(f.controls["timer_com"].enabled());
+    EXPECT_EQ(f.titleChanges, 1);
+  }
+}
+
+TEST(LinkSelection, AddressThatIsNotAWholeNumberKeepsThePreviousOne) {
+  LinkFixture f;
+  f.selectLink("USB", "", "7");
+  for (const char* text : {"abc", "3.5", "7x", "99999999999999999999999"}) {
+    f.selectLink("USB", "", text);
+    EXPECT_EQ(f.state.ServiceSWAddress, 7) << text;
+    EXPECT_EQ(f.controls["label_DeviceAddressForServiceCom"].text(), "7");
+    EXPECT_TRUE(f.status().startsWith("Scanning USB: ..."));
+    EXPECT_TRUE(f.status().contains(QStringLiteral("Device address \"%1\" is not a whole number; address 7 kept.").arg(text)))
+        << f.status().toStdString();
+  }
+}
+
+TEST(LinkSelection, ClosesTheLinkSelectedSoFarAndClearsTheLevels) {
+  LinkFixture f;
+  ScriptedController controller;
+  f.ftdi.addDevice([&](const std::string& written) { return controller.answer(written); });
+  f.usbSteps(4);
+  ASSERT_TRUE(f.state.gbServiceComOK);
+  f.selectLink("Ethernet", "127.0.0.1");
+  EXPECT_FALSE(f.state.FTDI_Connected || f.state.gbServiceComOK || f.state.gbBootloaderComOK ||
+               f.state.gbWrongVersionConnected);
+  EXPECT_EQ(f.ftdi.openHandles(), 0);
+  EXPECT_EQ(f.ftdi.callsStartingWith("FT_ResetPort").size(), 1u);
+  // The USB machine keeps its state and sees the cleared levels when USB is selected again.
+  f.selectLink("USB");
+  f.usbSteps(1);
+  EXPECT_EQ(f.manager.usbState(), ConnectionManager::kUsbOpen);
+}
+
+TEST(LinkSelection, RoundAndArrayHelpers) {
+  EXPECT_DOUBLE_EQ(Round(5.125, 2), 5.13);
+  EXPECT_DOUBLE_EQ(Round(0.694, 2), 0.69);
+  EXPECT_DOUBLE_EQ(Round(2.5, 0), 3.0);
+  EXPECT_TRUE(IsArrayEqual(3, "abcX", "abcY"));
+  EXPECT_FALSE(IsArrayEqual(4, "abcX", "abcY"));
+}
+
+}  // namespace
+}  // namespace vkc::testing
