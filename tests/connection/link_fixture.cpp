@@ -54,7 +54,7 @@ std::string ScriptedController::answer(const std::string& frameBytes) {
   return replyFrame(address, frame.sequence(), "+01");
 }
 
-LinkFixture::LinkFixture() {
+LinkFixture::LinkFixture(std::uint16_t ethernetPort) : ethernet(state, sleeper, ethernetPort) {
   addLinkControls(controls);
   requests.setUsbLink(&usb);
   requests.setEthernetLink(&ethernet);

@@ -42,7 +42,8 @@ struct ScriptedController {
 };
 
 struct LinkFixture {
-  LinkFixture();
+  // `ethernetPort`: where the Ethernet link connects (a simulator on a free port in tests).
+  explicit LinkFixture(std::uint16_t ethernetPort = EthernetLink::kControllerPort);
 
   // Runs `steps` USB (or Ethernet) steps.
   void usbSteps(int steps);
@@ -61,7 +62,7 @@ struct LinkFixture {
   RequestLayer requests{state, controls, debug, dialogs, sleeper};
   FakeFtdi ftdi;
   UsbLink usb{ftdi};
-  EthernetLink ethernet{state, sleeper};
+  EthernetLink ethernet;
   ConnectionManager manager{state, controls, debug, requests, usb, ethernet, sleeper};
   int initialiseRuns = 0;
   int titleChanges = 0;
