@@ -83,6 +83,11 @@ int main(int argc, char** argv) {
     std::fputs(vkc::sim::usageText().c_str(), stdout);
     return 0;
   }
+  if (o.framePayload) {
+    std::string frame = vkc::sim::buildRequest('%', o.address.value_or(0), o.sequence, *o.framePayload);
+    std::fwrite(frame.data(), 1, frame.size(), stdout);
+    return 0;
+  }
   // Signals go to the main thread's sigwait only; block them before any thread starts.
   sigset_t set;
   sigemptyset(&set);

@@ -67,6 +67,9 @@ Faults:
   --refuse-connections     accept TCP connections and close them at once
 
 Other:
+  --frame PAYLOAD          print the request frame for PAYLOAD (to --address, with its CRC and
+                           carriage return) and exit; for typing requests by hand
+  --sequence N             sequence number of --frame (default 4660 = 0x1234)
   -v, --verbose            log every request and answer to stderr
   -h, --help               show this help
 Signals: SIGUSR1 reboots the device now (as "RS"); SIGINT/SIGTERM stop.
@@ -100,6 +103,12 @@ ParseResult parseOptions(const std::vector<std::string>& args) {
       if (!value(o.pty)) return r;
     } else if (a == "--serial") {
       if (!value(o.serial)) return r;
+    } else if (a == "--frame") {
+      if (!value(v)) return r;
+      o.framePayload = v;
+    } else if (a == "--sequence") {
+      if (!value(v)) return r;
+      if (!parseUnsigned(v, o.sequence, 65535)) return bad(v), r;
     } else if (a == "--ident") {
       if (!value(v)) return r;
       o.ident = v;

@@ -25,6 +25,8 @@ struct SimOptions {
   std::uint32_t seed = 1;
   bool verbose = false;
   bool help = false;
+  std::optional<std::string> framePayload;  // print a request frame and exit
+  std::uint16_t sequence = 0x1234;
   Faults faults;
 };
 
