@@ -54,7 +54,12 @@ std::string ScriptedController::answer(const std::string& frameBytes) {
   return replyFrame(address, frame.sequence(), "+01");
 }
 
-LinkFixture::LinkFixture(std::uint16_t ethernetPort) : ethernet(state, sleeper, ethernetPort) {
+LinkFixture::LinkFixture(std::uint16_t ethernetPort, FtdiApi* driver, bool realPauses)
+    : pauses(realPauses ? static_cast<Sleeper&>(realSleeper) : sleeper),
+      requests(state, controls, debug, dialogs, pauses),
+      usb(driver ? *driver : ftdi),
+      ethernet(state, pauses, ethernetPort),
+      manager(state, controls, debug, requests, usb, ethernet, pauses) {
   addLinkControls(controls);
   requests.setUsbLink(&usb);
   requests.setEthernetLink(&ethernet);

@@ -43,7 +43,10 @@ struct ScriptedController {
 
 struct LinkFixture {
   // `ethernetPort`: where the Ethernet link connects (a simulator on a free port in tests).
-  explicit LinkFixture(std::uint16_t ethernetPort = EthernetLink::kControllerPort);
+  // `driver`: the driver calls of the USB link (the fake `ftdi` when none); `realPauses`: the
+  // request layer really sleeps its 1-ms pauses (needed when a peer answers in real time).
+  explicit LinkFixture(std::uint16_t ethernetPort = EthernetLink::kControllerPort, FtdiApi* driver = nullptr,
+                       bool realPauses = false);
 
   // Runs `steps` USB (or Ethernet) steps.
   void usbSteps(int steps);
@@ -59,11 +62,13 @@ struct LinkFixture {
   DebugOutput debug{controls};
   ScriptedDialogs dialogs;
   CountingSleeper sleeper;
-  RequestLayer requests{state, controls, debug, dialogs, sleeper};
+  ThreadSleeper realSleeper;
+  Sleeper& pauses;
+  RequestLayer requests;
   FakeFtdi ftdi;
-  UsbLink usb{ftdi};
+  UsbLink usb;
   EthernetLink ethernet;
-  ConnectionManager manager{state, controls, debug, requests, usb, ethernet, sleeper};
+  ConnectionManager manager;
   int initialiseRuns = 0;
   int titleChanges = 0;
 };

@@ -1,0 +1,230 @@
+// The driver calls over serial ports: the sysfs scan, exclusive opening, and end to end over a
+// pseudo-terminal with the simulated controller behind it.
+
+#include <gtest/gtest.h>
+
+#include <pty.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <QDir>
+#include <QTemporaryDir>
+
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include "controls/colors.h"
+#include "link/serial_port_ftdi.h"
+#include "sim/serial_link.h"
+#include "tests/connection/link_fixture.h"
+
+namespace vkc::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Sets or clears the extra-ports variable for the lifetime of the object.
+class ExtraPorts {
+ public:
+  explicit ExtraPorts(const std::string& value) { ::setenv(kExtraSerialPortsVariable, value.c_str(), 1); }
+  ~ExtraPorts() { ::unsetenv(kExtraSerialPortsVariable); }
+};
+
+void writeFile(const fs::path& path, const std::string& text) {
+  fs::create_directories(path.parent_path());
+  std::ofstream(path) << text << '\n';
+}
+
+TEST(SerialPortScan, FindsFtdiPortsBySysfsDriverOrVendorThenTheExtraPorts) {
+  QTemporaryDir dir;
+  const fs::path root = dir.path().toStdString();
+  const fs::path tty = root / "class/tty";
+  // ttyUSB0: bound to the kernel's FTDI driver.
+  fs::create_directories(root / "drivers/ftdi_sio");
+  fs::create_directories(tty / "ttyUSB0/device");
+  fs::create_symlink(root / "drivers/ftdi_sio", tty / "ttyUSB0/device/driver");
+  // ttyUSB1: another converter with the FTDI vendor id on its USB device.
+  const fs::path usbDevice = root / "devices/usb1/1-2";
+  writeFile(usbDevice / "idVendor", "0403");
+  writeFile(usbDevice / "idProduct", "6001");
+  writeFile(usbDevice / "serial", "FT123456");
+  fs::create_directories(usbDevice / "1-2:1.0/ttyUSB1");
+  fs::create_directories(tty / "ttyUSB1");
+  fs::create_directory_symlink(usbDevice / "1-2:1.0/ttyUSB1", tty / "ttyUSB1/device");
+  // ttyACM0: some other USB serial device; ttyS0: a built-in port.
+  const fs::path other = root / "devices/usb1/1-3";
+  writeFile(other / "idVendor", "2341");
+  fs::create_directories(other / "1-3:1.0/tty");
+  fs::create_directories(tty / "ttyACM0");
+  fs::create_directory_symlink(other / "1-3:1.0/tty", tty / "ttyACM0/device");
+  fs::create_directories(tty / "ttyS0/device");
+
+  const std::string extra = (root / "sim-pty").string();
+  writeFile(extra, "");
+  ExtraPorts variable(extra + ":" + (root / "missing").string());
+  SerialPortFtdi driver({}, tty.string());
+  std::uint32_t count = 0;
+  ASSERT_EQ(driver.FT_CreateDeviceInfoList(&count), FT_OK);
+  ASSERT_EQ(count, 3u);
+  EXPECT_EQ(driver.ports()[0].devicePath, "/dev/ttyUSB0");
+  EXPECT_EQ(driver.ports()[1].devicePath, "/dev/ttyUSB1");
+  EXPECT_EQ(driver.ports()[1].serialNumber, "FT123456");
+  EXPECT_EQ(driver.ports()[1].vendorProduct, 0x04036001u);
+  EXPECT_EQ(driver.ports()[2].devicePath, extra);
+
+  std::array<FT_DEVICE_LIST_INFO_NODE, 2> room{};
+  EXPECT_EQ(driver.FT_GetDeviceInfoList(room, &count), FT_OK);
+  EXPECT_EQ(count, 2u);  // never more than the caller's room
+  EXPECT_STREQ(room[1].SerialNumber, "FT123456");
+}
+
+TEST(SerialPortScan, NoSysfsAndNoExtraPortsMakesTheDriverUnusable) {
+  ::unsetenv(kExtraSerialPortsVariable);
+  SerialPortFtdi driver({}, "/nonexistent/class/tty");
+  std::uint32_t count = 0;
+  EXPECT_EQ(driver.FT_CreateDeviceInfoList(&count), kFtDriverUnavailable);
+}
+
+// A pseudo-terminal pair standing in for a converter; the test holds the other end.
+struct PtyPort {
+  PtyPort() {
+    char name[256] = {};
+    EXPECT_EQ(::openpty(&master, &slave, name, nullptr, nullptr), 0);
+    path = name;
+  }
+  ~PtyPort() {
+    ::close(master);
+    ::close(slave);
+  }
+  int master = -1;
+  int slave = -1;
+  std::string path;
+};
+
+TEST(SerialPortDriver, PortHeldByAnotherProgramIsNotFree) {
+  PtyPort pty;
+  ExtraPorts variable(pty.path);
+  QStringList notes;
+  SerialPortFtdi first;
+  SerialPortFtdi second([&](const QString& note) { notes << note; });
+  std::uint32_t count = 0;
+  first.FT_CreateDeviceInfoList(&count);
+  second.FT_CreateDeviceInfoList(&count);
+  FT_HANDLE held = kNoFtHandle;
+  ASSERT_EQ(first.FT_Open(0, &held), FT_OK);
+  FT_HANDLE refused = kNoFtHandle;
+  EXPECT_EQ(second.FT_Open(0, &refused), FT_DEVICE_NOT_OPENED);
+  EXPECT_EQ(refused, kNoFtHandle);
+  ASSERT_FALSE(notes.isEmpty());
+  EXPECT_TRUE(notes.last().contains(QString::fromStdString(pty.path)));
+  // Free again once the holder closes it.
+  EXPECT_EQ(first.FT_Close(held), FT_OK);
+  EXPECT_EQ(second.FT_Open(0, &refused), FT_OK);
+}
+
+TEST(SerialPortDriver, PermissionDeniedExplainsTheFix) {
+  if (::geteuid() == 0) GTEST_SKIP() << "root opens every port";
+  PtyPort pty;
+  ASSERT_EQ(::fchmod(pty.slave, 0), 0);
+  ExtraPorts variable(pty.path);
+  QStringList notes;
+  SerialPortFtdi driver([&](const QString& note) { notes << note; });
+  std::uint32_t count = 0;
+  driver.FT_CreateDeviceInfoList(&count);
+  FT_HANDLE handle = kNoFtHandle;
+  EXPECT_EQ(driver.FT_Open(0, &handle), FT_DEVICE_NOT_OPENED);
+  ASSERT_FALSE(notes.isEmpty());
+  EXPECT_TRUE(notes.last().contains("dialout"));
+  EXPECT_TRUE(notes.last().contains("udev"));
+}
+
+TEST(SerialPortDriver, MovesBytesAndTakesAnySpeed) {
+  PtyPort pty;
+  ExtraPorts variable(pty.path);
+  QStringList notes;
+  SerialPortFtdi driver([&](const QString& note) { notes << note; });
+  std::uint32_t count = 0;
+  driver.FT_CreateDeviceInfoList(&count);
+  FT_HANDLE handle = kNoFtHandle;
+  ASSERT_EQ(driver.FT_Open(0, &handle), FT_OK);
+  for (std::uint32_t speed : {57600u, 1000000u, 250000u}) EXPECT_EQ(driver.FT_SetBaudRate(handle, speed), FT_OK);
+  EXPECT_EQ(driver.FT_SetDataCharacteristics(handle, FT_BITS_8, FT_STOP_BITS_1, FT_PARITY_NONE), FT_OK);
+  driver.FT_SetLatencyTimer(handle, 1);
+  EXPECT_TRUE(notes.last().contains("latency timer"));
+
+  std::uint32_t written = 0;
+  ASSERT_EQ(driver.FT_Write(handle, "%00", 3, &written), FT_OK);
+  char echo[8] = {};
+  EXPECT_EQ(::read(pty.master, echo, sizeof echo), 3);
+  ASSERT_EQ(::write(pty.master, "!0012", 5), 5);
+  std::uint32_t waiting = 0;
+  std::uint32_t queued = 0;
+  std::uint32_t events = 0;
+  for (int i = 0; i < 100 && waiting < 5; ++i) {
+    driver.FT_GetStatus(handle, &waiting, &queued, &events);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  EXPECT_EQ(waiting, 5u);
+  char buffer[16] = {};
+  std::uint32_t read = 0;
+  EXPECT_EQ(driver.FT_Read(handle, buffer, waiting, &read), FT_OK);
+  EXPECT_EQ(std::string(buffer, read), "!0012");
+}
+
+// ---- end to end over a pseudo-terminal ----
+
+struct SimOverPty : ::testing::Test {
+  SimOverPty() {
+    linkPath = (fs::path(dir.path().toStdString()) / "vkc-sim-pty").string();
+    server.controller().setVersion(512);
+    // Longer than all tries of one request, so the request fails as on a real device, where the
+    // controller's return to its initial speed garbles the replies anyway.
+    server.controller().setRebootTime(std::chrono::milliseconds(1500));
+    std::string error;
+    started = server.startPty(linkPath, &error);
+    EXPECT_TRUE(started) << error;
+    ::setenv(kExtraSerialPortsVariable, linkPath.c_str(), 1);
+  }
+  ~SimOverPty() override { ::unsetenv(kExtraSerialPortsVariable); }
+
+  template <class Done>
+  bool stepUntil(Done done, int steps = 100) {
+    for (int i = 0; i < steps; ++i) {
+      f.usbSteps(1);
+      if (done()) return true;
+    }
+    return false;
+  }
+
+  QTemporaryDir dir;
+  std::string linkPath;
+  sim::SerialServer server;
+  bool started = false;
+  QTemporaryDir emptySysfs;
+  SerialPortFtdi driver{{}, emptySysfs.path().toStdString()};
+  LinkFixture f{EthernetLink::kControllerPort, &driver, true};
+};
+
+TEST_F(SimOverPty, ScansOpensIdentifiesChangesSpeedAndRecoversAfterAReboot) {
+  ASSERT_TRUE(started);
+  ASSERT_TRUE(stepUntil([&] { return f.status() == "Connected"; })) << f.status().toStdString();
+  EXPECT_EQ(f.panel(), colors::kLime);
+  EXPECT_TRUE(f.debugText().contains("Scanning USB: 1/1 Current Device 4471-VKC SW G01        OK"));
+  EXPECT_EQ(server.appliedSpeed(), 1000000u);
+  EXPECT_EQ(f.controls["label_uc_Version"].tag(), QLocale().toString(5.12, 'f', 2));
+  // Requests go through at the high speed.
+  EXPECT_FALSE(f.requests.Service_Query(0, 3, "?VI"));
+
+  // The controller reboots: it falls silent and comes back at its initial speed.
+  server.withController([](sim::Controller& c) { c.rebootNow(); });
+  if (f.requests.Service_Query(0, 3, "?VI")) f.requests.CommError();
+  EXPECT_EQ(f.status(), "Communication error with Device");
+  ASSERT_TRUE(stepUntil([&] { return f.initialiseRuns == 2; }, 200)) << f.status().toStdString();
+  EXPECT_EQ(f.status(), "Connected");
+  EXPECT_EQ(server.appliedSpeed(), 1000000u);
+  EXPECT_FALSE(f.requests.Service_Query(0, 3, "?VI"));
+}
+
+}  // namespace
+}  // namespace vkc::testing
