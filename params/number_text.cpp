@@ -13,7 +13,7 @@ QLocale withNumberOptions(QLocale locale) {
 
 }  // namespace
 
-NumberText::NumberText() : NumberText(QLocale::system()) {}
+NumberText::NumberText() : NumberText(QLocale()) {}
 
 NumberText::NumberText(const QLocale& locale) : locale_(withNumberOptions(locale)) {}
 

@@ -22,7 +22,8 @@ class NumberText {
   static constexpr int kDoubleDigits = 15;
   static constexpr int kFloatDigits = 7;
 
-  // The user's locale.
+  // The user's locale: the system locale unless the program chose another with
+  // QLocale::setDefault (tests do, to run under a "," decimal separator).
   NumberText();
   explicit NumberText(const QLocale& locale);
   // "." as decimal separator, whatever the user's locale (INI files).

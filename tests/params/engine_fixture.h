@@ -1,0 +1,124 @@
+#pragma once
+// A fresh parameter engine on a fresh control model, talking to the in-process simulated
+// controller through a link that records every request and can lose chosen ones.
+
+#include <functional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "controls/control_model.h"
+#include "controls/debug_output.h"
+#include "controls/scripted_dialogs.h"
+#include "link/frame_link.h"
+#include "link/request_layer.h"
+#include "params/parameter_engine.h"
+#include "sim/controller.h"
+
+QT_BEGIN_NAMESPACE
+// Readable failure messages.
+inline void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }
+QT_END_NAMESPACE
+
+namespace vkc::test {
+
+struct SentRequest {
+  char start;           // '#' control frame, '%' service frame
+  std::string payload;
+};
+
+class SimFrameLink : public FrameLink {
+ public:
+  explicit SimFrameLink(sim::Controller& sim) : sim_(sim) {}
+
+  void sendFrame(const RequestFrame& frame) override {
+    const std::string bytes(frame.bytes.data(), frame.length);
+    // start, address (2), sequence number (4), payload, CRC (4), carriage return
+    sent.push_back({bytes[0], bytes.substr(7, frame.length - 12)});
+    if (lose && lose(sent.back().payload)) return;
+    sim_.receive(bytes);
+  }
+
+  void receiveFrame(FrameReceiver& receiver) override {
+    pending_ += sim_.takeOutput();
+    while (!pending_.empty()) {
+      const auto byte = static_cast<std::uint8_t>(pending_.front());
+      pending_.erase(0, 1);
+      if (receiver.decode_data_frame(byte) == 1) return;
+    }
+  }
+
+  void close() override {}
+
+  // The payloads sent that start with `prefix`.
+  std::vector<std::string> payloadsStartingWith(const std::string& prefix) const {
+    std::vector<std::string> found;
+    for (const SentRequest& request : sent) {
+      if (request.payload.rfind(prefix, 0) == 0) found.push_back(request.payload);
+    }
+    return found;
+  }
+
+  std::vector<SentRequest> sent;
+  // Requests for which this returns true never reach the controller.
+  std::function<bool(const std::string& payload)> lose;
+
+ private:
+  sim::Controller& sim_;
+  std::string pending_;
+};
+
+class CountingSleeper : public Sleeper {
+ public:
+  void sleepMs(unsigned milliseconds) override { slept += milliseconds; }
+  unsigned long slept = 0;
+};
+
+// The window controls that the engine and the request layer use besides the bound ones.
+inline ControlModel& addWindowControls(ControlModel& controls) {
+  controls.add(ControlKind::Label, QStringLiteral("label_status"));
+  controls.add(ControlKind::Panel, QStringLiteral("panel_connect"));
+  controls.add(ControlKind::Timer, QStringLiteral("timer_com"));
+  controls.add(ControlKind::CheckBox, QStringLiteral("checkBox_DisableSericeCom"));
+  controls.add(ControlKind::CheckBox, QStringLiteral("checkBox_EnableDebugOutput"));
+  controls.add(ControlKind::TextBox, QStringLiteral("textBox_debug"));
+  controls.add(ControlKind::Label, QStringLiteral("label_ErrorDescription"));
+  for (int pin = 1; pin <= 8; ++pin) {
+    controls.add(ControlKind::Label, QStringLiteral("label_PAR_PBC_GPIO%1_InputState").arg(pin));
+  }
+  return controls;
+}
+
+struct EngineFixture {
+  EngineFixture() {
+    link.ConETH = true;
+    link.FTDI_Connected = true;
+    link.gbServiceComOK = true;
+    link.ServiceSWAddress = sim.address();
+    requests.setEthernetLink(&frameLink);
+  }
+
+  // Reads limits and values, as establishing a connection does.
+  void connect() {
+    engine.PAR_Config(ParConfigMode::ReadLimits);
+    engine.PAR_Config(ParConfigMode::ReadAll);
+  }
+
+  Control& control(const char* name) { return controls[QString::fromLatin1(name)]; }
+
+  sim::Controller sim{sim::ControllerOptions{1, true}};
+  SimFrameLink frameLink{sim};
+  ControlModel controls;
+  LinkState link;
+  DebugOutput debug{addWindowControls(controls)};
+  ScriptedDialogs dialogs;
+  CountingSleeper sleeper;
+  RequestLayer requests{link, controls, debug, dialogs, sleeper};
+  bool adsSelfTest1 = false;
+  bool adsSelfTest2 = false;
+  bool sinkFilterReset = false;
+  ParameterEngine engine{controls, requests, debug, dialogs, sleeper,
+                         ClosingStepFlags{adsSelfTest1, adsSelfTest2, sinkFilterReset}};
+};
+
+}  // namespace vkc::test

@@ -1,0 +1,77 @@
+#include <gtest/gtest.h>
+
+#include "params/number_text.h"
+
+namespace vkc {
+namespace {
+
+struct FormatCase {
+  double value;
+  int decimals;  // -1 general
+  const char* english;
+  const char* german;
+};
+
+TEST(NumberText, FormatsGeneralAndFixedInTheUsersLocale) {
+  const NumberText en(QLocale(QLocale::English, QLocale::UnitedStates));
+  const NumberText de(QLocale(QLocale::German, QLocale::Germany));
+  const FormatCase cases[] = {
+      {25.0, -1, "25", "25"},
+      {1.4000000000000001, -1, "1.4", "1,4"},  // 14 x 0.1: 15 digits hide the binary rest
+      {0.00001, -1, "1E-05", "1E-05"},
+      {1.5e20, -1, "1.5E+20", "1,5E+20"},
+      {123456789012345678.0, -1, "1.23456789012346E+17", "1,23456789012346E+17"},
+      {1234567.0, -1, "1234567", "1234567"},  // no group separator
+      {-0.0001, -1, "-0.0001", "-0,0001"},
+      {21.5, 3, "21.500", "21,500"},
+      {2.675, 2, "2.67", "2,67"},  // 2.675 is stored as 2.67499999...
+      {0.125, 2, "0.13", "0,13"},  // nearest; the exact half is the value's own
+      {1999.96, 1, "2000.0", "2000,0"},
+      {-3.0, 0, "-3", "-3"},
+  };
+  for (const FormatCase& c : cases) {
+    EXPECT_EQ(en.show(c.value, c.decimals), QString::fromLatin1(c.english)) << c.value;
+    EXPECT_EQ(de.show(c.value, c.decimals), QString::fromLatin1(c.german)) << c.value;
+  }
+}
+
+TEST(NumberText, FloatsUseSevenSignificantDigits) {
+  const NumberText en(QLocale(QLocale::English, QLocale::UnitedStates));
+  EXPECT_EQ(en.generalFloat(0.1f), QStringLiteral("0.1"));
+  EXPECT_EQ(en.generalFloat(21.33f), QStringLiteral("21.33"));
+  EXPECT_EQ(en.generalFloat(1234567.8f), QStringLiteral("1234568"));
+  EXPECT_EQ(en.generalFloat(12345678.0f), QStringLiteral("1.234568E+07"));
+  EXPECT_EQ(en.showFloat(21.33f, 3), QStringLiteral("21.330"));
+}
+
+TEST(NumberText, ParsesInTheUsersLocaleAndRejectsTheRest) {
+  const NumberText de(QLocale(QLocale::German, QLocale::Germany));
+  EXPECT_EQ(de.toDouble(QStringLiteral("1,37")), 1.37);
+  EXPECT_EQ(de.toDouble(QStringLiteral(" -2,5 ")), -2.5);
+  EXPECT_EQ(de.toDouble(QStringLiteral("1E-05")), 1e-5);
+  // A "." is the German group separator: refused instead of read as 1234.
+  EXPECT_FALSE(de.toDouble(QStringLiteral("1.234")));
+  const NumberText en(QLocale(QLocale::English, QLocale::UnitedStates));
+  EXPECT_EQ(en.toDouble(QStringLiteral("1.37")), 1.37);
+  EXPECT_FALSE(en.toDouble(QStringLiteral("1,37")));
+  for (const char* bad : {"", "abc", "1.2.3", "nan", "inf", "12abc"}) {
+    EXPECT_FALSE(en.toDouble(QString::fromLatin1(bad))) << bad;
+  }
+  EXPECT_FALSE(en.toFloat(QStringLiteral("1E+39")));  // beyond the float range
+  EXPECT_EQ(en.toFloat(QStringLiteral("3.4E+38")), 3.4e38f);
+  EXPECT_EQ(en.toUInt32(QStringLiteral("5")), 5U);
+  EXPECT_FALSE(en.toUInt32(QStringLiteral("?")));
+  EXPECT_FALSE(en.toUInt32(QStringLiteral("-1")));
+}
+
+TEST(NumberText, InvariantUsesAPointWhateverTheLocale) {
+  QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+  const NumberText ini = NumberText::invariant();
+  EXPECT_EQ(ini.general(1.5), QStringLiteral("1.5"));
+  EXPECT_EQ(ini.toDouble(QStringLiteral("1.5")), 1.5);
+  EXPECT_EQ(NumberText().general(1.5), QStringLiteral("1,5"));
+  QLocale::setDefault(QLocale::c());
+}
+
+}  // namespace
+}  // namespace vkc
