@@ -23,13 +23,22 @@ Form1::Form1(Dialogs& dialogs, Sleeper& sleeper, QSettings& settings)
       debug_(controls_),
       requests_(link_, controls_, debug_, dialogs, sleeper),
       cycle_(controls_, link_, flags_, requests_),
+      params_(controls_, requests_, debug_, dialogs, sleeper,
+              {flags_.gbButton_AdsSelfTest1_Start, flags_.gbButton_AdsSelfTest2_Start,
+               flags_.gbButton_SinkFilterReset_Start}),
       accessCode_(settings) {
   controls_.add(ControlKind::Window, QStringLiteral("Form1"), kDesignTitle);
   createWindowControls(controls_);
   cycle_.steps().ResetTheDevice = [this] { ResetTheDevice(); };
+  cycle_.steps().PAR_ConfigValidate = [this] { params_.PAR_Config(ParConfigMode::Validate); };
+  cycle_.steps().PAR_ConfigCyclicRead = [this] { params_.PAR_Config(ParConfigMode::CyclicRead); };
   cycle_.steps().SetStateInfo = [this] {
-    // The state code is read by the parameter engine once it is connected to the cycle.
-    SetStateInfo(link_, {}, controls_[QStringLiteral("label_DriverStatus")]);
+    const DeviceStatusReader readStatus = [this]() -> std::optional<int> {
+      std::uint8_t status = 0;
+      if (params_.access().GetDeviceStatus(status)) return std::nullopt;
+      return status;
+    };
+    SetStateInfo(link_, readStatus, controls_[QStringLiteral("label_DriverStatus")]);
   };
   connectHandlers();
   bindCommunicationTimer();

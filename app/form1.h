@@ -14,6 +14,7 @@
 #include "controls/debug_output.h"
 #include "link/link_state.h"
 #include "link/request_layer.h"
+#include "params/parameter_engine.h"
 
 class QSettings;
 
@@ -35,6 +36,7 @@ class Form1 : public QObject {
   RequestFlags& flags() { return flags_; }
   RequestLayer& requests() { return requests_; }
   CommunicationCycle& cycle() { return cycle_; }
+  ParameterEngine& params() { return params_; }
   DebugOutput& debug() { return debug_; }
   Dialogs& dialogs() { return dialogs_; }
 
@@ -61,6 +63,7 @@ class Form1 : public QObject {
   DebugOutput debug_;
   RequestLayer requests_;
   CommunicationCycle cycle_;
+  ParameterEngine params_;
   AccessCode accessCode_;
   QTimer comTimer_;
   QString serviceSWName_;

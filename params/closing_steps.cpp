@@ -34,11 +34,12 @@ void ServiceClosingSteps::ServiceCom_UpdatePbcResxPins() {
   const std::optional<std::uint32_t> inputs =
       numbers_.toUInt32(controls_[QStringLiteral("label_PAR_PBC_RES_InputState")].text());
   for (int pin = 1; pin <= kGpioPins; ++pin) {
-    Control& label = controls_[QStringLiteral("label_PAR_PBC_GPIO%1_InputState").arg(pin)];
+    Control* label = controls_.find(QStringLiteral("label_PAR_PBC_GPIO%1_InputState").arg(pin));
+    if (!label) continue;  // a window without the GPIO page
     if (!inputs) {
-      label.setText(QStringLiteral("?"));
+      label->setText(QStringLiteral("?"));
     } else {
-      label.setText(((*inputs >> (pin - 1)) & 1U) != 0 ? QStringLiteral("1") : QStringLiteral("0"));
+      label->setText(((*inputs >> (pin - 1)) & 1U) != 0 ? QStringLiteral("1") : QStringLiteral("0"));
     }
   }
 }

@@ -37,10 +37,11 @@ void ParameterSweep::PAR_String(ParConfigMode mode, const BoundRow& row) {
 }
 
 void ParameterSweep::PAR_Config(ParConfigMode mode) {
-  Control& status = controls_[QStringLiteral("label_status")];
-  const QString remembered = status.text();
-  if (mode == ParConfigMode::ReadAll) status.setText(QStringLiteral("Reading Parameter"));
-  if (mode == ParConfigMode::WriteAll) status.setText(QStringLiteral("Writing Parameter"));
+  // The window's own controls are looked up when used: the window may add them after the engine.
+  Control* status = controls_.find(QStringLiteral("label_status"));
+  const QString remembered = status ? status->text() : QString();
+  if (status && mode == ParConfigMode::ReadAll) status->setText(QStringLiteral("Reading Parameter"));
+  if (status && mode == ParConfigMode::WriteAll) status->setText(QStringLiteral("Writing Parameter"));
 
   bulk_.clear();
   const SweepRowHandler* modeHandler = handler(mode);
@@ -71,14 +72,16 @@ void ParameterSweep::PAR_Config(ParConfigMode mode) {
   }
 
   if (mode == ParConfigMode::CyclicRead) showErrorDescription();
-  status.setText(remembered);
+  if (status) status->setText(remembered);
   closing_.run();
 }
 
 void ParameterSweep::showErrorDescription() {
   bool ok = false;
   const int number = controls_[QStringLiteral("label_CurrentErrorNumber")].text().toInt(&ok);
-  controls_[QStringLiteral("label_ErrorDescription")].setText(GetErrorText(ok ? number : 0));
+  if (Control* description = controls_.find(QStringLiteral("label_ErrorDescription"))) {
+    description->setText(GetErrorText(ok ? number : 0));
+  }
 }
 
 }  // namespace vkc
