@@ -2,7 +2,13 @@
 // that contain the default, and for selections exactly the values of their list.
 #include <gtest/gtest.h>
 
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <map>
+#include <tuple>
+#include <vector>
 
 #include "sim/catalogue.h"
 #include "sim_test_util.h"
@@ -15,17 +21,48 @@ struct BindingRow {
   char kind;
   unsigned instance;
   std::uint32_t id;
+  std::string list;  // selection rows: the name of their list
 };
 
-const BindingRow kRows[] = {
-#include "binding_rows.inc"
+struct BindingTable {
+  std::vector<BindingRow> rows;
+  std::map<std::string, std::vector<int>> listValues;  // list name -> entry values in order
 };
 
-TEST(SimCatalogue, BindingTableIsComplete) { EXPECT_EQ(std::size(kRows), 391u); }
+// The tool's own binding table: the simulator must serve every row of it.
+const BindingTable& bindingTable() {
+  static const BindingTable table = [] {
+    BindingTable t;
+    QFile file(QStringLiteral(VKC_SOURCE_DIR "/params/binding_table.json"));
+    if (!file.open(QIODevice::ReadOnly)) return t;
+    const QJsonObject root = QJsonDocument::fromJson(file.readAll()).object();
+    const QJsonObject lists = root.value("lists").toObject();
+    for (auto it = lists.begin(); it != lists.end(); ++it) {
+      std::vector<int> values;
+      for (const auto& entry : it.value().toObject().value("entries").toArray()) values.push_back(entry.toArray().at(0).toInt());
+      t.listValues[it.key().toStdString()] = values;
+    }
+    for (const auto& v : root.value("rows").toArray()) {
+      const QJsonObject o = v.toObject();
+      BindingRow r;
+      r.row = o.value("n").toInt();
+      r.kind = o.value("kind").toString().toStdString().front();
+      r.instance = static_cast<unsigned>(o.value("inst").toInt());
+      const QJsonValue id = o.value("id");
+      r.id = id.isString() ? id.toString().toUInt(nullptr, 16) : static_cast<std::uint32_t>(id.toInt());
+      r.list = o.value("list").toString().toStdString();
+      t.rows.push_back(r);
+    }
+    return t;
+  }();
+  return table;
+}
+
+TEST(SimCatalogue, BindingTableIsThere) { ASSERT_EQ(bindingTable().rows.size(), 391u); }
 
 TEST(SimCatalogue, EveryBindingRowAnswersLimitsAndValue) {
   SimFixture f;
-  for (const auto& r : kRows) {
+  for (const auto& r : bindingTable().rows) {
     if (r.kind == 'S') continue;
     Reply lim = f.ask("?PL" + hex8(r.id) + hex2(r.instance));
     ASSERT_TRUE(lim.valid) << "row " << r.row;
@@ -51,7 +88,7 @@ TEST(SimCatalogue, EveryBindingRowAnswersLimitsAndValue) {
 
 TEST(SimCatalogue, TextRowsAnswerDisplayTextReads) {
   SimFixture f;
-  for (const auto& r : kRows) {
+  for (const auto& r : bindingTable().rows) {
     if (r.kind != 'S') continue;
     Reply t = f.ask("?VB" + hex4(r.id) + hex2(r.instance) + hex8(0) + hex4(232), 0, 1, '#');
     ASSERT_TRUE(t.valid) << "row " << r.row;
@@ -60,25 +97,22 @@ TEST(SimCatalogue, TextRowsAnswerDisplayTextReads) {
 }
 
 TEST(SimCatalogue, SelectionsTakeExactlyTheValuesOfTheirLists) {
-  // identifier -> first and last value of its list
-  const std::map<std::uint32_t, std::pair<int, int>> lists = {
-      {0x00020000, {0, 2}},  {0x00020002, {0, 3}},  {0x00010010, {0, 2}},  {0x00010028, {0, 1}},
-      {0x00020022, {0, 2}},  {0x0002002C, {0, 1}},  {0x0002005E, {0, 1}},  {0x000200BA, {0, 1}},
-      {0x00020062, {0, 9}},  {0x000200DB, {0, 1}},  {0x00020064, {0, 7}},  {0x000200D9, {0, 6}},
-      {0x000200D7, {0, 1}},  {0x00020066, {0, 3}},  {0x000200FB, {0, 1}},  {0x00010078, {0, 3}},
-      {0x00040079, {0, 3}},  {0x0008007F, {0, 23}}, {0x000800E9, {0, 5}},  {0x000800E1, {0, 1}},
-      {0x000800F1, {1, 2}},  {0x000200B1, {0, 4}},  {0x00020087, {0, 1}},  {0x00020089, {0, 4}},
-      {0x000200AA, {0, 1}},  {0x000200B8, {0, 1}},  {0x000100A0, {0, 1}},  {0x000200BE, {0, 2}},
-      {0x000200BC, {0, 2}},  {0x0002009E, {0, 5}},  {0x0001009D, {0, 1}},  {0x000100B7, {0, 1}},
-      {0x0001006F, {0, 2}},  {0x02010004, {0, 2}},  {0x000100FD, {0, 1}},  {0x010100E8, {0, 1}},
-      {0x010100EB, {0, 1}},
-  };
+  // Lists the tool fills at run time from the hardware variant: the widest variant.
+  const std::map<std::uint32_t, std::pair<int, int>> runtimeLists = {{0x00020064, {0, 7}}, {0x000200D9, {0, 6}}};
   SimFixture f;
-  for (const auto& r : kRows) {
+  for (const auto& r : bindingTable().rows) {
     if (r.kind != 'C') continue;
-    auto it = lists.find(r.id);
-    ASSERT_NE(it, lists.end()) << "row " << r.row;
-    auto [lo, hi] = it->second;
+    int lo = 0;
+    int hi = 0;
+    const auto& values = bindingTable().listValues.at(r.list);
+    if (values.empty()) {
+      ASSERT_TRUE(runtimeLists.contains(r.id)) << "row " << r.row;
+      std::tie(lo, hi) = runtimeLists.at(r.id);
+    } else {
+      lo = values.front();
+      hi = values.back();
+      for (std::size_t k = 0; k < values.size(); ++k) ASSERT_EQ(values[k], lo + static_cast<int>(k)) << r.list;
+    }
     Reply lim = f.ask("?PL" + hex8(r.id) + hex2(r.instance));
     EXPECT_EQ(lim.data, "01" + hex8(static_cast<std::uint32_t>(lo)) + hex8(static_cast<std::uint32_t>(hi))) << "row " << r.row;
     EXPECT_TRUE(f.ask(psPayload(r.id, r.instance, static_cast<std::uint32_t>(hi))).ack) << "row " << r.row;
@@ -89,7 +123,7 @@ TEST(SimCatalogue, SelectionsTakeExactlyTheValuesOfTheirLists) {
 
 TEST(SimCatalogue, ClassesAndWritability) {
   SimFixture f;
-  for (const auto& r : kRows) {
+  for (const auto& r : bindingTable().rows) {
     if (r.kind == 'S') continue;
     const ParDef* def = findServiceParameter(r.id);
     ASSERT_NE(def, nullptr) << "row " << r.row;
