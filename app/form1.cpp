@@ -22,6 +22,10 @@ Form1::Form1(Dialogs& dialogs, Sleeper& sleeper, QSettings& settings)
     : dialogs_(dialogs),
       debug_(controls_),
       requests_(link_, controls_, debug_, dialogs, sleeper),
+      ftdiDriver_([this](const QString& note) { debug_.DebugMsg(note); }),
+      usbLink_(ftdiDriver_),
+      ethernetLink_(link_, sleeper),
+      connection_(link_, controls_, debug_, requests_, usbLink_, ethernetLink_, sleeper),
       cycle_(controls_, link_, flags_, requests_),
       params_(controls_, requests_, debug_, dialogs, sleeper,
               {flags_.gbButton_AdsSelfTest1_Start, flags_.gbButton_AdsSelfTest2_Start,
@@ -29,6 +33,12 @@ Form1::Form1(Dialogs& dialogs, Sleeper& sleeper, QSettings& settings)
       accessCode_(settings) {
   controls_.add(ControlKind::Window, QStringLiteral("Form1"), kDesignTitle);
   createWindowControls(controls_);
+  requests_.setUsbLink(&usbLink_);
+  requests_.setEthernetLink(&ethernetLink_);
+  ethernetLink_.setCommError([this] { requests_.CommError(); });
+  connection_.setChangeSoftwareTitle([this] { ChangeSoftwareTitle(); });
+  cycle_.steps().ETH_ComManagement = [this] { connection_.ETH_ComManagement(); };
+  cycle_.steps().FTDI_ComManagement = [this] { connection_.FTDI_ComManagement(); };
   cycle_.steps().ResetTheDevice = [this] { ResetTheDevice(); };
   cycle_.steps().PAR_ConfigValidate = [this] { params_.PAR_Config(ParConfigMode::Validate); };
   cycle_.steps().PAR_ConfigCyclicRead = [this] { params_.PAR_Config(ParConfigMode::CyclicRead); };
@@ -77,6 +87,9 @@ void Form1::connectHandlers() {
   raiseOnClick("button_PAR_ADS_SELFT_TRIGGER2", &RequestFlags::gbButton_AdsSelfTest2_Start);
   raiseOnClick("button_PAR_SINK_FILTER_RESET", &RequestFlags::gbButton_SinkFilterReset_Start);
 
+  if (Control* button = controls_.find(QStringLiteral("button_SetDeviceAddressForServiceCom"))) {
+    connect(button, &Control::clicked, this, [this] { connection_.ChangeServiceCommunication(); });
+  }
   connect(&controls_[QStringLiteral("button_login")], &Control::clicked, this, &Form1::button_login_Click);
   connect(&controls_[QStringLiteral("textBox_login")], &Control::enterPressed, this, &Form1::button_login_Click);
 }
@@ -92,9 +105,10 @@ void Form1::bindCommunicationTimer() {
   connect(&comTimer_, &QTimer::timeout, this, &Form1::CommunicationManagement);
 }
 
-void Form1::Form1_Load(const QStringList&) {
+void Form1::Form1_Load(const QStringList& arguments) {
   serviceSWName_ = controls_[QStringLiteral("Form1")].text();
-  ChangeSoftwareTitle();
+  if (!arguments.isEmpty()) connection_.setProgramPath(arguments.first());
+  connection_.ChangeServiceCommunication();
   controls_[QStringLiteral("timer_com")].setEnabled(true);
   Control& tabs = controls_[QStringLiteral("tabControl1")];
   QStringList pages = tabs.items();
@@ -103,7 +117,10 @@ void Form1::Form1_Load(const QStringList&) {
   tabs.setSelectedIndex(0);
 }
 
-void Form1::Form1_FormClosing() { comTimer_.stop(); }
+void Form1::Form1_FormClosing() {
+  comTimer_.stop();
+  usbLink_.close();
+}
 
 void Form1::ChangeSoftwareTitle() {
   const Control* ethernetAddress = controls_.find(QStringLiteral("label_Ethernet_IP"));

@@ -12,9 +12,13 @@
 #include "app/request_flags.h"
 #include "controls/control_model.h"
 #include "controls/debug_output.h"
+#include "link/connection_manager.h"
+#include "link/ethernet_link.h"
 #include "link/link_state.h"
 #include "link/request_layer.h"
 #include "params/parameter_engine.h"
+#include "link/serial_port_ftdi.h"
+#include "link/usb_link.h"
 
 class QSettings;
 
@@ -35,6 +39,7 @@ class Form1 : public QObject {
   LinkState& link() { return link_; }
   RequestFlags& flags() { return flags_; }
   RequestLayer& requests() { return requests_; }
+  ConnectionManager& connection() { return connection_; }
   CommunicationCycle& cycle() { return cycle_; }
   ParameterEngine& params() { return params_; }
   DebugOutput& debug() { return debug_; }
@@ -62,6 +67,10 @@ class Form1 : public QObject {
   RequestFlags flags_;
   DebugOutput debug_;
   RequestLayer requests_;
+  SerialPortFtdi ftdiDriver_;
+  UsbLink usbLink_;
+  EthernetLink ethernetLink_;
+  ConnectionManager connection_;
   CommunicationCycle cycle_;
   ParameterEngine params_;
   AccessCode accessCode_;
