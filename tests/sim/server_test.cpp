@@ -169,6 +169,33 @@ TEST(SimSerialServer, PseudoTerminalWithSpeedChange) {
   EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(link)));
 }
 
+TEST(SimSerialServer, AttachesToAnExistingTtyOfASocatPair) {
+  if (std::system("command -v socat >/dev/null 2>&1") != 0) GTEST_SKIP() << "socat not installed";
+  std::string deviceEnd = tempPath("vkc-sim-pair-a");
+  std::string toolEnd = tempPath("vkc-sim-pair-b");
+  std::string arg1 = "pty,raw,echo=0,link=" + deviceEnd;
+  std::string arg2 = "pty,raw,echo=0,link=" + toolEnd;
+  char* argv[] = {const_cast<char*>("socat"), arg1.data(), arg2.data(), nullptr};
+  pid_t socat = 0;
+  ASSERT_EQ(posix_spawnp(&socat, "socat", nullptr, nullptr, argv, environ), 0);
+  for (int i = 0; i < 200 && !(std::filesystem::exists(deviceEnd) && std::filesystem::exists(toolEnd)); ++i) {
+    std::this_thread::sleep_for(10ms);
+  }
+  {
+    SerialServer server;
+    std::string error;
+    ASSERT_TRUE(server.startDevice(deviceEnd, &error)) << error;
+    int fd = openTty(toolEnd);
+    ASSERT_GE(fd, 0);
+    writeAll(fd, frame("?VI"));
+    EXPECT_EQ(decode(readMessage(fd)).data, "02000035");
+    ::close(fd);
+    server.stop();
+  }
+  ::kill(socat, SIGTERM);
+  ::waitpid(socat, nullptr, 0);
+}
+
 // ---- the program ----
 
 std::string simBinary() { return VKC_SIM_BINARY; }
