@@ -33,6 +33,7 @@ enum class LayoutKind {
   Note,      // static text without a name, such as "*Reset required"
   Caption,   // static text without a name that heads a column or explains a control
   Stretch,   // layout only: takes the free space
+  Columns,   // layout only: the "Actual" / "New" heading of a group
 };
 
 struct LayoutNode {

@@ -39,13 +39,14 @@ const QHash<QString, KindInfo>& kindTable() {
       {"note", {LayoutKind::Note, false, false}},
       {"caption", {LayoutKind::Caption, false, false}},
       {"stretch", {LayoutKind::Stretch, false, false}},
+      {"columns", {LayoutKind::Columns, false, false}},
   };
   return table;
 }
 
-const QSet<QString> kFlags{"disabled", "hidden", "checked", "readonly", "multiline", "password", "wide"};
+const QSet<QString> kFlags{"disabled", "hidden", "checked", "readonly", "multiline", "password", "wide", "beside"};
 const QSet<QString> kKeys{"interval", "value", "min",     "max",   "selected", "color", "size",
-                          "width",    "height", "caption", "style", "lines",    "span"};
+                          "width",    "height", "caption", "style", "lines",    "span",  "swatch"};
 
 struct Token {
   QString text;

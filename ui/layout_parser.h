@@ -8,15 +8,19 @@
 //
 // Kinds with a name: window tabs page group row label textbox combobox checkbox button
 // progress listbox link panel chart image timer. Kinds without a name: hbox vbox note
-// caption stretch. A `row` names the display label of a bound row (`row label_PAR_X`); its
+// caption stretch columns (the "Actual" / "New" heading of a group without bound rows). A `row` names the display label of a bound row (`row label_PAR_X`); its
 // caption comes from the binding table unless the line gives one, and the input beside it is
 // the text box or combo box of the same parameter name when one exists.
 //
 // Texts are in double quotes; inside them \" is a quote, \\ a backslash, \t a tab and \n a
 // line break. A value may be quoted too: caption="Chart Area [min]".
 //
-// Flags: disabled hidden checked readonly multiline password wide.
-// Keys:  interval value min max selected color size width height caption style lines span.
+// Flags: disabled hidden checked readonly multiline password; for placement: wide (a row or
+// control takes the full width), beside (a control stands right of the previous row).
+// Keys:  interval value min max selected color size width height caption style lines span
+//        swatch (a check box's colour mark, "#rrggbb").
+// Inside a group, a control with a caption stands in the "Actual" column; `beside` puts a
+// control into the next column of the line above (the "New" column, or the column after it).
 // `items` takes every following quoted text as one entry of a list.
 //
 // `include <file>` inserts the elements of another file at its own indentation, so each page

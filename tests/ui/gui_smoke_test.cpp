@@ -1,0 +1,277 @@
+// Builds the real window offscreen, visits every page and checks what the user sees: every
+// bound control on its page, CH1 groups with their CH2 twins, the login-gated tabs, the help
+// window, nothing overlapping. A PNG of every page goes into the build folder for review.
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QStyleFactory>
+#include <QTabWidget>
+
+#include <memory>
+
+#include "controls/colors.h"
+#include "params/binding_table.h"
+#include "params/bound_controls.h"
+#include "ui/display_format_help.h"
+#include "ui/main_window.h"
+#include "ui/window_layout.h"
+
+namespace vkc {
+namespace {
+
+QApplication& application() {
+  static int argc = 1;
+  static char name[] = "gui_smoke_test";
+  static char* argv[] = {name, nullptr};
+  static QApplication app(argc, argv);
+  QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+  return app;
+}
+
+class GuiSmokeTest : public ::testing::Test {
+ protected:
+  GuiSmokeTest() {
+    application();
+    model.add(ControlKind::Window, QStringLiteral("Form1"), QStringLiteral("VKC Service Software "));
+    createWindowControls(model);
+    createBoundControls(model, table());
+    window = std::make_unique<MainWindow>(model, [](const QString& label) {
+      const BindingRow* row = table().findByLabel(label);
+      return row ? row->caption : QString();
+    });
+    window->show();
+    QApplication::processEvents();
+  }
+
+  static const BindingTable& table() { return BindingTable::builtIn(); }
+
+  // The tab texts from the outermost tab control down to the page that holds the widget.
+  static QStringList pagePath(const QWidget* widget) {
+    QStringList path;
+    for (const QWidget* w = widget; w; w = w->parentWidget()) {
+      const auto* tabs = qobject_cast<const QTabWidget*>(w->parentWidget() ? w->parentWidget()->parentWidget() : nullptr);
+      if (tabs && w->objectName().startsWith(QLatin1String("tabPage_"))) {
+        const int index = tabs->indexOf(const_cast<QWidget*>(w));
+        path.prepend(index >= 0 ? tabs->tabText(index) : w->objectName());
+      }
+    }
+    return path;
+  }
+
+  QTabWidget& tabs(const char* name) { return *qobject_cast<QTabWidget*>(window->widget(name)); }
+
+  QStringList tabTexts(const char* name) {
+    QStringList texts;
+    for (int i = 0; i < tabs(name).count(); ++i) texts << tabs(name).tabText(i);
+    return texts;
+  }
+
+  ControlModel model;
+  std::unique_ptr<MainWindow> window;
+};
+
+TEST_F(GuiSmokeTest, EveryBoundControlStandsOnItsPageBesideItsLabel) {
+  for (const BindingRow& row : table().rows()) {
+    const QWidget* label = window->widget(row.label);
+    ASSERT_NE(label, nullptr) << row.label.toStdString() << " is not placed";
+    EXPECT_EQ(pagePath(label), row.page) << row.label.toStdString();
+    if (!row.hasInput()) continue;
+    const QWidget* input = window->widget(row.input);
+    ASSERT_NE(input, nullptr) << row.input.toStdString() << " is not placed";
+    EXPECT_EQ(input->parentWidget(), label->parentWidget()) << row.input.toStdString();
+    EXPECT_EQ(input->geometry().top(), label->geometry().top()) << row.input.toStdString() << " is not beside its label";
+  }
+}
+
+TEST_F(GuiSmokeTest, EveryControlOfTheModelHasItsWidget) {
+  static const QList<ControlKind> withoutWidget{ControlKind::Timer, ControlKind::Window};
+  for (const auto& control : model.all()) {
+    if (withoutWidget.contains(control->kind())) continue;
+    EXPECT_NE(window->widget(control->name()), nullptr) << control->name().toStdString();
+  }
+}
+
+TEST_F(GuiSmokeTest, EveryChannelOneGroupHasItsChannelTwoTwinOnTheSamePage) {
+  const QList<QGroupBox*> groups = window->findChildren<QGroupBox*>();
+  int pairs = 0;
+  for (const QGroupBox* group : groups) {
+    if (!group->title().startsWith(QLatin1String("CH1"))) continue;
+    const QString twinTitle = QStringLiteral("CH2") + group->title().mid(3);
+    const bool found = std::any_of(groups.begin(), groups.end(), [&](const QGroupBox* other) {
+      return other->title() == twinTitle && pagePath(other) == pagePath(group);
+    });
+    EXPECT_TRUE(found) << group->title().toStdString() << " on " << pagePath(group).join('/').toStdString();
+    ++pairs;
+  }
+  EXPECT_GT(pairs, 40);
+}
+
+TEST_F(GuiSmokeTest, TabRowFollowsThePagesTheModelLists) {
+  Control& tabControl = model["tabControl1"];
+  QStringList pages = tabControl.items();
+  for (const char* gated : {"tabPage_Debug", "tabPage_ZR", "tabPage_Control"}) pages.removeAll(gated);
+  tabControl.setItems(pages);
+  EXPECT_EQ(tabTexts("tabControl1").last(), "Advanced");
+  EXPECT_EQ(tabTexts("tabControl1").size(), 10);
+
+  tabControl.setItems(pages + QStringList{"tabPage_ZR", "tabPage_Control", "tabPage_Debug"});
+  EXPECT_EQ(tabTexts("tabControl1").mid(9), (QStringList{"Advanced", "ZR", "Control", "Debug"}));
+
+  tabs("tabControl1").setCurrentIndex(11);
+  EXPECT_EQ(tabControl.selectedIndex(), 11);
+  EXPECT_EQ(tabTexts("tabControl_Expert"),
+            (QStringList{"Temperature Measurement", "Temperature Conversion", "ADS Self Check", "Lookup Table",
+                         "Display", "GPIO", "Fan", "Misc"}));
+  EXPECT_EQ(tabTexts("tabControl_GPIO"), (QStringList{"GPIO General", "GPIO Detail"}));
+}
+
+TEST_F(GuiSmokeTest, HelpWindowShowsTheSameTextAfterCloseAndReopen) {
+  DisplayFormatStringInstructions& help = window->displayFormatHelp();
+  EXPECT_FALSE(help.isVisible());
+  model["linkLabel_DisplayShowInstructions"].click();
+  ASSERT_TRUE(help.isVisible());
+  EXPECT_FALSE(help.isModal());
+  auto lines = [&help] {
+    QStringList texts;
+    const auto* list = help.findChild<QListWidget*>();
+    for (int i = 0; i < list->count(); ++i) texts << list->item(i)->text();
+    return texts;
+  };
+  const QStringList before = lines();
+  EXPECT_EQ(before.size(), 17);
+  EXPECT_EQ(before.first(), "Examples:");
+  EXPECT_EQ(help.windowTitle(), "Display Format String Instructions");
+
+  help.close();
+  EXPECT_FALSE(help.isVisible());
+  model["linkLabel_DisplayShowInstructions"].click();
+  EXPECT_TRUE(help.isVisible());
+  EXPECT_EQ(&help, &window->displayFormatHelp());
+  EXPECT_EQ(lines(), before);
+}
+
+TEST_F(GuiSmokeTest, WidgetsAndControlsFollowEachOther) {
+  auto& edit = *qobject_cast<QLineEdit*>(window->widget("textBox_PAR_TEMP1_REGUL_NOM"));
+  model["textBox_PAR_TEMP1_REGUL_NOM"].setText("25.5");
+  EXPECT_EQ(edit.text(), "25.5");
+  edit.setText("30");
+  emit edit.textEdited("30");
+  EXPECT_EQ(model["textBox_PAR_TEMP1_REGUL_NOM"].text(), "30");
+  model["textBox_PAR_TEMP1_REGUL_NOM"].setBackColor(colors::kInvalidEntry);
+  EXPECT_EQ(edit.palette().color(QPalette::Base), colors::kInvalidEntry);
+
+  auto& combo = *qobject_cast<QComboBox*>(window->widget("comboBox_PAR_TEC_EN1"));
+  EXPECT_EQ(combo.count(), model["comboBox_PAR_TEC_EN1"].items().size());
+  combo.setCurrentIndex(2);
+  emit combo.activated(2);
+  EXPECT_EQ(model["comboBox_PAR_TEC_EN1"].selectedIndex(), 2);
+  model["comboBox_PAR_TEC_EN1"].setSelectedIndex(0);
+  EXPECT_EQ(combo.currentIndex(), 0);
+
+  auto& box = *qobject_cast<QCheckBox*>(window->widget("checkBox_DisableSericeCom"));
+  box.click();
+  EXPECT_TRUE(model["checkBox_DisableSericeCom"].checked());
+  model["checkBox_DisableSericeCom"].setChecked(false);
+  EXPECT_FALSE(box.isChecked());
+
+  int clicks = 0;
+  QObject::connect(&model["button_Reset"], &Control::clicked, [&clicks] { ++clicks; });
+  qobject_cast<QPushButton*>(window->widget("button_Reset"))->click();
+  EXPECT_EQ(clicks, 1);
+
+  auto* group = window->widget("groupBoxPowerSupplyTemperatures");
+  EXPECT_TRUE(group->isHidden());
+  model["groupBoxPowerSupplyTemperatures"].setVisible(true);
+  EXPECT_FALSE(group->isHidden());
+
+  model["button_ReadConfig"].setEnabled(true);
+  EXPECT_TRUE(window->widget("button_ReadConfig")->isEnabled());
+  model["label_PAR_TEC1_Act_I"].setText("1.25");
+  EXPECT_EQ(qobject_cast<QLabel*>(window->widget("label_PAR_TEC1_Act_I"))->text(), "1.25");
+  model["Form1"].setText("VKC Service Software           V 5.10");
+  EXPECT_EQ(window->windowTitle(), "VKC Service Software           V 5.10");
+}
+
+TEST_F(GuiSmokeTest, CopyButtonsCopyTheDeviceTextIntoTheNewTextBox) {
+  model["label_PAR_DISP_ALT_TEXT2"].setText("Obj {1000;2;3;6}");
+  model["button_COPY_DISP_ALT_TEXT2"].click();
+  EXPECT_EQ(model["textBox_PAR_DISP_ALT_TEXT2"].text(), "Obj {1000;2;3;6}");
+  EXPECT_EQ(model["textBox_PAR_DISP_DEF_TEXT2"].text(), "");
+}
+
+TEST_F(GuiSmokeTest, WindowHasItsDesignSizeAndNoMaximizeButton) {
+  EXPECT_EQ(window->size(), QSize(MainWindow::kClientWidth, MainWindow::kClientHeight));
+  EXPECT_FALSE(window->windowFlags().testFlag(Qt::WindowMaximizeButtonHint));
+  window->resize(600, 400);
+  QApplication::processEvents();
+  const auto* scroll = window->findChild<QScrollArea*>();
+  EXPECT_TRUE(scroll->verticalScrollBar()->isVisible());
+}
+
+// Selects every page, inner pages included, and checks that no two widgets of a layout
+// overlap and no text is squeezed below what it needs; saves a picture of each page.
+TEST_F(GuiSmokeTest, EveryPageRendersCleanly) {
+  const QString folder = QStringLiteral(VKC_SCREENSHOT_DIR);
+  QDir().mkpath(folder);
+  auto& main = tabs("tabControl1");
+  auto& expert = tabs("tabControl_Expert");
+  auto& gpio = tabs("tabControl_GPIO");
+  model["groupBoxPowerSupplyTemperatures"].setVisible(true);
+  for (const char* name : {"groupBox_TEC1_DriverDebugVal", "groupBox_TEC2_DriverDebugVal", "groupBox_SystemDebugValues"})
+    model[name].setVisible(true);
+
+  auto check = [&](const QString& fileName) {
+    QApplication::processEvents();
+    QWidget* page = main.currentWidget();
+    for (QWidget* parent : page->findChildren<QWidget*>()) {
+      if (!parent->isVisible() || !parent->layout()) continue;
+      QList<QWidget*> children;
+      for (QWidget* child : parent->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        if (child->isVisible() && !child->isWindow()) children << child;
+      for (int i = 0; i < children.size(); ++i)
+        for (int j = i + 1; j < children.size(); ++j)
+          EXPECT_FALSE(children[i]->geometry().intersects(children[j]->geometry()))
+              << fileName.toStdString() << ": " << children[i]->objectName().toStdString() << "/"
+              << qPrintable(qobject_cast<QLabel*>(children[i]) ? qobject_cast<QLabel*>(children[i])->text() : QString())
+              << " overlaps " << children[j]->objectName().toStdString();
+    }
+    for (QLabel* label : page->findChildren<QLabel*>()) {
+      if (!label->isVisible() || label->wordWrap()) continue;
+      EXPECT_GE(label->width(), label->minimumSizeHint().width()) << fileName.toStdString() << ": " << label->text().toStdString();
+    }
+    EXPECT_TRUE(window->grab().save(folder + "/" + fileName + ".png")) << fileName.toStdString();
+  };
+
+  for (int i = 0; i < main.count(); ++i) {
+    main.setCurrentIndex(i);
+    if (main.currentWidget()->objectName() != QLatin1String("tabPage_Advanced")) {
+      check(QStringLiteral("%1_%2").arg(i, 2, 10, QChar('0')).arg(main.currentWidget()->objectName()));
+      continue;
+    }
+    for (int j = 0; j < expert.count(); ++j) {
+      expert.setCurrentIndex(j);
+      if (expert.currentWidget()->objectName() != QLatin1String("tabPage_GPIO")) {
+        check(QStringLiteral("%1_%2").arg(i, 2, 10, QChar('0')).arg(expert.currentWidget()->objectName()));
+        continue;
+      }
+      for (int k = 0; k < gpio.count(); ++k) {
+        gpio.setCurrentIndex(k);
+        check(QStringLiteral("%1_%2").arg(i, 2, 10, QChar('0')).arg(gpio.currentWidget()->objectName()));
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace vkc

@@ -1,0 +1,357 @@
+#include "ui/window_builder.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QTabWidget>
+#include <QVBoxLayout>
+#include <QIcon>
+#include <QPixmap>
+#include <qcustomplot.h>
+
+#include "ui/monitor_image.h"
+#include "ui/tab_binding.h"
+#include "ui/widget_binding.h"
+
+namespace vkc {
+
+namespace {
+
+// Grid columns of a group: caption, value shown by the device, new value, and a narrow
+// column for small buttons that act on a row.
+constexpr int kCaptionColumn = 0;
+constexpr int kActualColumn = 1;
+constexpr int kNewColumn = 2;
+constexpr int kBesideColumn = 3;
+constexpr int kColumnCount = 4;
+
+constexpr int kValueWidth = 90;
+constexpr int kInputWidth = 110;
+constexpr int kWideValueWidth = 230;
+constexpr int kLineHeight = 18;
+
+QSize parseSize(const QString& text) {
+  const QStringList parts = text.split('x');
+  if (parts.size() != 2) return {};
+  return {parts[0].toInt(), parts[1].toInt()};
+}
+
+void applySize(QWidget& widget, const LayoutNode& node) {
+  if (node.attributes.contains("size")) widget.setFixedSize(parseSize(node.attribute("size")));
+  if (node.attributes.contains("width")) widget.setFixedWidth(node.attribute("width").toInt());
+  if (node.attributes.contains("height")) widget.setFixedHeight(node.attribute("height").toInt());
+  if (node.attributes.contains("lines"))
+    widget.setFixedHeight(node.attribute("lines").toInt() * kLineHeight + 8);
+}
+
+QLabel* staticText(const QString& text, QWidget* parent = nullptr) {
+  auto* label = new QLabel(text, parent);
+  label->setWordWrap(false);
+  return label;
+}
+
+QLabel* noteText(const QString& text) {
+  auto* label = staticText(text);
+  label->setWordWrap(true);
+  QFont font = label->font();
+  font.setItalic(true);
+  label->setFont(font);
+  return label;
+}
+
+QLabel* columnHeader(const QString& text) {
+  auto* label = staticText(text);
+  QFont font = label->font();
+  font.setBold(true);
+  label->setFont(font);
+  return label;
+}
+
+QString inputNameFor(const QString& labelName, const QString& prefix) {
+  QString rest = labelName;
+  rest.remove(0, labelName.indexOf('_') + 1);
+  return prefix + rest;
+}
+
+bool groupHasRows(const LayoutNode& node) {
+  for (const LayoutNode& child : node.children)
+    if (child.kind == LayoutKind::Row) return true;
+  return false;
+}
+
+}  // namespace
+
+WindowBuilder::WindowBuilder(ControlModel& model, RowCaptionLookup captions)
+    : model_(model), captions_(std::move(captions)) {}
+
+QWidget* WindowBuilder::buildContent(const LayoutNode& window) {
+  auto* content = new QWidget;
+  content->setObjectName(window.name + QStringLiteral("_content"));
+  auto* layout = new QVBoxLayout(content);
+  layout->setContentsMargins(2, 2, 2, 2);
+  layout->setSpacing(4);
+  for (const LayoutNode& child : window.children) placeInBox(child, *layout);
+  return content;
+}
+
+QString WindowBuilder::rowCaption(const LayoutNode& node) const {
+  if (node.attributes.contains("caption")) return node.attribute("caption");
+  const QString caption = captions_ ? captions_(node.name) : QString();
+  return caption.isEmpty() ? node.name : caption;
+}
+
+void WindowBuilder::placeInBox(const LayoutNode& node, QBoxLayout& layout) {
+  switch (node.kind) {
+    case LayoutKind::HBox:
+    case LayoutKind::VBox: {
+      auto* box = node.kind == LayoutKind::HBox ? static_cast<QBoxLayout*>(new QHBoxLayout)
+                                                : static_cast<QBoxLayout*>(new QVBoxLayout);
+      box->setSpacing(6);
+      for (const LayoutNode& child : node.children) placeInBox(child, *box);
+      // Side-by-side groups keep their natural width and start at the top.
+      if (node.kind == LayoutKind::HBox && !node.hasFlag("wide")) box->addStretch(1);
+      layout.addLayout(box);
+      return;
+    }
+    case LayoutKind::Stretch: layout.addStretch(1); return;
+    case LayoutKind::Timer: return;
+    case LayoutKind::Note: layout.addWidget(noteText(node.text)); return;
+    case LayoutKind::Caption: layout.addWidget(staticText(node.text)); return;
+    case LayoutKind::Group: layout.addWidget(createGroup(node), 0, layout.direction() == QBoxLayout::LeftToRight ? Qt::AlignTop : Qt::Alignment()); return;
+    case LayoutKind::Tabs: layout.addWidget(createTabs(node)); return;
+    default: break;
+  }
+  QWidget* widget = createControlWidget(node);
+  if (!widget) return;
+  if (!node.attributes.contains("caption")) {
+    layout.addWidget(widget);
+    return;
+  }
+  auto* pair = new QHBoxLayout;
+  pair->addWidget(staticText(node.attribute("caption")));
+  pair->addWidget(widget);
+  pair->addStretch(1);
+  layout.addLayout(pair);
+}
+
+int WindowBuilder::placeRow(const LayoutNode& node, QGridLayout& grid, int row) {
+  grid.addWidget(staticText(rowCaption(node)), row, kCaptionColumn);
+  const bool wide = node.hasFlag("wide");
+  QWidget* value = createBoundWidget(ControlKind::Label, node.name, nullptr);
+  auto* valueLabel = static_cast<QLabel*>(value);
+  valueLabel->setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
+  valueLabel->setMinimumWidth(wide ? kWideValueWidth : kValueWidth);
+  valueLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  grid.addWidget(value, row, kActualColumn);
+
+  const QString textBox = inputNameFor(node.name, QStringLiteral("textBox_"));
+  const QString comboBox = inputNameFor(node.name, QStringLiteral("comboBox_"));
+  QWidget* input = nullptr;
+  if (model_.contains(textBox)) input = createBoundWidget(ControlKind::TextBox, textBox, nullptr);
+  else if (model_.contains(comboBox)) input = createBoundWidget(ControlKind::ComboBox, comboBox, nullptr);
+  if (!input) return kActualColumn;
+  if (qobject_cast<QLineEdit*>(input)) input->setMinimumWidth(wide ? kWideValueWidth : kInputWidth);
+  else input->setMinimumWidth(kInputWidth);
+  grid.addWidget(input, row, kNewColumn);
+  return kNewColumn;
+}
+
+void WindowBuilder::placeInGrid(const LayoutNode& node, QGridLayout& grid, GridCursor& cursor) {
+  auto fullWidth = [&grid, &cursor](QWidget* widget, Qt::Alignment alignment = {}) {
+    grid.addWidget(widget, cursor.row++, 0, 1, kColumnCount, alignment);
+    cursor.lastColumn = kColumnCount - 1;
+  };
+  switch (node.kind) {
+    case LayoutKind::Row:
+      cursor.lastColumn = placeRow(node, grid, cursor.row++);
+      return;
+    case LayoutKind::Columns:
+      grid.addWidget(columnHeader(QStringLiteral("Actual")), cursor.row, kActualColumn);
+      grid.addWidget(columnHeader(QStringLiteral("New")), cursor.row++, kNewColumn);
+      return;
+    case LayoutKind::Note: fullWidth(noteText(node.text)); return;
+    case LayoutKind::Caption: fullWidth(columnHeader(node.text)); return;
+    case LayoutKind::Stretch: grid.setRowStretch(cursor.row++, 1); return;
+    case LayoutKind::Group: fullWidth(createGroup(node)); return;
+    case LayoutKind::Tabs: fullWidth(createTabs(node)); return;
+    case LayoutKind::HBox:
+    case LayoutKind::VBox: {
+      auto* holder = new QWidget;
+      auto* box = node.kind == LayoutKind::HBox ? static_cast<QBoxLayout*>(new QHBoxLayout(holder))
+                                                : static_cast<QBoxLayout*>(new QVBoxLayout(holder));
+      box->setContentsMargins(0, 0, 0, 0);
+      for (const LayoutNode& child : node.children) placeInBox(child, *box);
+      if (node.kind == LayoutKind::HBox && !node.hasFlag("wide")) box->addStretch(1);
+      fullWidth(holder);
+      return;
+    }
+    default: break;
+  }
+  QWidget* widget = createControlWidget(node);
+  if (!widget) return;
+  if (node.hasFlag("beside") && cursor.row > 0 && cursor.lastColumn + 1 < kColumnCount) {
+    grid.addWidget(widget, cursor.row - 1, ++cursor.lastColumn, Qt::AlignLeft);
+    return;
+  }
+  if (node.attributes.contains("caption")) {
+    grid.addWidget(staticText(node.attribute("caption")), cursor.row, kCaptionColumn);
+    const int span = node.attribute("span", "1").toInt();
+    if (auto* label = qobject_cast<QLabel*>(widget)) {
+      // A value shown beside a caption looks like the values of bound rows.
+      label->setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
+      label->setMinimumWidth(kValueWidth);
+    }
+    grid.addWidget(widget, cursor.row++, kActualColumn, 1, span);
+    cursor.lastColumn = kActualColumn + span - 1;
+    return;
+  }
+  fullWidth(widget, node.hasFlag("wide") ? Qt::Alignment() : Qt::AlignLeft);
+}
+
+QWidget* WindowBuilder::createGroup(const LayoutNode& node) {
+  auto* group = static_cast<QGroupBox*>(createBoundWidget(ControlKind::GroupBox, node.name, &node));
+  auto* grid = new QGridLayout(group);
+  grid->setHorizontalSpacing(8);
+  grid->setVerticalSpacing(3);
+  grid->setColumnStretch(kCaptionColumn, 1);
+  GridCursor cursor;
+  int& row = cursor.row;
+  if (groupHasRows(node)) {
+    grid->addWidget(columnHeader(QStringLiteral("Actual")), row, kActualColumn);
+    bool anyInput = false;
+    for (const LayoutNode& child : node.children) {
+      if (child.kind != LayoutKind::Row) continue;
+      anyInput = anyInput || model_.contains(inputNameFor(child.name, QStringLiteral("textBox_"))) ||
+                 model_.contains(inputNameFor(child.name, QStringLiteral("comboBox_")));
+    }
+    if (anyInput) grid->addWidget(columnHeader(QStringLiteral("New")), row, kNewColumn);
+    ++row;
+  }
+  for (const LayoutNode& child : node.children) placeInGrid(child, *grid, cursor);
+  return group;
+}
+
+QWidget* WindowBuilder::createPage(const LayoutNode& node) {
+  auto* scroll = new QScrollArea;
+  scroll->setObjectName(node.name);
+  scroll->setFrameShape(QFrame::NoFrame);
+  scroll->setWidgetResizable(true);
+  auto* content = new QWidget;
+  auto* layout = new QVBoxLayout(content);
+  layout->setContentsMargins(6, 6, 6, 6);
+  layout->setSpacing(6);
+  for (const LayoutNode& child : node.children) placeInBox(child, *layout);
+  layout->addStretch(1);
+  scroll->setWidget(content);
+  widgets_.insert(node.name, scroll);
+  if (Control* control = model_.find(node.name)) bindWidget(*scroll, *control);
+  return scroll;
+}
+
+QWidget* WindowBuilder::createTabs(const LayoutNode& node) {
+  auto* tabs = new QTabWidget;
+  tabs->setObjectName(node.name);
+  applySize(*tabs, node);
+  QHash<QString, QWidget*> pages;
+  for (const LayoutNode& page : node.children) pages.insert(page.name, createPage(page));
+  widgets_.insert(node.name, tabs);
+  if (Control* control = model_.find(node.name)) bindTabs(*tabs, *control, model_, pages);
+  return tabs;
+}
+
+QWidget* WindowBuilder::createControlWidget(const LayoutNode& node) {
+  static const QHash<LayoutKind, ControlKind> kinds{
+      {LayoutKind::Label, ControlKind::Label},       {LayoutKind::TextBox, ControlKind::TextBox},
+      {LayoutKind::ComboBox, ControlKind::ComboBox}, {LayoutKind::CheckBox, ControlKind::CheckBox},
+      {LayoutKind::Button, ControlKind::Button},     {LayoutKind::ProgressBar, ControlKind::ProgressBar},
+      {LayoutKind::ListBox, ControlKind::ListBox},   {LayoutKind::Link, ControlKind::LinkLabel},
+      {LayoutKind::Panel, ControlKind::Panel},       {LayoutKind::Chart, ControlKind::Chart},
+      {LayoutKind::Image, ControlKind::Image},
+  };
+  const auto kind = kinds.find(node.kind);
+  if (kind == kinds.end()) return nullptr;
+  return createBoundWidget(*kind, node.name, &node);
+}
+
+QWidget* WindowBuilder::createBoundWidget(ControlKind kind, const QString& name, const LayoutNode* node) {
+  QWidget* widget = nullptr;
+  const bool multiline = node && node->hasFlag("multiline");
+  switch (kind) {
+    case ControlKind::Label: widget = new QLabel; break;
+    case ControlKind::LinkLabel: {
+      auto* link = new QLabel;
+      link->setTextFormat(Qt::RichText);
+      widget = link;
+      break;
+    }
+    case ControlKind::TextBox:
+      if (multiline) {
+        auto* edit = new QPlainTextEdit;
+        edit->setLineWrapMode(QPlainTextEdit::NoWrap);
+        widget = edit;
+      } else {
+        auto* edit = new QLineEdit;
+        if (node && node->hasFlag("password")) {
+          edit->setEchoMode(QLineEdit::Password);
+          edit->setStyleSheet(QStringLiteral("lineedit-password-character: 42"));
+        }
+        widget = edit;
+      }
+      break;
+    case ControlKind::ComboBox: {
+      auto* combo = new QComboBox;
+      combo->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+      widget = combo;
+      break;
+    }
+    case ControlKind::ListBox: widget = new QListWidget; break;
+    case ControlKind::CheckBox: {
+      auto* box = new QCheckBox;
+      if (node && node->attributes.contains("swatch")) {
+        QPixmap swatch(12, 12);
+        swatch.fill(QColor(node->attribute("swatch")));
+        box->setIcon(QIcon(swatch));
+      }
+      widget = box;
+      break;
+    }
+    case ControlKind::Button: widget = new QPushButton; break;
+    case ControlKind::GroupBox: widget = new QGroupBox; break;
+    case ControlKind::ProgressBar: {
+      auto* bar = new QProgressBar;
+      bar->setMinimumWidth(200);
+      widget = bar;
+      break;
+    }
+    case ControlKind::Panel: {
+      auto* panel = new QFrame;
+      panel->setFrameStyle(QFrame::Box | QFrame::Plain);
+      widget = panel;
+      break;
+    }
+    case ControlKind::Chart: {
+      auto* plot = new QCustomPlot;
+      plot->setMinimumSize(400, 300);
+      plot->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+      widget = plot;
+      break;
+    }
+    case ControlKind::Image: widget = createMonitorImage(); break;
+    default: return nullptr;
+  }
+  widget->setObjectName(name);
+  if (node) applySize(*widget, *node);
+  widgets_.insert(name, widget);
+  if (Control* control = model_.find(name)) bindWidget(*widget, *control);
+  return widget;
+}
+
+}  // namespace vkc
