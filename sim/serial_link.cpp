@@ -175,29 +175,36 @@ void SerialServer::loop() {
     int r = ::poll(fds, 2, timeoutMs);
     if (r < 0 && errno != EINTR) break;
     if (stopping_) break;
-    std::string out;
-    std::uint32_t speed = 0;
+    std::string_view input;
     if (r > 0 && (fds[0].revents & POLLIN)) {
       ssize_t n = ::read(fd_, buffer, sizeof buffer);
-      if (n > 0) {
-        std::lock_guard<std::mutex> guard(mutex_);
-        controller_.receive(std::string_view(buffer, static_cast<std::size_t>(n)));
-        if (controller_.disconnectRequested()) controller_.connectionOpened();  // a serial line cannot hang up
-      }
+      if (n > 0) input = std::string_view(buffer, static_cast<std::size_t>(n));
     } else if (r > 0 && (fds[0].revents & (POLLHUP | POLLERR))) {
       ::poll(nullptr, 0, 10);  // nobody on the other end right now
     }
-    {
-      std::lock_guard<std::mutex> guard(mutex_);
-      out = controller_.takeOutput();
-      speed = controller_.serialSpeed();
-    }
-    if (!out.empty()) writeAll(out);
-    // The new speed takes effect once the answer that went before it has left.
-    if (speed != appliedSpeed_) {
-      if (fd_ == termiosFd_) ::tcdrain(fd_);  // a real line: let the last answer leave first
-      applySpeed(speed);
-    }
+    // One request at a time, so that a speed change lies between the answers before it and
+    // those after it, as on a real line.
+    do {
+      std::size_t cut = input.find('\r');
+      std::string_view piece = input.substr(0, cut == std::string_view::npos ? input.size() : cut + 1);
+      input.remove_prefix(piece.size());
+      std::string out;
+      std::uint32_t speed = 0;
+      {
+        std::lock_guard<std::mutex> guard(mutex_);
+        if (!piece.empty()) {
+          controller_.receive(piece);
+          if (controller_.disconnectRequested()) controller_.connectionOpened();  // a serial line cannot hang up
+        }
+        out = controller_.takeOutput();
+        speed = controller_.serialSpeed();
+      }
+      if (!out.empty()) writeAll(out);
+      if (speed != appliedSpeed_) {
+        if (fd_ == termiosFd_) ::tcdrain(fd_);  // a real line: let the last answer leave first
+        applySpeed(speed);
+      }
+    } while (!input.empty());
   }
 }
 
