@@ -3,8 +3,7 @@
 namespace vkc::sim {
 
 Controller::Controller(ControllerOptions options)
-    : options_(options),
-      device_(options.seed),
+    : device_(options.seed),
       faultRng_(options.seed ^ 0x9E3779B9u),
       manual_(options.manualClock),
       start_(std::chrono::steady_clock::now()) {

@@ -86,7 +86,6 @@ class Controller {
   bool chance(double probability);
   void sync();
 
-  ControllerOptions options_;
   Device device_;
   Dispatcher dispatcher_;
   RequestAssembler assembler_;

@@ -36,7 +36,7 @@ double clampAbs(double v, double limit) { return std::clamp(v, -limit, limit); }
 
 }  // namespace
 
-LiveModel::LiveModel(ParameterStore& store, std::uint32_t seed) : store_(store), rng_(seed), seed_(seed) { restart(); }
+LiveModel::LiveModel(ParameterStore& store, std::uint32_t seed) : store_(store), rng_(seed) { restart(); }
 
 double LiveModel::noise(double amplitude) {
   std::uniform_real_distribution<double> d(-amplitude, amplitude);

@@ -69,7 +69,6 @@ class LiveModel {
 
   ParameterStore& store_;
   std::mt19937 rng_;
-  std::uint32_t seed_;
   std::array<Channel, 2> ch_{};
   double ambient_ = 25.0;
   double tDevice_ = 25.0;

@@ -82,7 +82,9 @@ TEST(SimCatalogue, EveryBindingRowAnswersLimitsAndValue) {
       EXPECT_GE(v, static_cast<std::int32_t>(HexToUl(lim.data.c_str() + 2))) << "row " << r.row;
       EXPECT_LE(v, static_cast<std::int32_t>(HexToUl(lim.data.c_str() + 10))) << "row " << r.row;
     }
-    if (r.kind == 'C') EXPECT_EQ(type, 1u) << "selection row " << r.row << " must be an integer";
+    if (r.kind == 'C') {
+      EXPECT_EQ(type, 1u) << "selection row " << r.row << " must be an integer";
+    }
   }
 }
 
