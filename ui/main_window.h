@@ -28,6 +28,7 @@ class MainWindow : public QWidget {
   // The widget built for a named control; nullptr when there is none.
   QWidget* widget(const QString& name) const { return builder_.widget(name); }
   const QHash<QString, QWidget*>& widgets() const { return builder_.widgets(); }
+  const QStringList& duplicateWidgets() const { return builder_.duplicates(); }
   DisplayFormatStringInstructions& displayFormatHelp() { return *help_; }
 
   // Shows the window in the middle of the screen it opens on.

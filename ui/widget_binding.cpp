@@ -118,9 +118,30 @@ void bindListBox(QListWidget& list, Control& control) {
   show();
 }
 
+// Check boxes do not wrap their text; a long one is broken into lines at blanks so that it
+// does not widen its page.
+QString wrappedText(const QString& text) {
+  constexpr int kMaxLineLength = 80;
+  QString wrapped;
+  int lineLength = 0;
+  for (const QString& word : text.split(' ')) {
+    if (lineLength > 0 && lineLength + 1 + word.size() > kMaxLineLength) {
+      wrapped += '\n';
+      lineLength = 0;
+    } else if (!wrapped.isEmpty()) {
+      wrapped += ' ';
+      ++lineLength;
+    }
+    wrapped += word;
+    lineLength += word.size();
+  }
+  return wrapped;
+}
+
 void bindCheckBox(QCheckBox& box, Control& control) {
   auto show = [&box, &control] {
-    if (box.text() != control.text()) box.setText(control.text());
+    const QString text = wrappedText(control.text());
+    if (box.text() != text) box.setText(text);
     if (box.isChecked() != control.checked()) {
       const QSignalBlocker blocker(box);
       box.setChecked(control.checked());

@@ -1,5 +1,7 @@
 #include "ui/window_builder.h"
 
+#include <algorithm>
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGridLayout>
@@ -75,10 +77,12 @@ QLabel* columnHeader(const QString& text) {
   return label;
 }
 
+// Inputs are named like their display label with "label_" replaced; labels of other names
+// (such as the monitor's "labelM_" copies) are display-only.
 QString inputNameFor(const QString& labelName, const QString& prefix) {
-  QString rest = labelName;
-  rest.remove(0, labelName.indexOf('_') + 1);
-  return prefix + rest;
+  static const QString kLabelPrefix = QStringLiteral("label_");
+  if (!labelName.startsWith(kLabelPrefix)) return {};
+  return prefix + labelName.mid(kLabelPrefix.size());
 }
 
 bool groupHasRows(const LayoutNode& node) {
@@ -117,7 +121,8 @@ void WindowBuilder::placeInBox(const LayoutNode& node, QBoxLayout& layout) {
       box->setSpacing(6);
       for (const LayoutNode& child : node.children) placeInBox(child, *box);
       // Side-by-side groups keep their natural width and start at the top.
-      if (node.kind == LayoutKind::HBox && !node.hasFlag("wide")) box->addStretch(1);
+      // Side by side, groups keep their natural width; stacked, they keep their natural height.
+      if (!node.hasFlag("wide")) box->addStretch(1);
       layout.addLayout(box);
       return;
     }
@@ -126,7 +131,7 @@ void WindowBuilder::placeInBox(const LayoutNode& node, QBoxLayout& layout) {
     case LayoutKind::Note: layout.addWidget(noteText(node.text)); return;
     case LayoutKind::Caption: layout.addWidget(staticText(node.text)); return;
     case LayoutKind::Group: layout.addWidget(createGroup(node), 0, layout.direction() == QBoxLayout::LeftToRight ? Qt::AlignTop : Qt::Alignment()); return;
-    case LayoutKind::Tabs: layout.addWidget(createTabs(node)); return;
+    case LayoutKind::Tabs: layout.addWidget(createTabs(node), 1); return;
     default: break;
   }
   QWidget* widget = createControlWidget(node);
@@ -221,7 +226,8 @@ QWidget* WindowBuilder::createGroup(const LayoutNode& node) {
   auto* grid = new QGridLayout(group);
   grid->setHorizontalSpacing(8);
   grid->setVerticalSpacing(3);
-  grid->setColumnStretch(kCaptionColumn, 1);
+  // An empty last column takes the spare width, so the columns stay packed to the left.
+  grid->setColumnStretch(kColumnCount, 1);
   GridCursor cursor;
   int& row = cursor.row;
   if (groupHasRows(node)) {
@@ -240,6 +246,9 @@ QWidget* WindowBuilder::createGroup(const LayoutNode& node) {
 }
 
 QWidget* WindowBuilder::createPage(const LayoutNode& node) {
+  // A page that holds a tab control gives it all its room; its inner pages scroll themselves.
+  const bool holdsTabs = std::any_of(node.children.begin(), node.children.end(),
+                                     [](const LayoutNode& child) { return child.kind == LayoutKind::Tabs; });
   auto* scroll = new QScrollArea;
   scroll->setObjectName(node.name);
   scroll->setFrameShape(QFrame::NoFrame);
@@ -249,7 +258,7 @@ QWidget* WindowBuilder::createPage(const LayoutNode& node) {
   layout->setContentsMargins(6, 6, 6, 6);
   layout->setSpacing(6);
   for (const LayoutNode& child : node.children) placeInBox(child, *layout);
-  layout->addStretch(1);
+  if (!holdsTabs) layout->addStretch(1);
   scroll->setWidget(content);
   widgets_.insert(node.name, scroll);
   if (Control* control = model_.find(node.name)) bindWidget(*scroll, *control);
@@ -349,6 +358,7 @@ QWidget* WindowBuilder::createBoundWidget(ControlKind kind, const QString& name,
   }
   widget->setObjectName(name);
   if (node) applySize(*widget, *node);
+  if (widgets_.contains(name)) duplicates_ << name;
   widgets_.insert(name, widget);
   if (Control* control = model_.find(name)) bindWidget(*widget, *control);
   return widget;

@@ -5,6 +5,7 @@
 
 #include <QHash>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
@@ -31,6 +32,8 @@ class WindowBuilder {
   // The widget built for a named control; nullptr when there is none.
   QWidget* widget(const QString& name) const { return widgets_.value(name); }
   const QHash<QString, QWidget*>& widgets() const { return widgets_; }
+  // Names that were built more than once: a layout fault, as a control can stand in one place only.
+  const QStringList& duplicates() const { return duplicates_; }
 
  private:
   void placeInBox(const LayoutNode& node, QBoxLayout& layout);
@@ -52,6 +55,7 @@ class WindowBuilder {
   ControlModel& model_;
   RowCaptionLookup captions_;
   QHash<QString, QWidget*> widgets_;
+  QStringList duplicates_;
 };
 
 }  // namespace vkc

@@ -94,7 +94,8 @@ TEST_F(GuiSmokeTest, EveryBoundControlStandsOnItsPageBesideItsLabel) {
   }
 }
 
-TEST_F(GuiSmokeTest, EveryControlOfTheModelHasItsWidget) {
+TEST_F(GuiSmokeTest, EveryControlOfTheModelHasExactlyOneWidget) {
+  EXPECT_TRUE(window->duplicateWidgets().isEmpty()) << window->duplicateWidgets().join(", ").toStdString();
   static const QList<ControlKind> withoutWidget{ControlKind::Timer, ControlKind::Window};
   for (const auto& control : model.all()) {
     if (withoutWidget.contains(control->kind())) continue;
@@ -234,6 +235,10 @@ TEST_F(GuiSmokeTest, EveryPageRendersCleanly) {
   auto check = [&](const QString& fileName) {
     QApplication::processEvents();
     QWidget* page = main.currentWidget();
+    for (const QScrollArea* area : page->findChildren<QScrollArea*>()) {
+      if (!area->isVisible()) continue;
+      EXPECT_FALSE(area->horizontalScrollBar()->isVisible()) << fileName.toStdString() << " is too wide";
+    }
     for (QWidget* parent : page->findChildren<QWidget*>()) {
       if (!parent->isVisible() || !parent->layout()) continue;
       QList<QWidget*> children;
