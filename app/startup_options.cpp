@@ -1,0 +1,160 @@
+#include "app/startup_options.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+
+#include "controls/control_model.h"
+#include "controls/debug_output.h"
+#include "link/serial_port_ftdi.h"
+
+namespace vkc {
+
+namespace {
+
+enum class Switch { IP, DevAddr, LoSpeed, HiSpeed, Speed, SeSoTCPInterface, NoUSBDelay, DummyBranchID };
+
+struct SwitchSpec {
+  const char* text;
+  Switch which;
+  bool takesArgument;
+};
+
+// In the order they are compared within one visit.
+constexpr std::array kSwitches{
+    SwitchSpec{"/IP", Switch::IP, true},
+    SwitchSpec{"/DevAddr", Switch::DevAddr, true},
+    SwitchSpec{"/LoSpeed", Switch::LoSpeed, true},
+    SwitchSpec{"/HiSpeed", Switch::HiSpeed, true},
+    SwitchSpec{"/Speed", Switch::Speed, true},
+    SwitchSpec{"/SeSoTCP_Interface", Switch::SeSoTCPInterface, true},
+    SwitchSpec{"/NoUSBDelay", Switch::NoUSBDelay, false},
+    SwitchSpec{"/DummyBranchID", Switch::DummyBranchID, false},
+};
+
+constexpr int kMaxPort = 65535;
+
+// Applies one switch; false ends the visit (a bad argument).
+bool apply(Switch which, const QString& argument, ControlModel& controls, CommandLineScan& scan) {
+  switch (which) {
+    case Switch::IP:
+      controls[QStringLiteral("textBox_Ethernet_IP")].setText(argument);
+      controls[QStringLiteral("comboBox_ServiceSoftware_Connection")].setSelectedIndex(
+          static_cast<int>(controls[QStringLiteral("comboBox_ServiceSoftware_Connection")].items().indexOf(QStringLiteral("Ethernet"))));
+      return true;
+    case Switch::DevAddr: controls[QStringLiteral("textBox_DeviceAddressForServiceCom")].setText(argument); return true;
+    case Switch::LoSpeed: controls[QStringLiteral("textBox_InitialComSpeed")].setText(argument); return true;
+    case Switch::HiSpeed: controls[QStringLiteral("textBox_HiComSpeed")].setText(argument); return true;
+    case Switch::Speed:
+      controls[QStringLiteral("textBox_InitialComSpeed")].setText(argument);
+      controls[QStringLiteral("textBox_HiComSpeed")].setText(argument);
+      return true;
+    case Switch::SeSoTCPInterface: {
+      bool ok = false;
+      const int port = argument.toInt(&ok);
+      if (!ok || port < 0 || port > kMaxPort) {
+        scan.warnings << QStringLiteral("/SeSoTCP_Interface ignored: \"%1\" is not a port number from 0 to 65535; "
+                                        "the remote interface stays off")
+                             .arg(argument);
+        return false;
+      }
+      scan.options.SeSoTCP_Enabled = true;
+      scan.options.SeSoTCP_Port = port;
+      return true;
+    }
+    case Switch::NoUSBDelay: scan.options.SeSoTCP_NoUSBDelay = true; return true;
+    case Switch::DummyBranchID: scan.options.QueryDummyBranchId = true; return true;
+  }
+  return true;
+}
+
+}  // namespace
+
+CommandLineScan scanCommandLine(const QStringList& arguments, ControlModel& controls) {
+  CommandLineScan scan;
+  for (qsizetype position = 0; position < arguments.size(); ++position) {
+    for (const SwitchSpec& spec : kSwitches) {
+      if (arguments[position] != QLatin1String(spec.text)) continue;
+      QString argument;
+      if (spec.takesArgument) {
+        if (position + 1 >= arguments.size()) {
+          if (spec.which == Switch::SeSoTCPInterface)
+            scan.warnings << QStringLiteral("/SeSoTCP_Interface ignored: the port number is missing; the remote interface stays off");
+          break;
+        }
+        argument = arguments[++position];
+      }
+      if (!apply(spec.which, argument, controls, scan)) break;
+    }
+  }
+  return scan;
+}
+
+void reportStartupWarnings(const QStringList& warnings, DebugOutput& debug) {
+  for (const QString& warning : warnings) {
+    std::fprintf(stderr, "%s\n", qPrintable(warning));
+    debug.DebugMsg(warning);
+  }
+}
+
+std::uint32_t SystemTimerResolution::timeGetDevCaps(TIMECAPS* caps, std::uint32_t size) {
+  if (!caps || size < sizeof(TIMECAPS)) return TIMERR_NOCANDO;
+  caps->wPeriodMin = 1;
+  caps->wPeriodMax = 1000000;
+  return TIMERR_NOERROR;
+}
+
+std::uint32_t SystemTimerResolution::timeBeginPeriod(std::uint32_t period) {
+  return period == 0 ? TIMERR_NOCANDO : TIMERR_NOERROR;
+}
+
+std::uint32_t SystemTimerResolution::timeEndPeriod(std::uint32_t period) {
+  return period == 0 ? TIMERR_NOCANDO : TIMERR_NOERROR;
+}
+
+std::uint32_t raiseTimerResolution(TimerResolution& timer) {
+  TIMECAPS caps;
+  if (timer.timeGetDevCaps(&caps, sizeof(caps)) != TIMERR_NOERROR) return kTimerResNotRaised;
+  const std::uint32_t period = std::min(std::max<std::uint32_t>(caps.wPeriodMin, 1), caps.wPeriodMax);
+  timer.timeBeginPeriod(period);
+  return period;
+}
+
+void lowerTimerResolution(TimerResolution& timer, std::uint32_t gucTimerRes) {
+  if (gucTimerRes != kTimerResNotRaised) timer.timeEndPeriod(gucTimerRes);
+}
+
+InfoRequest infoRequest(const QStringList& arguments) {
+  for (qsizetype i = 1; i < arguments.size(); ++i) {
+    if (arguments[i] == QLatin1String("--help") || arguments[i] == QLatin1String("-h")) return InfoRequest::Help;
+    if (arguments[i] == QLatin1String("--version")) return InfoRequest::Version;
+  }
+  return InfoRequest::None;
+}
+
+QString helpText(const QString& programName) {
+  return QStringLiteral(
+             "Usage: %1 [switches]\n"
+             "Service and configuration tool for two-channel VKC temperature controllers.\n"
+             "\n"
+             "Switches (case-sensitive; an argument is the next element):\n"
+             "  /IP <host>                 connect over Ethernet to this IP address or host name\n"
+             "  /DevAddr <address>         controller address, 0 to 255 (default 0)\n"
+             "  /LoSpeed <baud>            initial USB speed (default 57600)\n"
+             "  /HiSpeed <baud>            USB speed after the speed change (default 1000000)\n"
+             "  /Speed <baud>              both USB speeds; no speed change is made\n"
+             "  /SeSoTCP_Interface <port>  serve the remote TCP interface on this port (0 to 65535)\n"
+             "  /NoUSBDelay                shorten the USB waiting times\n"
+             "  /DummyBranchID             ask for the branch identifier during USB identification\n"
+             "  --help, -h                 show this text and exit\n"
+             "  --version                  show the version and exit\n"
+             "\n"
+             "Environment:\n"
+             "  %2  further serial ports to scan for controllers, separated by ':'\n"
+             "  QT_QPA_PLATFORM            Qt platform plugin (for example offscreen)\n")
+      .arg(programName, QString::fromLatin1(kExtraSerialPortsVariable).leftJustified(24));
+}
+
+QString versionText() { return QStringLiteral("VKC Service Software %1\n").arg(5.1, 0, 'f', 2); }
+
+}  // namespace vkc
