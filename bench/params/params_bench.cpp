@@ -1,0 +1,142 @@
+// (a) one cycle's local work of the parameter engine: the validation sweep over the whole
+//     table with its linear limit lookups, and the live-value registration, without I/O;
+// (b) reading all limits and values from vkc-sim over TCP, against the bare round trips of
+//     the same requests;
+// (c) the live-value refresh over TCP: one cycle's sweeps, and the rate with the default
+//     100 ms communication timer.
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <memory>
+#include <thread>
+
+#include "link/ethernet_link.h"
+#include "sim/tcp_server.h"
+#include "tests/params/engine_fixture.h"
+
+namespace vkc::test {
+namespace {
+
+constexpr double kDefaultTimerMs = 100.0;
+
+// Fills every text box with an entry, so the validation parses and looks up limits per row.
+void fillEntries(EngineFixture& f) {
+  for (const BoundRow& row : f.engine.sweep().rows()) {
+    if (row.input && row.row->kind != RowKind::Selection) row.input->setText(QStringLiteral("1"));
+  }
+}
+
+void BM_CycleLocalWork(benchmark::State& state) {
+  EngineFixture f;
+  f.connect();
+  fillEntries(f);
+  // No I/O: the cyclic read registers its records and its request fails at once.
+  f.link.FTDI_Connected = false;
+  for (auto _ : state) {
+    f.engine.PAR_Config(ParConfigMode::Validate);
+    f.engine.PAR_Config(ParConfigMode::CyclicRead);
+  }
+  state.counters["limits_stored"] = f.engine.limits().LimitStoreCtr();
+}
+BENCHMARK(BM_CycleLocalWork)->Unit(benchmark::kMillisecond);
+
+// A link that keeps what it sends, to replay the same requests bare.
+class RecordingLink : public FrameLink {
+ public:
+  explicit RecordingLink(FrameLink& inner) : inner_(inner) {}
+  void sendFrame(const RequestFrame& frame) override {
+    sent.push_back({frame.bytes[0], std::string(frame.bytes.data() + 7, frame.length - 12)});
+    inner_.sendFrame(frame);
+  }
+  void receiveFrame(FrameReceiver& receiver) override { inner_.receiveFrame(receiver); }
+  void close() override { inner_.close(); }
+  std::vector<SentRequest> sent;
+
+ private:
+  FrameLink& inner_;
+};
+
+// The engine talking to vkc-sim's TCP server over a real socket.
+struct TcpRig {
+  TcpRig() {
+    if (!server.start(0)) throw std::runtime_error("the simulated controller does not listen");
+    ethernet = std::make_unique<EthernetLink>(link, sleeper, server.port());
+    recorder = std::make_unique<RecordingLink>(*ethernet);
+    ethernet->startConnect(QStringLiteral("127.0.0.1"));
+    for (int i = 0; i < 2000 && !ethernet->isConnected(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    if (!ethernet->takeOver()) throw std::runtime_error("no TCP connection to the simulated controller");
+    link.ConETH = true;
+    link.FTDI_Connected = true;
+    link.gbServiceComOK = true;
+    link.ServiceSWAddress = server.withController([](sim::Controller& c) { return c.address(); });
+    requests.CommSetTimeout(STimeout_Normal);
+    requests.setEthernetLink(recorder.get());
+  }
+
+  sim::TcpServer server;
+  ControlModel controls;
+  LinkState link;
+  DebugOutput debug{addWindowControls(controls)};
+  ScriptedDialogs dialogs;
+  ThreadSleeper sleeper;
+  RequestLayer requests{link, controls, debug, dialogs, sleeper};
+  std::unique_ptr<EthernetLink> ethernet;
+  std::unique_ptr<RecordingLink> recorder;
+  bool flags[3] = {};
+  ParameterEngine engine{controls, requests, debug, dialogs, sleeper, ClosingStepFlags{flags[0], flags[1], flags[2]}};
+};
+
+double msSince(std::chrono::steady_clock::time_point start) {
+  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
+void BM_ConnectReadOverTcp(benchmark::State& state) {
+  TcpRig rig;
+  double sweepMs = 0, bareMs = 0;
+  std::size_t requests = 0;
+  for (auto _ : state) {
+    rig.recorder->sent.clear();
+    auto start = std::chrono::steady_clock::now();
+    rig.engine.PAR_Config(ParConfigMode::ReadLimits);
+    rig.engine.PAR_Config(ParConfigMode::ReadAll);
+    const double sweep = msSince(start);
+    const std::vector<SentRequest> sent = rig.recorder->sent;
+    start = std::chrono::steady_clock::now();
+    for (const SentRequest& request : sent) {
+      const auto length = static_cast<std::uint32_t>(request.payload.size());
+      const auto address = static_cast<std::uint8_t>(rig.link.ServiceSWAddress);
+      if (request.start == '#') {
+        rig.requests.Control_Query(address, length, request.payload.data());
+      } else {
+        rig.requests.Service_Query(address, length, request.payload.data());
+      }
+    }
+    const double bare = msSince(start);
+    if (!rig.link.gbServiceComOK) state.SkipWithError("the connection was lost");
+    state.SetIterationTime(sweep / 1000.0);
+    sweepMs += sweep;
+    bareMs += bare;
+    requests = sent.size();
+  }
+  state.counters["requests"] = static_cast<double>(requests);
+  state.counters["sweep_ms"] = sweepMs / static_cast<double>(state.iterations());
+  state.counters["bare_ms"] = bareMs / static_cast<double>(state.iterations());
+  state.counters["sweep_per_bare"] = sweepMs / bareMs;
+}
+BENCHMARK(BM_ConnectReadOverTcp)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
+
+void BM_CyclicRefreshOverTcp(benchmark::State& state) {
+  TcpRig rig;
+  rig.engine.PAR_Config(ParConfigMode::ReadLimits);
+  rig.engine.PAR_Config(ParConfigMode::ReadAll);
+  for (auto _ : state) {
+    rig.engine.PAR_Config(ParConfigMode::Validate);
+    rig.engine.PAR_Config(ParConfigMode::CyclicRead);
+  }
+  if (!rig.link.gbServiceComOK) state.SkipWithError("the connection was lost");
+}
+BENCHMARK(BM_CyclicRefreshOverTcp)->Unit(benchmark::kMillisecond)->Iterations(200);
+
+}  // namespace
+}  // namespace vkc::test
