@@ -42,6 +42,12 @@ Form1::Form1(Dialogs& dialogs, Sleeper& sleeper, QSettings& settings)
   cycle_.steps().ResetTheDevice = [this] { ResetTheDevice(); };
   cycle_.steps().PAR_ConfigValidate = [this] { params_.PAR_Config(ParConfigMode::Validate); };
   cycle_.steps().PAR_ConfigCyclicRead = [this] { params_.PAR_Config(ParConfigMode::CyclicRead); };
+  // Limits first: the values are shown by the types they bring. (The expert defaults, when they
+  // join, come before this step.)
+  connection_.addInitialiseServiceStep([this] {
+    params_.PAR_Config(ParConfigMode::ReadLimits);
+    params_.PAR_Config(ParConfigMode::ReadAll);
+  });
   cycle_.steps().SetStateInfo = [this] {
     const DeviceStatusReader readStatus = [this]() -> std::optional<int> {
       std::uint8_t status = 0;
