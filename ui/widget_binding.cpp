@@ -107,9 +107,11 @@ void bindListBox(QListWidget& list, Control& control) {
     QStringList shown;
     for (int i = 0; i < list.count(); ++i) shown << list.item(i)->text();
     if (shown != control.items()) {
+      // Results are appended: keep the newest in view when the list grew by appending.
+      const bool appended = !shown.isEmpty() && control.items().mid(0, shown.size()) == shown;
       list.clear();
       list.addItems(control.items());
-      list.scrollToBottom();
+      if (appended) list.scrollToBottom();
     }
     if (list.currentRow() != control.selectedIndex()) list.setCurrentRow(control.selectedIndex());
   };

@@ -30,19 +30,9 @@
 namespace vkc {
 namespace {
 
-QApplication& application() {
-  static int argc = 1;
-  static char name[] = "gui_smoke_test";
-  static char* argv[] = {name, nullptr};
-  static QApplication app(argc, argv);
-  QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
-  return app;
-}
-
 class GuiSmokeTest : public ::testing::Test {
  protected:
   GuiSmokeTest() {
-    application();
     model.add(ControlKind::Window, QStringLiteral("Form1"), QStringLiteral("VKC Service Software "));
     createWindowControls(model);
     createBoundControls(model, table());
@@ -280,3 +270,11 @@ TEST_F(GuiSmokeTest, EveryPageRendersCleanly) {
 
 }  // namespace
 }  // namespace vkc
+
+// The application must outlive every widget and end before Qt's own statics do.
+int main(int argc, char** argv) {
+  QApplication app(argc, argv);
+  QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+  ::testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}
