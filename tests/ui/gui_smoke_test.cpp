@@ -273,6 +273,8 @@ TEST_F(GuiSmokeTest, EveryPageRendersCleanly) {
 
 // The application must outlive every widget and end before Qt's own statics do.
 int main(int argc, char** argv) {
+  // Listing the tests at build time runs without a display too.
+  if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
   QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
   ::testing::InitGoogleTest(&argc, argv);
