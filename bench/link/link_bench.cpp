@@ -1,0 +1,247 @@
+// The device link against the simulated controller: time from selecting the link to
+// "Connected" (TCP and pseudo-terminal), and the median request round trip through the
+// request layer next to the bare round trip of a plain client in the same run.
+
+#include <benchmark/benchmark.h>
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <stdlib.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <chrono>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "controls/control_model.h"
+#include "controls/debug_output.h"
+#include "controls/scripted_dialogs.h"
+#include "link/connection_manager.h"
+#include "link/serial_port_ftdi.h"
+#include "sim/serial_link.h"
+#include "sim/tcp_server.h"
+
+namespace {
+
+using namespace vkc;
+using Clock = std::chrono::steady_clock;
+
+void addControls(ControlModel& controls) {
+  for (const char* name : {"label_status", "label_Ethernet_IP", "label_DeviceAddressForServiceCom",
+                           "label_ServiceSoftware_Connection", "label_ComBranchId", "label_uc_Version",
+                           "label_uc_BuildNumber"}) {
+    controls.add(ControlKind::Label, QLatin1String(name));
+  }
+  controls.add(ControlKind::Panel, QStringLiteral("panel_connect"));
+  controls.add(ControlKind::Timer, QStringLiteral("timer_com"));
+  for (const char* name : {"textBox_Ethernet_IP", "textBox_DeviceAddressForServiceCom", "textBox_ApplicationArguments",
+                           "textBox_debug"}) {
+    controls.add(ControlKind::TextBox, QLatin1String(name));
+  }
+  controls.add(ControlKind::TextBox, QStringLiteral("textBox_InitialComSpeed"), QStringLiteral("57600"));
+  controls.add(ControlKind::TextBox, QStringLiteral("textBox_HiComSpeed"), QStringLiteral("1000000"));
+  Control& combo = controls.add(ControlKind::ComboBox, QStringLiteral("comboBox_ServiceSoftware_Connection"));
+  combo.setItems({QStringLiteral("USB"), QStringLiteral("Ethernet")});
+  combo.setSelectedIndex(0);
+}
+
+// The link parts as the window wires them, with real 1-ms pauses.
+struct Tool {
+  explicit Tool(std::uint16_t ethernetPort, const std::string& sysfsRoot = "/sys/class/tty")
+      : driver({}, sysfsRoot), usb(driver), ethernet(state, sleeper, ethernetPort) {
+    addControls(controls);
+    requests.setUsbLink(&usb);
+    requests.setEthernetLink(&ethernet);
+    ethernet.setCommError([this] { requests.CommError(); });
+  }
+  void select(const char* link, const char* host) {
+    controls[QStringLiteral("comboBox_ServiceSoftware_Connection")].setSelectedIndex(QString(link) == "USB" ? 0 : 1);
+    controls[QStringLiteral("textBox_Ethernet_IP")].setText(QLatin1String(host));
+    manager.ChangeServiceCommunication();
+  }
+  // Runs cycles, waiting the timer interval between them as the window does; milliseconds to "Connected".
+  double msToConnected() {
+    const auto start = Clock::now();
+    for (int cycle = 0; cycle < 1000; ++cycle) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(controls[QStringLiteral("timer_com")].value()));
+      if (state.ConETH) {
+        manager.ETH_ComManagement();
+      } else {
+        manager.FTDI_ComManagement();
+      }
+      if (state.gbServiceComOK) break;
+    }
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+  }
+
+  ControlModel controls;
+  LinkState state;
+  DebugOutput debug{controls};
+  ScriptedDialogs dialogs;
+  ThreadSleeper sleeper;
+  RequestLayer requests{state, controls, debug, dialogs, sleeper};
+  SerialPortFtdi driver;
+  UsbLink usb;
+  EthernetLink ethernet;
+  ConnectionManager manager{state, controls, debug, requests, usb, ethernet, sleeper};
+};
+
+void report(benchmark::State& state, std::vector<double>& values, const char* name) {
+  std::sort(values.begin(), values.end());
+  if (!values.empty()) state.counters[name] = values[values.size() / 2];
+}
+
+std::string versionQuery() {
+  return std::string(BuildRequestFrame('%', 0, 3, "?VI", 0x1234)->bytes.data(), 15);
+}
+
+// ---- TCP ----
+
+void BM_TcpTimeToConnected(benchmark::State& state) {
+  sim::TcpServer server;
+  if (!server.start(0)) return state.SkipWithError("cannot listen");
+  std::vector<double> ms;
+  for (auto _ : state) {
+    auto tool = std::make_unique<Tool>(server.port());
+    tool->select("Ethernet", "127.0.0.1");
+    ms.push_back(tool->msToConnected());
+  }
+  report(state, ms, "median_ms");
+}
+BENCHMARK(BM_TcpTimeToConnected)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_TcpBareRoundTrip(benchmark::State& state) {
+  sim::TcpServer server;
+  if (!server.start(0)) return state.SkipWithError("cannot listen");
+  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(server.port());
+  ::inet_pton(AF_INET, "127.0.0.1", &address.sin_addr);
+  if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) return state.SkipWithError("connect");
+  const int one = 1;
+  ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+  const std::string frame = versionQuery();
+  std::vector<double> us;
+  char buffer[1024];
+  for (auto _ : state) {
+    const auto t0 = Clock::now();
+    ::send(fd, frame.data(), frame.size(), 0);
+    for (;;) {
+      const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
+      if (n <= 0 || buffer[n - 1] == '\r') break;
+    }
+    us.push_back(std::chrono::duration<double, std::micro>(Clock::now() - t0).count());
+  }
+  ::close(fd);
+  report(state, us, "median_us");
+}
+BENCHMARK(BM_TcpBareRoundTrip)->MinTime(1.0)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+void BM_TcpRequestLayerRoundTrip(benchmark::State& state) {
+  sim::TcpServer server;
+  if (!server.start(0)) return state.SkipWithError("cannot listen");
+  auto ownedTool = std::make_unique<Tool>(server.port());
+  Tool& tool = *ownedTool;
+  tool.select("Ethernet", "127.0.0.1");
+  tool.msToConnected();
+  if (!tool.state.gbServiceComOK) return state.SkipWithError("not connected");
+  std::vector<double> us;
+  for (auto _ : state) {
+    const auto t0 = Clock::now();
+    if (tool.requests.Service_Query(0, 3, "?VI")) return state.SkipWithError("request failed");
+    us.push_back(std::chrono::duration<double, std::micro>(Clock::now() - t0).count());
+  }
+  report(state, us, "median_us");
+}
+BENCHMARK(BM_TcpRequestLayerRoundTrip)->MinTime(1.0)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+// ---- pseudo-terminal ----
+
+struct PtySim {
+  PtySim() {
+    path = dir.path().toStdString() + "/vkc-sim-pty";
+    ok = server.startPty(path);
+    ::setenv(kExtraSerialPortsVariable, path.c_str(), 1);
+  }
+  ~PtySim() { ::unsetenv(kExtraSerialPortsVariable); }
+  QTemporaryDir dir;
+  QTemporaryDir emptySysfs;
+  std::string path;
+  sim::SerialServer server;
+  bool ok = false;
+};
+
+void BM_PtyTimeToConnected(benchmark::State& state) {
+  std::vector<double> ms;
+  for (auto _ : state) {
+    auto sim = std::make_unique<PtySim>();
+    if (!sim->ok) return state.SkipWithError("no pty");
+    auto tool = std::make_unique<Tool>(0, sim->emptySysfs.path().toStdString());
+    tool->state.SeSoTCP_NoUSBDelay = state.range(0) != 0;
+    tool->select("USB", "");
+    ms.push_back(tool->msToConnected());
+  }
+  report(state, ms, "median_ms");
+  state.SetLabel(state.range(0) ? "/NoUSBDelay" : "normal waits");
+}
+BENCHMARK(BM_PtyTimeToConnected)->Arg(0)->Arg(1)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_PtyBareRoundTrip(benchmark::State& state) {
+  auto owned = std::make_unique<PtySim>();
+  PtySim& sim = *owned;
+  if (!sim.ok) return state.SkipWithError("no pty");
+  // A bare client on the same port: writes and polls reads without the request layer's pauses.
+  SerialPortFtdi raw;
+  std::uint32_t count = 0;
+  raw.FT_CreateDeviceInfoList(&count);
+  FT_HANDLE handle = kNoFtHandle;
+  if (raw.FT_Open(0, &handle) != FT_OK) return state.SkipWithError("cannot open the pty");
+  const std::string frame = versionQuery();
+  std::vector<double> us;
+  for (auto _ : state) {
+    const auto t0 = Clock::now();
+    std::uint32_t written = 0;
+    raw.FT_Write(handle, frame.data(), static_cast<std::uint32_t>(frame.size()), &written);
+    char buffer[256];
+    for (;;) {
+      std::uint32_t n = 0;
+      raw.FT_Read(handle, buffer, sizeof buffer, &n);
+      if (n > 0 && buffer[n - 1] == '\r') break;
+    }
+    us.push_back(std::chrono::duration<double, std::micro>(Clock::now() - t0).count());
+  }
+  report(state, us, "median_us");
+}
+BENCHMARK(BM_PtyBareRoundTrip)->MinTime(1.0)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+void BM_PtyRequestLayerRoundTrip(benchmark::State& state) {
+  auto owned = std::make_unique<PtySim>();
+  PtySim& sim = *owned;
+  if (!sim.ok) return state.SkipWithError("no pty");
+  auto ownedTool = std::make_unique<Tool>(0, sim.emptySysfs.path().toStdString());
+  Tool& tool = *ownedTool;
+  tool.state.SeSoTCP_NoUSBDelay = true;
+  tool.select("USB", "");
+  tool.msToConnected();
+  if (!tool.state.gbServiceComOK) return state.SkipWithError("not connected");
+  std::vector<double> us;
+  for (auto _ : state) {
+    const auto t0 = Clock::now();
+    if (tool.requests.Service_Query(0, 3, "?VI")) return state.SkipWithError("request failed");
+    us.push_back(std::chrono::duration<double, std::micro>(Clock::now() - t0).count());
+  }
+  report(state, us, "median_us");
+}
+BENCHMARK(BM_PtyRequestLayerRoundTrip)->MinTime(1.0)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+}  // namespace
