@@ -137,7 +137,8 @@ void WindowBuilder::placeInBox(const LayoutNode& node, QBoxLayout& layout) {
   QWidget* widget = createControlWidget(node);
   if (!widget) return;
   if (!node.attributes.contains("caption")) {
-    layout.addWidget(widget);
+    // Charts take the height the page has left.
+    layout.addWidget(widget, node.kind == LayoutKind::Chart ? 1 : 0);
     return;
   }
   auto* pair = new QHBoxLayout;

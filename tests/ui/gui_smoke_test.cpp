@@ -225,7 +225,9 @@ TEST_F(GuiSmokeTest, EveryPageRendersCleanly) {
   auto check = [&](const QString& fileName) {
     QApplication::processEvents();
     QWidget* page = main.currentWidget();
-    for (const QScrollArea* area : page->findChildren<QScrollArea*>()) {
+    QList<QScrollArea*> areas = page->findChildren<QScrollArea*>();
+    areas << qobject_cast<QScrollArea*>(page);
+    for (const QScrollArea* area : areas) {
       if (!area->isVisible()) continue;
       EXPECT_FALSE(area->horizontalScrollBar()->isVisible()) << fileName.toStdString() << " is too wide";
     }
