@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 
 #include "controls/debug_output.h"
 #include "link/frame_codec.h"
@@ -85,10 +86,10 @@ bool ParameterAccess::BIG_PAR_Get(std::uint16_t zrId, std::uint8_t inst, BigParB
     return true;
   }
   const char* reply = requests_.USB_FrameData();
-  // The reply data holds at most 600 characters: 6 of head and 297 bytes, so a count that
-  // claims more than the buffer takes is cut to the buffer.
+  // A count that claims more than the buffer takes is cut to the buffer.
   // A reply shorter than its count announces yields only the bytes it carries.
-  const std::size_t carried = (strnlen(reply, kFrameBufferSize) - std::min<std::size_t>(strnlen(reply, kFrameBufferSize), 6)) / 2;
+  const std::size_t replyLength = strnlen(reply, kFrameBufferSize);
+  const std::size_t carried = replyLength > 6 ? (replyLength - 6) / 2 : 0;
   const std::size_t count = std::min({static_cast<std::size_t>(HexToUi(reply)), kBigParBytes, carried});
   HexToUcArray(reply + 6, buffer.data(), count);
   return false;

@@ -2,6 +2,8 @@
 
 #include <QByteArray>
 
+#include <algorithm>
+
 #include "controls/colors.h"
 #include "controls/control.h"
 #include "link/link_state.h"

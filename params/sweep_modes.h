@@ -2,6 +2,11 @@
 // The sweep modes that talk to the controller or check entries: reading values (all, or the
 // live ones every cycle), writing entries, validating entries and reading limits.
 
+#include <QByteArray>
+#include <QString>
+
+#include <optional>
+
 #include "params/sweep_row_handler.h"
 
 namespace vkc {

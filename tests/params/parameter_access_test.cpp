@@ -3,7 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "engine_fixture.h"
+#include "tests/support/scripted_link.h"
 
 namespace vkc::test {
 namespace {
@@ -127,6 +130,43 @@ TEST_F(ParameterAccessTest, TheSimulatedControllerKnowsEveryRowOfTheTable) {
     EXPECT_FALSE(access.PAR_Get(row.parId, row.inst, value)) << "row " << row.order;
     ASSERT_TRUE(link.FTDI_Connected) << "row " << row.order;
   }
+}
+
+}  // namespace
+}  // namespace vkc::test
+
+namespace vkc::test {
+namespace {
+
+// Text replies the simulated controller never sends: a count beyond the buffer, and a count
+// beyond the bytes the reply carries.
+TEST(TextRead, KeepsToTheBufferAndToTheBytesReceived) {
+  std::string data;
+  testing::ScriptedLink scripted([&](const testing::SentFrame& frame, int) {
+    return testing::replyFrame(frame.address(), frame.sequence(), data);
+  });
+  ControlModel controls;
+  addWindowControls(controls);
+  LinkState link;
+  link.ConETH = true;
+  link.FTDI_Connected = true;
+  DebugOutput debug{controls};
+  ScriptedDialogs dialogs;
+  CountingSleeper sleeper;
+  RequestLayer requests{link, controls, debug, dialogs, sleeper};
+  requests.setEthernetLink(&scripted);
+  ParameterAccess access{requests, debug, sleeper};
+
+  data = "00FF00";
+  for (int i = 0; i < 255; ++i) data += "41";
+  BigParBuffer buffer{};
+  ASSERT_FALSE(access.BIG_PAR_Get(6024, 1, buffer));
+  EXPECT_EQ(std::count(buffer.begin(), buffer.end(), 'A'), 232);
+
+  data = "00E800" "41424344";
+  buffer.fill(0);
+  ASSERT_FALSE(access.BIG_PAR_Get(6024, 1, buffer));
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(buffer.data())), "ABCD");
 }
 
 }  // namespace
