@@ -113,18 +113,33 @@ void Form1::bindCommunicationTimer() {
 
 void Form1::Form1_Load(const QStringList& arguments) {
   serviceSWName_ = controls_[QStringLiteral("Form1")].text();
+  controls_[QStringLiteral("comboBox_ServiceSoftware_Connection")].setSelectedIndex(0);
+  controls_[QStringLiteral("comboBox_AutoTune_ThermalModelSpeed")].setSelectedIndex(0);
+
+  const CommandLineScan scan = scanCommandLine(arguments, controls_);
+  startupOptions_ = scan.options;
+  link_.SeSoTCP_NoUSBDelay = startupOptions_.SeSoTCP_NoUSBDelay;
+  connection_.setQueryDummyBranchId(startupOptions_.QueryDummyBranchId);
+  reportStartupWarnings(scan.warnings, debug_);
+
   if (!arguments.isEmpty()) connection_.setProgramPath(arguments.first());
   connection_.ChangeServiceCommunication();
+  gucTimerRes_ = raiseTimerResolution(systemTimer_);
   controls_[QStringLiteral("timer_com")].setEnabled(true);
+
   Control& tabs = controls_[QStringLiteral("tabControl1")];
   QStringList pages = tabs.items();
   for (const QString& page : kLoginPages) pages.removeAll(page);
   tabs.setItems(pages);
   tabs.setSelectedIndex(0);
+
+  controls_[QStringLiteral("comboBox_AutoTune_TEC_Instance")].setSelectedIndex(0);
+  controls_[QStringLiteral("comboBox_FastChartNrOfPoints")].setSelectedIndex(0);
 }
 
 void Form1::Form1_FormClosing() {
   comTimer_.stop();
+  lowerTimerResolution(systemTimer_, gucTimerRes_);
   usbLink_.close();
 }
 

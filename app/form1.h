@@ -10,6 +10,7 @@
 #include "app/access_code.h"
 #include "app/communication_cycle.h"
 #include "app/request_flags.h"
+#include "app/startup_options.h"
 #include "controls/control_model.h"
 #include "controls/debug_output.h"
 #include "link/connection_manager.h"
@@ -54,6 +55,8 @@ class Form1 : public QObject {
   void button_login_Click();
 
   const QString& ServiceSWName() const { return serviceSWName_; }
+  const StartupOptions& startupOptions() const { return startupOptions_; }
+  std::uint32_t gucTimerRes() const { return gucTimerRes_; }
 
  private:
   void connectHandlers();
@@ -76,6 +79,9 @@ class Form1 : public QObject {
   AccessCode accessCode_;
   QTimer comTimer_;
   QString serviceSWName_;
+  StartupOptions startupOptions_;
+  SystemTimerResolution systemTimer_;
+  std::uint32_t gucTimerRes_ = 0;
 };
 
 }  // namespace vkc

@@ -9,6 +9,7 @@
 
 #include "app/access_code.h"
 #include "app/form1.h"
+#include "app/startup_options.h"
 #include "link/sleeper.h"
 #include "params/binding_table.h"
 #include "ui/main_window.h"
@@ -41,6 +42,16 @@ int main(int argc, char* argv[]) {
 
   const QStringList arguments = QApplication::arguments();
   if (arguments.contains(QStringLiteral("--set-access-code"))) return changeAccessCode(settings);
+  switch (vkc::infoRequest(arguments)) {
+    case vkc::InfoRequest::Help:
+      std::fputs(qPrintable(vkc::helpText(arguments.value(0))), stdout);
+      return 0;
+    case vkc::InfoRequest::Version:
+      std::fputs(qPrintable(vkc::versionText() + QLatin1Char('\n')), stdout);
+      return 0;
+    case vkc::InfoRequest::None:
+      break;
+  }
 
   vkc::QtDialogs dialogs;
   vkc::ThreadSleeper sleeper;
