@@ -30,6 +30,8 @@ Form1::Form1(Dialogs& dialogs, Sleeper& sleeper, QSettings& settings)
       params_(controls_, requests_, debug_, dialogs, sleeper,
               {flags_.gbButton_AdsSelfTest1_Start, flags_.gbButton_AdsSelfTest2_Start,
                flags_.gbButton_SinkFilterReset_Start}),
+      serviceActions_(controls_, link_, params_, dialogs,
+                      {flags_.gbButton_ReadConfig_Clicked, flags_.gbButton_WriteConfig_Clicked}),
       accessCode_(settings) {
   controls_.add(ControlKind::Window, QStringLiteral("Form1"), kDesignTitle);
   createWindowControls(controls_);
@@ -42,6 +44,9 @@ Form1::Form1(Dialogs& dialogs, Sleeper& sleeper, QSettings& settings)
   cycle_.steps().ResetTheDevice = [this] { ResetTheDevice(); };
   cycle_.steps().PAR_ConfigValidate = [this] { params_.PAR_Config(ParConfigMode::Validate); };
   cycle_.steps().PAR_ConfigCyclicRead = [this] { params_.PAR_Config(ParConfigMode::CyclicRead); };
+  cycle_.steps().ServiceEvents = [this] { serviceActions_.ServiceEvents(); };
+  cycle_.steps().ServiceSpecialFunctions = [this] { serviceActions_.ServiceSpecialFunctions(); };
+  cycle_.steps().GetFlashStatus = [this] { serviceActions_.GetFlashStatus(); };
   // Limits first: the values are shown by the types they bring. (The expert defaults, when they
   // join, come before this step.)
   connection_.addInitialiseServiceStep([this] {
@@ -70,7 +75,10 @@ void Form1::raiseOnClick(const char* buttonName, bool RequestFlags::*flag) {
 
 void Form1::connectHandlers() {
   raiseOnClick("button_ReadConfig", &RequestFlags::gbButton_ReadConfig_Clicked);
-  raiseOnClick("button_WriteConfig", &RequestFlags::gbButton_WriteConfig_Clicked);
+  connect(&controls_[QStringLiteral("button_WriteConfig")], &Control::clicked, this, [this] {
+    serviceActions_.AskIfDeviceAddressShouldBeChangedInRLXSituation();
+    flags_.gbButton_WriteConfig_Clicked = true;
+  });
   raiseOnClick("button_Reset", &RequestFlags::gbButton_Reset);
   raiseOnClick("button_UpdateDevice", &RequestFlags::gbButton_Bootloader);
   raiseOnClick("button_ParRead", &RequestFlags::gbButton_ReadParameter);

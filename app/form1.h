@@ -17,9 +17,10 @@
 #include "link/ethernet_link.h"
 #include "link/link_state.h"
 #include "link/request_layer.h"
-#include "params/parameter_engine.h"
 #include "link/serial_port_ftdi.h"
 #include "link/usb_link.h"
+#include "params/parameter_engine.h"
+#include "params/service_actions.h"
 
 class QSettings;
 
@@ -76,6 +77,7 @@ class Form1 : public QObject {
   ConnectionManager connection_;
   CommunicationCycle cycle_;
   ParameterEngine params_;
+  ServiceActions serviceActions_;
   AccessCode accessCode_;
   QTimer comTimer_;
   QString serviceSWName_;

@@ -1,0 +1,112 @@
+#include "params/service_actions.h"
+
+#include <optional>
+
+#include "controls/colors.h"
+#include "controls/control_model.h"
+#include "controls/dialogs.h"
+#include "link/link_state.h"
+#include "params/parameter_engine.h"
+
+namespace vkc {
+namespace {
+
+constexpr std::uint32_t kTemperatureStateId = 0x01020084;
+constexpr std::uint32_t kFlashStatusId = 0x010100A6;
+
+std::optional<int> integerIn(const Control* control) {
+  if (!control) return std::nullopt;
+  bool ok = false;
+  const int value = control->text().trimmed().toInt(&ok);
+  return ok ? std::optional<int>(value) : std::nullopt;
+}
+
+// An entry that is an integer and differs from the value the device shows.
+bool entryChanges(const ControlModel& controls, const char* textBox, const char* label) {
+  const auto entered = integerIn(controls.find(QLatin1String(textBox)));
+  const auto shown = integerIn(controls.find(QLatin1String(label)));
+  return entered && shown && *entered != *shown;
+}
+
+}  // namespace
+
+ServiceActions::ServiceActions(ControlModel& controls, LinkState& link, ParameterEngine& params, Dialogs& dialogs,
+                               ServiceEventFlags flags)
+    : controls_(controls), link_(link), params_(params), dialogs_(dialogs), flags_(flags) {}
+
+void ServiceActions::reportLostConnection(const char* text) {
+  dialogs_.showMessage({QLatin1String(text), QStringLiteral("Error"), MessageButtons::OK, MessageIcon::Error, {}});
+}
+
+void ServiceActions::ServiceEvents() {
+  if (flags_.gbButton_ReadConfig_Clicked) {
+    flags_.gbButton_ReadConfig_Clicked = false;
+    params_.PAR_Config(ParConfigMode::ReadAll);
+    if (!link_.gbServiceComOK) reportLostConnection("Read Configuration Error");
+  }
+  if (flags_.gbButton_WriteConfig_Clicked) {
+    flags_.gbButton_WriteConfig_Clicked = false;
+    params_.PAR_Config(ParConfigMode::ClosingOnly);
+    params_.PAR_Config(ParConfigMode::WriteAll);
+    if (!link_.gbServiceComOK) reportLostConnection("Write Configuration Error");
+  }
+}
+
+void ServiceActions::AskIfDeviceAddressShouldBeChangedInRLXSituation() {
+  const auto rack = integerIn(controls_.find(QStringLiteral("label_PAR_RACK_OUTPUT_CH1")));
+  if (!rack || *rack == 0) return;
+
+  if (entryChanges(controls_, "textBox_PAR_RS485_1_ADDRESS", "label_PAR_RS485_1_ADDRESS")) {
+    const MessageResult answer = dialogs_.showMessage(
+        {QStringLiteral("Changing the 'Device Address' will result in an RLX-5300 communication error! Rebooting "
+                        "the RLX-5300 will be required.\n"
+                        "Please make sure that the new \u2018Device Address\u2019 is only used once in this "
+                        "RLX-5300.\n"
+                        "Do you really want to change the Device Address?"),
+         QStringLiteral("Device Address Warning"), MessageButtons::YesNo, MessageIcon::Warning, {}});
+    if (answer == MessageResult::No) controls_[QStringLiteral("textBox_PAR_RS485_1_ADDRESS")].setText(QString());
+  }
+  if (entryChanges(controls_, "textBox_PAR_UART_BAUDRATE3", "label_PAR_UART_BAUDRATE3")) {
+    dialogs_.showMessage({QStringLiteral("Changing the 'Base Baud Rate' on this interface will result in an RLX-5300 "
+                                         "communication error! Changing is not allowed!."),
+                          QStringLiteral("Base Baud Rate Error"), MessageButtons::OK, MessageIcon::Error, {}});
+    controls_[QStringLiteral("textBox_PAR_UART_BAUDRATE3")].setText(QString());
+  }
+}
+
+void ServiceActions::ServiceSpecialFunctions() {
+  auto copy = [this](const char* target, const char* source, const char* unit) {
+    Control* to = controls_.find(QLatin1String(target));
+    const Control* from = controls_.find(QLatin1String(source));
+    if (to && from) to->setText(from->text() + QString::fromUtf8(unit));
+  };
+  copy("label_ObjectSensorType1", "label_PAR_TOBJ_SENS_TYPE1", "");
+  copy("label_ObjectSensorType2", "label_PAR_TOBJ_SENS_TYPE2", "");
+  for (const char* name : {"label_SinkSensorType1", "label_SinkSensorType2"}) {
+    if (Control* label = controls_.find(QLatin1String(name))) label->setText(QStringLiteral("NTC"));
+  }
+  copy("label_Bar_ObjectTemp1", "label_PAR_OBJ1_TEMPERATURE", " °C");
+  copy("label_Bar_ObjectTemp2", "label_PAR_OBJ2_TEMPERATURE", " °C");
+  copy("label_Bar_ActCurrent1", "label_PAR_TEC1_Act_I", " A");
+  copy("label_Bar_ActCurrent2", "label_PAR_TEC2_Act_I", " A");
+  copy("label_Bar_ActVoltage1", "label_PAR_TEC1_Act_U", " V");
+  copy("label_Bar_ActVoltage2", "label_PAR_TEC2_Act_U", " V");
+
+  for (std::uint8_t channel = 1; channel <= 2; ++channel) {
+    std::uint32_t state = 0;
+    if (params_.access().PAR_Get(kTemperatureStateId, channel, state)) state = 0;
+    Control* bar = controls_.find(QStringLiteral("label_Bar_ObjectTemp%1").arg(channel));
+    if (!bar) continue;
+    if (state == 0) bar->setBackColor(colors::kDefault);
+    if (state == 1) bar->setBackColor(colors::kOrange);
+    if (state == 2) bar->setBackColor(colors::kLime);
+  }
+}
+
+void ServiceActions::GetFlashStatus() {
+  std::uint32_t status = 0;
+  if (params_.access().PAR_Get(kFlashStatusId, 1, status)) return;
+  controls_[QStringLiteral("button_Reset")].setEnabled(status != 1);
+}
+
+}  // namespace vkc
