@@ -108,6 +108,20 @@ bool RequestLayer::matchingReply(std::uint16_t sequence, std::uint8_t address, b
   return true;
 }
 
+bool RequestLayer::matchingAcknowledgement(std::uint16_t sequence, std::uint8_t address, std::uint16_t crc) {
+  store_.USB_AckReceived = false;
+  if (store_.USB_AckAdress != address) {
+    debug_.DebugMsg(QStringLiteral("Wrong Address"));
+  } else if (store_.USB_AckSequenceNr != sequence) {
+    debug_.DebugMsg(QStringLiteral("Wrong Sequence Nr"));
+  } else if (store_.USB_AckChecksum != crc) {
+    debug_.DebugMsg(QStringLiteral("Wrong CRC"));
+  } else {
+    return true;
+  }
+  return false;
+}
+
 bool RequestLayer::replyIsErrorAnswer() {
   if (store_.USB_FrameData[0] != '+') return false;
   debug_.DebugMsg(QStringLiteral("Error Code: %1").arg(HexToUc(store_.USB_FrameData.data() + 1)));
@@ -146,18 +160,7 @@ std::uint8_t RequestLayer::FTDI_Set(char start, std::uint8_t address, std::uint3
     }
     for (std::uint32_t wait = 0; wait < state_.FTDI_QueryTimeout; ++wait) {
       usbLink_->receiveFrame(receiver_);
-      if (store_.USB_AckReceived) {
-        store_.USB_AckReceived = false;
-        if (store_.USB_AckAdress != address) {
-          debug_.DebugMsg(QStringLiteral("Wrong Address"));
-        } else if (store_.USB_AckSequenceNr != sequence) {
-          debug_.DebugMsg(QStringLiteral("Wrong Sequence Nr"));
-        } else if (store_.USB_AckChecksum != frame->crc) {
-          debug_.DebugMsg(QStringLiteral("Wrong CRC"));
-        } else {
-          return kSetSuccess;
-        }
-      }
+      if (store_.USB_AckReceived && matchingAcknowledgement(sequence, address, frame->crc)) return kSetSuccess;
       if (store_.USB_FrameReceived && matchingReply(sequence, address, true) && replyIsErrorAnswer()) {
         return kSetErrorAnswer;
       }
@@ -192,18 +195,7 @@ std::uint8_t RequestLayer::ETH_Set(char start, std::uint8_t address, std::uint32
   if (!frame || !ethernetLink_) return kSetFailure;
   ethernetLink_->sendFrame(*frame);
   ethernetLink_->receiveFrame(receiver_);
-  if (store_.USB_AckReceived) {
-    store_.USB_AckReceived = false;
-    if (store_.USB_AckAdress != address) {
-      debug_.DebugMsg(QStringLiteral("Wrong Address"));
-    } else if (store_.USB_AckSequenceNr != sequence) {
-      debug_.DebugMsg(QStringLiteral("Wrong Sequence Nr"));
-    } else if (store_.USB_AckChecksum != frame->crc) {
-      debug_.DebugMsg(QStringLiteral("Wrong CRC"));
-    } else {
-      return kSetSuccess;
-    }
-  }
+  if (store_.USB_AckReceived && matchingAcknowledgement(sequence, address, frame->crc)) return kSetSuccess;
   if (store_.USB_FrameReceived && matchingReply(sequence, address, true) && replyIsErrorAnswer()) {
     return kSetErrorAnswer;
   }

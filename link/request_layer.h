@@ -71,6 +71,8 @@ class RequestLayer {
   // Consumes a stored reply; returns true when it answers (sequence, address) and writes the
   // debug line for a mismatch. Address is checked first for sets, sequence first for queries.
   bool matchingReply(std::uint16_t sequence, std::uint8_t address, bool addressFirst);
+  // Consumes a stored acknowledgement; true when it acknowledges this request.
+  bool matchingAcknowledgement(std::uint16_t sequence, std::uint8_t address, std::uint16_t crc);
   bool replyIsErrorAnswer();
   void ResetGraphicalElementsUponComError();
   bool serviceCommunicationDisabled() const;
