@@ -18,13 +18,13 @@ const QStringList kLoginGroups = {QStringLiteral("groupBox_TEC1_DriverDebugVal")
 
 }  // namespace
 
-Form1::Form1(Dialogs& dialogs, Sleeper& sleeper, QSettings& settings)
+Form1::Form1(Dialogs& dialogs, Sleeper& sleeper, QSettings& settings, std::uint16_t controllerPort)
     : dialogs_(dialogs),
       debug_(controls_),
       requests_(link_, controls_, debug_, dialogs, sleeper),
       ftdiDriver_([this](const QString& note) { debug_.DebugMsg(note); }),
       usbLink_(ftdiDriver_),
-      ethernetLink_(link_, sleeper),
+      ethernetLink_(link_, sleeper, controllerPort),
       connection_(link_, controls_, debug_, requests_, usbLink_, ethernetLink_, sleeper),
       cycle_(controls_, link_, flags_, requests_),
       params_(controls_, requests_, debug_, dialogs, sleeper,

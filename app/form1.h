@@ -33,8 +33,10 @@ class Form1 : public QObject {
   Q_OBJECT
 
  public:
-  // `settings` holds what the tool keeps between runs (the access code).
-  Form1(Dialogs& dialogs, Sleeper& sleeper, QSettings& settings);
+  // `settings` holds what the tool keeps between runs (the access code). The controller's TCP
+  // port is fixed on real devices; tests point the window at a simulated controller elsewhere.
+  Form1(Dialogs& dialogs, Sleeper& sleeper, QSettings& settings,
+        std::uint16_t controllerPort = EthernetLink::kControllerPort);
   ~Form1() override;
 
   ControlModel& controls() { return controls_; }

@@ -1,0 +1,104 @@
+// The real window on a real Form1 connected over TCP to the simulated controller: after
+// connecting and logging in, every page is pictured with live values for review.
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QSettings>
+#include <QStyleFactory>
+#include <QTabWidget>
+#include <QTemporaryDir>
+
+#include "app/form1.h"
+#include "controls/colors.h"
+#include "controls/scripted_dialogs.h"
+#include "link/sleeper.h"
+#include "params/binding_table.h"
+#include "sim/tcp_server.h"
+#include "ui/main_window.h"
+
+namespace vkc {
+namespace {
+
+struct LiveWindow : ::testing::Test {
+  LiveWindow() {
+    sim.start(0);
+    form = std::make_unique<Form1>(dialogs, sleeper, settings, sim.port());
+  }
+  ~LiveWindow() override {
+    window.reset();
+    form.reset();
+    sim.stop();
+  }
+
+  Control& control(const char* name) { return form->controls()[QLatin1String(name)]; }
+
+  // Runs cycles until the window reports a full connection (bounded).
+  bool connect() {
+    form->Form1_Load({QStringLiteral("vkc-service"), QStringLiteral("/IP"), QStringLiteral("127.0.0.1")});
+    for (int cycle = 0; cycle < 200 && !form->link().gbServiceComOK; ++cycle) form->CommunicationManagement();
+    return form->link().gbServiceComOK;
+  }
+
+  sim::TcpServer sim;
+  QTemporaryDir dir;
+  QSettings settings{dir.filePath(QStringLiteral("settings.ini")), QSettings::IniFormat};
+  ScriptedDialogs dialogs;
+  ThreadSleeper sleeper;
+  std::unique_ptr<Form1> form;
+  std::unique_ptr<MainWindow> window;
+};
+
+TEST_F(LiveWindow, EveryPageShowsTheConnectedControllerAfterLogin) {
+  ASSERT_TRUE(connect()) << control("label_status").text().toStdString();
+  for (int cycle = 0; cycle < 3; ++cycle) form->CommunicationManagement();
+  EXPECT_EQ(control("label_status").text(), QStringLiteral("Connected"));
+  EXPECT_EQ(control("panel_connect").backColor(), colors::kLime);
+  EXPECT_TRUE(control("label_Bar_ObjectTemp1").text().endsWith(QStringLiteral(" °C")));
+  bool numeric = false;
+  control("label_PAR_OBJ1_TEMPERATURE").text().toDouble(&numeric);
+  EXPECT_TRUE(numeric) << control("label_PAR_OBJ1_TEMPERATURE").text().toStdString();
+
+  control("textBox_login").setText(QStringLiteral("plumo"));
+  control("button_login").click();
+  window = std::make_unique<MainWindow>(form->controls(), [](const QString& label) {
+    const BindingRow* row = BindingTable::builtIn().findByLabel(label);
+    return row ? row->caption : QString();
+  });
+  window->show();
+
+  const QString folder = QStringLiteral(VKC_LIVE_SCREENSHOT_DIR);
+  QDir().mkpath(folder);
+  auto* main = qobject_cast<QTabWidget*>(window->widget(QStringLiteral("tabControl1")));
+  auto* expert = qobject_cast<QTabWidget*>(window->widget(QStringLiteral("tabControl_Expert")));
+  ASSERT_TRUE(main && expert);
+  auto save = [&](const QString& name) {
+    QApplication::processEvents();
+    EXPECT_TRUE(window->grab().save(folder + QLatin1Char('/') + name + QStringLiteral(".png"))) << name.toStdString();
+  };
+  for (int i = 0; i < main->count(); ++i) {
+    main->setCurrentIndex(i);
+    const QString page = main->currentWidget()->objectName();
+    if (page != QLatin1String("tabPage_Advanced")) {
+      save(QStringLiteral("%1_%2").arg(i, 2, 10, QLatin1Char('0')).arg(page));
+      continue;
+    }
+    for (int j = 0; j < expert->count(); ++j) {
+      expert->setCurrentIndex(j);
+      save(QStringLiteral("%1_%2_%3").arg(i, 2, 10, QLatin1Char('0')).arg(j).arg(expert->currentWidget()->objectName()));
+    }
+  }
+  EXPECT_EQ(main->tabText(main->count() - 1), QStringLiteral("Debug"));
+}
+
+}  // namespace
+}  // namespace vkc
+
+int main(int argc, char** argv) {
+  if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+  ::testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}
