@@ -26,6 +26,7 @@ Form1::Form1(Dialogs& dialogs, Sleeper& sleeper, QSettings& settings, std::uint1
       usbLink_(ftdiDriver_),
       ethernetLink_(link_, sleeper, controllerPort),
       connection_(link_, controls_, debug_, requests_, usbLink_, ethernetLink_, sleeper),
+      setAddress_(controls_, dialogs, link_, usbLink_, flags_.gbButton_SetAddressAction),
       cycle_(controls_, link_, flags_, requests_),
       params_(controls_, requests_, debug_, dialogs, sleeper,
               {flags_.gbButton_AdsSelfTest1_Start, flags_.gbButton_AdsSelfTest2_Start,
@@ -39,6 +40,7 @@ Form1::Form1(Dialogs& dialogs, Sleeper& sleeper, QSettings& settings, std::uint1
   requests_.setEthernetLink(&ethernetLink_);
   ethernetLink_.setCommError([this] { requests_.CommError(); });
   connection_.setChangeSoftwareTitle([this] { ChangeSoftwareTitle(); });
+  connection_.setSetAddressFeature([this] { setAddress_.SetAddressFeature(); });
   cycle_.steps().ETH_ComManagement = [this] { connection_.ETH_ComManagement(); };
   cycle_.steps().FTDI_ComManagement = [this] { connection_.FTDI_ComManagement(); };
   cycle_.steps().ResetTheDevice = [this] { ResetTheDevice(); };

@@ -18,6 +18,7 @@
 #include "link/link_state.h"
 #include "link/request_layer.h"
 #include "link/serial_port_ftdi.h"
+#include "link/set_address_broadcast.h"
 #include "link/usb_link.h"
 #include "params/parameter_engine.h"
 #include "params/service_actions.h"
@@ -77,6 +78,7 @@ class Form1 : public QObject {
   UsbLink usbLink_;
   EthernetLink ethernetLink_;
   ConnectionManager connection_;
+  SetAddressBroadcast setAddress_;
   CommunicationCycle cycle_;
   ParameterEngine params_;
   ServiceActions serviceActions_;

@@ -8,12 +8,16 @@
 #include <unistd.h>
 
 #include <QDir>
+#include <QSettings>
 #include <QTemporaryDir>
+
+#include <poll.h>
 
 #include <filesystem>
 #include <fstream>
 #include <thread>
 
+#include "app/form1.h"
 #include "controls/colors.h"
 #include "link/serial_port_ftdi.h"
 #include "sim/serial_link.h"
@@ -224,6 +228,79 @@ TEST_F(SimOverPty, ScansOpensIdentifiesChangesSpeedAndRecoversAfterAReboot) {
   EXPECT_EQ(f.status(), "Connected");
   EXPECT_EQ(server.appliedSpeed(), 1000000u);
   EXPECT_FALSE(f.requests.Service_Query(0, 3, "?VI"));
+}
+
+// ---- the window's own use of the USB device ----
+
+struct WindowOverPty : ::testing::Test {
+  // Loads the window and runs the cycle until it holds the port; false when the scan finds more
+  // than the pseudo-terminal (a real converter plugged in), which would change the device order.
+  bool openThePort() {
+    form.Form1_Load({QStringLiteral("vkc-service")});
+    form.CommunicationManagement();
+    if (form.connection().numDevices() != 1) return false;
+    form.CommunicationManagement();
+    return form.connection().usbState() == ConnectionManager::kUsbIdentify;
+  }
+  // True when another program could open the port now.
+  bool portFree() {
+    QTemporaryDir noSysfs;
+    SerialPortFtdi other({}, noSysfs.path().toStdString());
+    std::uint32_t count = 0;
+    other.FT_CreateDeviceInfoList(&count);
+    FT_HANDLE handle = kNoFtHandle;
+    if (other.FT_Open(0, &handle) != FT_OK) return false;
+    other.FT_Close(handle);
+    return true;
+  }
+  // The bytes the window wrote to the port, read from the test's end.
+  std::string written() {
+    pollfd waitFor{pty.master, POLLIN, 0};
+    if (::poll(&waitFor, 1, 1000) <= 0) return {};
+    char buffer[256];
+    const ssize_t n = ::read(pty.master, buffer, sizeof buffer);
+    return n > 0 ? std::string(buffer, static_cast<std::size_t>(n)) : std::string();
+  }
+
+  PtyPort pty;
+  ExtraPorts variable{pty.path};
+  QTemporaryDir dir;
+  QSettings settings{dir.filePath(QStringLiteral("settings.ini")), QSettings::IniFormat};
+  ScriptedDialogs dialogs;
+  CountingSleeper sleeper;
+  Form1 form{dialogs, sleeper, settings};
+  ControlModel& controls = form.controls();
+};
+
+TEST_F(WindowOverPty, ClosingTheWindowReleasesTheUsbDevice) {
+  if (!openThePort()) GTEST_SKIP() << "a serial converter besides the test's port is present";
+  EXPECT_FALSE(portFree());
+  form.Form1_FormClosing();
+  EXPECT_TRUE(portFree());
+}
+
+TEST_F(WindowOverPty, AddressSettingModeSendsTheBroadcastWhenTheButtonIsClicked) {
+  controls[QStringLiteral("checkBox_Enable_SetAddress")].setChecked(true);
+  if (!openThePort()) GTEST_SKIP() << "a serial converter besides the test's port is present";
+  form.CommunicationManagement();
+  EXPECT_EQ(controls[QStringLiteral("label_status")].text(),
+            "Connected to FTDI: Service functions disabled! Restart Service SW to re Enable!");
+  EXPECT_FALSE(controls[QStringLiteral("button_SetAddress_Set")].enabled());
+  form.CommunicationManagement();
+  EXPECT_TRUE(controls[QStringLiteral("button_SetAddress_Set")].enabled());
+  EXPECT_TRUE(controls[QStringLiteral("textBox_SetAddress_DevType")].enabled());
+
+  controls[QStringLiteral("textBox_SetAddress_DevType")].setText(QStringLiteral("5"));
+  controls[QStringLiteral("textBox_SetAddress_SN")].setText(QStringLiteral("1234"));
+  controls[QStringLiteral("textBox_SetAddress_NewAddress")].setText(QStringLiteral("3"));
+  controls[QStringLiteral("button_SetAddress_Set")].click();
+  form.CommunicationManagement();
+  const std::string frame = written();
+  ASSERT_GE(frame.size(), 12u);
+  EXPECT_EQ(frame.substr(0, 3), "#FF");
+  EXPECT_EQ(SentFrame{frame}.payload(), "SA00000005000004D20003");
+  ASSERT_EQ(dialogs.messages().size(), 1u);
+  EXPECT_EQ(dialogs.messages().front().text, "Package sent!");
 }
 
 }  // namespace

@@ -62,6 +62,7 @@ TEST_F(SimOverTcp, SupportedVersionsGetTheFullConnection) {
     EXPECT_FALSE(run.f->state.gbWrongVersionConnected);
     EXPECT_EQ(run.f->initialiseRuns, 1);
     EXPECT_EQ(run.f->state.ETH_QueryTimeout, 3000u);
+    EXPECT_EQ(run.f->interval(), 100);
     EXPECT_NE(std::find(run.statusHistory.begin(), run.statusHistory.end(), "Device DataLink connected"),
               run.statusHistory.end());
     // Once connected the machine only watches the levels.
@@ -124,6 +125,18 @@ TEST_F(SimOverTcp, WrongIdentificationIsShownAndAskedAgain) {
   EXPECT_FALSE(f->state.gbBootloaderComOK);
 }
 
+TEST_F(SimOverTcp, ServiceCommunicationSwitchedOffConnectsWithoutAskingTheController) {
+  start(512);
+  f->controls["checkBox_DisableSericeCom"].setChecked(true);
+  ASSERT_TRUE(stepUntil([this] { return f->manager.ethernetState() == Manager::kEthConnected; }))
+      << f->status().toStdString();
+  EXPECT_EQ(f->status(), "Connected: Serice functions disabled!");
+  EXPECT_EQ(f->panel(), colors::kLime);
+  EXPECT_TRUE(f->state.gbServiceComOK && f->state.gbBootloaderComOK);
+  EXPECT_EQ(requestsSeen(), 0u);
+  EXPECT_EQ(f->initialiseRuns, 0);
+}
+
 TEST_F(SimOverTcp, ControllerThatStopsAnsweringIsDroppedAndReconnectedWhenItAnswersAgain) {
   start(512);
   ASSERT_TRUE(connected());
@@ -134,6 +147,9 @@ TEST_F(SimOverTcp, ControllerThatStopsAnsweringIsDroppedAndReconnectedWhenItAnsw
   EXPECT_EQ(f->interval(), 2000);
   EXPECT_FALSE(f->state.FTDI_Connected);
   EXPECT_FALSE(f->ethernet.hasSocket());
+  f->ethSteps(1);
+  EXPECT_EQ(f->manager.ethernetState(), Manager::kEthConnect);
+  EXPECT_EQ(f->interval(), 500);
   server.withController([](sim::Controller& c) { c.faults().clear(); });
   ASSERT_TRUE(connected()) << f->status().toStdString();
   EXPECT_EQ(f->initialiseRuns, 2);

@@ -5,6 +5,7 @@
 #include <QLocale>
 
 #include "controls/colors.h"
+#include "link/set_address_broadcast.h"
 #include "tests/connection/link_fixture.h"
 
 namespace vkc::testing {
@@ -100,6 +101,14 @@ TEST_F(UsbConnection, NoUsbDelayShortensEveryWaitToOneMillisecond) {
   f.usbSteps(2);
   EXPECT_EQ(f.status(), "No compatible device free");
   EXPECT_EQ(f.interval(), 1);
+
+  // The version check paces the cycle at 10 ms instead of 100 ms.
+  LinkFixture other;
+  other.state.SeSoTCP_NoUSBDelay = true;
+  other.ftdi.addDevice(answeredBy(controller));
+  other.usbSteps(4);
+  EXPECT_EQ(other.status(), "Connected");
+  EXPECT_EQ(other.interval(), 10);
 }
 
 TEST_F(UsbConnection, ScanFailuresAreReportedAndRetriedAfterTheLongWait) {
@@ -176,6 +185,7 @@ TEST_F(UsbConnection, VersionWindowDecidesTheConnectionLevel) {
     EXPECT_EQ(fixture.status(), expected.contains("%1") ? expected.arg(shown) : expected)
         << c.version;
     EXPECT_EQ(fixture.panel(), c.panel) << c.version;
+    EXPECT_EQ(fixture.interval(), 100) << c.version;
     EXPECT_EQ(fixture.manager.usbState(), c.stateAfter) << c.version;
     EXPECT_EQ(fixture.state.gbServiceComOK, c.service) << c.version;
     EXPECT_EQ(fixture.state.gbBootloaderComOK, c.bootloader) << c.version;
@@ -411,6 +421,89 @@ TEST(UsbLink, SendsEachFrameWithOneWrite) {
   const auto frame = BuildRequestFrame('%', 0, 3, "?VI", 0x1234);
   link.sendFrame(*frame);
   EXPECT_EQ(ftdi.calls, std::vector<std::string>{"FT_Write(%001234?VI9CC7\r)"});
+}
+
+// ---- the set-address broadcast ----
+
+TEST(SetAddressBroadcastTest, ChecksTheFieldsInOrderAndSendsOneUnansweredControlFrameTo255) {
+  struct Case {
+    const char* type;
+    const char* serial;
+    const char* option;
+    const char* address;
+    const char* payload;  // sent, or nullptr when refused
+    const char* error;    // the refusal
+  };
+  const char* notANumber = "Please write a decimal number to the fields!";
+  const Case cases[] = {
+      {"5", "1234", "0", "3", "SA00000005000004D20003", nullptr},
+      {" 2147483647", "0", "255", "255 ", "SA7FFFFFFF00000000FFFF", nullptr},
+      {"", "1234", "0", "3", nullptr, notANumber},
+      {"5", "12a4", "0", "3", nullptr, notANumber},
+      {"5", "1234", "0x1", "3", nullptr, notANumber},
+      {"5", "1234", "0", "3.0", nullptr, notANumber},
+      {"2147483648", "1234", "0", "3", nullptr, notANumber},
+      {"5", "1234", "-1", "3", nullptr, notANumber},
+      {"-1", "-1", "256", "256", nullptr, "Device type is <0"},
+      {"5", "-1", "256", "256", nullptr, "Serial Number is <0"},
+      {"5", "1234", "256", "256", nullptr, "Option Field is >255"},
+      {"5", "1234", "255", "256", nullptr, "New Address Field is >255"},
+  };
+  for (const Case& c : cases) {
+    LinkFixture f;
+    f.ftdi.addDevice();
+    std::uint32_t count = 0;
+    f.usb.createDeviceInfoList(count);
+    ASSERT_EQ(f.usb.open(0, 57600), FT_OK);
+    for (const char* name : {"textBox_SetAddress_DevType", "textBox_SetAddress_SN", "textBox_SetAddress_Option",
+                             "textBox_SetAddress_NewAddress"}) {
+      f.controls.add(ControlKind::TextBox, QLatin1String(name)).setEnabled(false);
+    }
+    f.controls.add(ControlKind::Button, QStringLiteral("button_SetAddress_Set")).setEnabled(false);
+    f.controls["textBox_SetAddress_DevType"].setText(c.type);
+    f.controls["textBox_SetAddress_SN"].setText(c.serial);
+    f.controls["textBox_SetAddress_Option"].setText(c.option);
+    f.controls["textBox_SetAddress_NewAddress"].setText(c.address);
+    bool clicked = false;
+    SetAddressBroadcast feature(f.controls, f.dialogs, f.state, f.usb, clicked);
+    f.ftdi.calls.clear();
+
+    // Without a click it only offers the inputs.
+    feature.SetAddressFeature();
+    EXPECT_TRUE(f.controls["textBox_SetAddress_NewAddress"].enabled());
+    EXPECT_TRUE(f.controls["button_SetAddress_Set"].enabled());
+    EXPECT_TRUE(f.ftdi.calls.empty());
+    EXPECT_TRUE(f.dialogs.messages().empty());
+
+    clicked = true;
+    const std::uint16_t sequenceBefore = f.state.communicationSequenceNumber;
+    feature.SetAddressFeature();
+    EXPECT_FALSE(clicked);
+    ASSERT_EQ(f.dialogs.messages().size(), 1u) << c.type << "/" << c.serial << "/" << c.option << "/" << c.address;
+    const MessageBoxRequest& shown = f.dialogs.messages().front();
+    EXPECT_EQ(shown.buttons, MessageButtons::OK);
+    if (c.payload) {
+      EXPECT_EQ(shown.text, "Package sent!");
+      EXPECT_EQ(shown.caption, "Set Address");
+      EXPECT_EQ(shown.icon, MessageIcon::Information);
+      // One write, nothing read: a broadcast is not answered.
+      ASSERT_EQ(f.ftdi.calls.size(), 1u);
+      const std::string& call = f.ftdi.calls.front();
+      ASSERT_EQ(call.rfind("FT_Write(", 0), 0u) << call;
+      const SentFrame frame{call.substr(9, call.size() - 10)};
+      EXPECT_EQ(frame.start(), '#');
+      EXPECT_EQ(frame.address(), 255);
+      EXPECT_EQ(frame.payload(), c.payload);
+      EXPECT_EQ(frame.sequence(), static_cast<std::uint16_t>(sequenceBefore + 1));
+      EXPECT_EQ(frame.crc(), CalcCRCOver(frame.bytes.data(), frame.bytes.size() - 5));
+    } else {
+      EXPECT_EQ(shown.text, c.error) << c.type << "/" << c.serial << "/" << c.option << "/" << c.address;
+      EXPECT_EQ(shown.caption, "Set Address Error");
+      EXPECT_EQ(shown.icon, MessageIcon::Error);
+      EXPECT_TRUE(f.ftdi.calls.empty());
+      EXPECT_EQ(f.state.communicationSequenceNumber, sequenceBefore);
+    }
+  }
 }
 
 }  // namespace
