@@ -50,6 +50,10 @@ void SetAddressBroadcast::SetAddressFeature() {
   if (option > kLargestByte) return showError("Option Field is >255");
   if (newAddress > kLargestByte) return showError("New Address Field is >255");
 
+  // After "Set and Reconnect" the device is closed while the page still offers the broadcast;
+  // say so instead of reporting a package that never left.
+  if (!state_.FTDI_Connected) return showError("No USB device is open: the package was not sent.");
+
   char payload[kPayloadLength] = {'S', 'A'};
   AddUlHex(payload + 2, static_cast<std::uint32_t>(deviceType));
   AddUlHex(payload + 10, static_cast<std::uint32_t>(serialNumber));

@@ -17,10 +17,8 @@ void registerIdentityModule(Dispatcher& d) {
     const auto& id = ctx.device.identity();
     return Answer::reply(hex4(id.version) + hex4(id.build));
   });
-  // Branch identifier and a reserved word: a reply of only four characters would look like
-  // an acknowledgement to the receiver.
   d.add("?BI", "identity", [](RequestContext& ctx, const Request&) {
-    return Answer::reply(hex4(ctx.device.identity().branchId) + "0000");
+    return Answer::reply(hex4(ctx.device.identity().branchId));
   });
   d.add("?ID", "identity", [](RequestContext& ctx, const Request&) {
     std::string out;

@@ -433,6 +433,7 @@ TEST(SetAddressBroadcastTest, ChecksTheFieldsInOrderAndSendsOneUnansweredControl
     const char* address;
     const char* payload;  // sent, or nullptr when refused
     const char* error;    // the refusal
+    bool deviceOpen = true;
   };
   const char* notANumber = "Please write a decimal number to the fields!";
   const Case cases[] = {
@@ -448,6 +449,8 @@ TEST(SetAddressBroadcastTest, ChecksTheFieldsInOrderAndSendsOneUnansweredControl
       {"5", "-1", "256", "256", nullptr, "Serial Number is <0"},
       {"5", "1234", "256", "256", nullptr, "Option Field is >255"},
       {"5", "1234", "255", "256", nullptr, "New Address Field is >255"},
+      // "Set and Reconnect" closed the device: nothing can be sent.
+      {"5", "1234", "0", "3", nullptr, "No USB device is open: the package was not sent.", false},
   };
   for (const Case& c : cases) {
     LinkFixture f;
@@ -455,6 +458,7 @@ TEST(SetAddressBroadcastTest, ChecksTheFieldsInOrderAndSendsOneUnansweredControl
     std::uint32_t count = 0;
     f.usb.createDeviceInfoList(count);
     ASSERT_EQ(f.usb.open(0, 57600), FT_OK);
+    f.state.FTDI_Connected = c.deviceOpen;
     for (const char* name : {"textBox_SetAddress_DevType", "textBox_SetAddress_SN", "textBox_SetAddress_Option",
                              "textBox_SetAddress_NewAddress"}) {
       f.controls.add(ControlKind::TextBox, QLatin1String(name)).setEnabled(false);

@@ -109,7 +109,7 @@ TEST(SimIdentity, AnswersAndSettings) {
   } cases[] = {
       {"?IF", "SOMETHING ELSE"},
       {"?VI", "01FD1234"},
-      {"?BI", "002A0000"},
+      {"?BI", "002A"},
       {"?ID", "000100020003ABCD0005FFFF"},
   };
   for (const auto& c : cases) {
