@@ -1,6 +1,8 @@
 #include "params/bulk_read.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "controls/control.h"
 #include "link/frame_codec.h"
@@ -48,8 +50,11 @@ bool BulkParRegistry::BulkParMultipleValues() {
       requests_.CommError();
       return true;
     }
+    // A reply shorter than the request asked for shows the values it carries; the labels of
+    // the missing ones keep their text instead of showing what an earlier reply left behind.
     const char* reply = requests_.USB_FrameData();
-    for (int k = 0; k < count; ++k) show(first + k, HexToUl(reply + 8 * k));
+    const auto carried = static_cast<int>(strnlen(reply, kFrameBufferSize) / 8);
+    for (int k = 0; k < std::min(count, carried); ++k) show(first + k, HexToUl(reply + 8 * k));
   }
   return false;
 }

@@ -11,6 +11,17 @@ QLocale withNumberOptions(QLocale locale) {
   return locale;
 }
 
+// Some locales write the exponent as "×10^" (Swedish, for one), "·10^" or in their own script,
+// and then cannot read it back. The exponent is always "E": the locale still gives the
+// decimal separator, the signs and the digits, and reads the "E" form back.
+QString withExponentE(QString text, const QLocale& locale) {
+  const QString exponential = locale.exponential();
+  if (exponential.compare(QLatin1String("e"), Qt::CaseInsensitive) != 0) {
+    text.replace(exponential, QStringLiteral("E"), Qt::CaseInsensitive);
+  }
+  return text;
+}
+
 }  // namespace
 
 NumberText::NumberText() : NumberText(QLocale()) {}
@@ -19,10 +30,12 @@ NumberText::NumberText(const QLocale& locale) : locale_(withNumberOptions(locale
 
 NumberText NumberText::invariant() { return NumberText(QLocale::c()); }
 
-QString NumberText::general(double value) const { return locale_.toString(value, 'G', kDoubleDigits); }
+QString NumberText::general(double value) const {
+  return withExponentE(locale_.toString(value, 'G', kDoubleDigits), locale_);
+}
 
 QString NumberText::generalFloat(float value) const {
-  return locale_.toString(static_cast<double>(value), 'G', kFloatDigits);
+  return withExponentE(locale_.toString(static_cast<double>(value), 'G', kFloatDigits), locale_);
 }
 
 QString NumberText::fixed(double value, int decimals) const { return locale_.toString(value, 'f', decimals); }

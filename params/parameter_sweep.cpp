@@ -5,12 +5,17 @@
 #include "params/bound_controls.h"
 #include "params/bulk_read.h"
 #include "params/closing_steps.h"
+#include "params/number_text.h"
 
 namespace vkc {
 
 ParameterSweep::ParameterSweep(ControlModel& controls, const BindingTable& table, BulkParRegistry& bulk,
-                               ServiceClosingSteps& closing)
-    : controls_(controls), bulk_(bulk), closing_(closing), rows_(createBoundControls(controls, table)) {}
+                               ServiceClosingSteps& closing, const NumberText& numbers)
+    : controls_(controls),
+      bulk_(bulk),
+      closing_(closing),
+      numbers_(numbers),
+      rows_(createBoundControls(controls, table)) {}
 
 void ParameterSweep::setHandler(ParConfigMode mode, SweepRowHandler* handler) {
   const int index = static_cast<int>(mode);
@@ -77,10 +82,12 @@ void ParameterSweep::PAR_Config(ParConfigMode mode) {
 }
 
 void ParameterSweep::showErrorDescription() {
-  bool ok = false;
-  const int number = controls_[QStringLiteral("label_CurrentErrorNumber")].text().toInt(&ok);
+  // The label holds the number as the user's locale writes it (its own minus sign, its own
+  // digits), so it is read back the same way.
+  const std::int32_t number =
+      numbers_.toInt32(controls_[QStringLiteral("label_CurrentErrorNumber")].text()).value_or(0);
   if (Control* description = controls_.find(QStringLiteral("label_ErrorDescription"))) {
-    description->setText(GetErrorText(ok ? number : 0));
+    description->setText(GetErrorText(number));
   }
 }
 

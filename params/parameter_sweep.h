@@ -12,6 +12,7 @@ namespace vkc {
 
 class BulkParRegistry;
 class ControlModel;
+class NumberText;
 class ServiceClosingSteps;
 
 class ParameterSweep {
@@ -19,7 +20,7 @@ class ParameterSweep {
   static constexpr int kModeCount = 11;
 
   ParameterSweep(ControlModel& controls, const BindingTable& table, BulkParRegistry& bulk,
-                 ServiceClosingSteps& closing);
+                 ServiceClosingSteps& closing, const NumberText& numbers);
 
   // Installs the handler of a mode (the caller keeps it alive); nullptr removes it.
   void setHandler(ParConfigMode mode, SweepRowHandler* handler);
@@ -40,6 +41,7 @@ class ParameterSweep {
   ControlModel& controls_;
   BulkParRegistry& bulk_;
   ServiceClosingSteps& closing_;
+  const NumberText& numbers_;
   std::vector<BoundRow> rows_;
   std::array<SweepRowHandler*, kModeCount> handlers_{};
 };

@@ -6,6 +6,7 @@
 #include "controls/control_model.h"
 #include "controls/dialogs.h"
 #include "link/link_state.h"
+#include "params/entry_value.h"
 #include "params/parameter_engine.h"
 
 namespace vkc {
@@ -14,17 +15,22 @@ namespace {
 constexpr std::uint32_t kTemperatureStateId = 0x01020084;
 constexpr std::uint32_t kFlashStatusId = 0x010100A6;
 
-std::optional<int> integerIn(const Control* control) {
-  if (!control) return std::nullopt;
-  bool ok = false;
-  const int value = control->text().trimmed().toInt(&ok);
-  return ok ? std::optional<int>(value) : std::nullopt;
+// A label's integer as the user's locale writes it.
+std::optional<std::int32_t> integerIn(const Control* control, const NumberText& numbers) {
+  return control ? numbers.toInt32(control->text()) : std::nullopt;
 }
 
-// An entry that is an integer and differs from the value the device shows.
-bool entryChanges(const ControlModel& controls, const char* textBox, const char* label) {
-  const auto entered = integerIn(controls.find(QLatin1String(textBox)));
-  const auto shown = integerIn(controls.find(QLatin1String(label)));
+// An entry that the write would send as a value other than the one the device shows. The
+// entry is read as the write reads it, so "7.0" or "6.6" (both sent as 7) cannot slip past
+// the question that "7" gets.
+bool entryChanges(const ControlModel& controls, const ParameterEngine& params, const char* textBox,
+                  const char* label) {
+  const Control* box = controls.find(QLatin1String(textBox));
+  const BindingRow* row = params.table().findByLabel(QLatin1String(label));
+  if (!box || !row) return false;
+  const NumberText& numbers = params.numbers();
+  const auto entered = integerEntry(box->text(), row->factor, IntegerRounding::NearestEven, numbers);
+  const auto shown = integerIn(controls.find(QLatin1String(label)), numbers);
   return entered && shown && *entered != *shown;
 }
 
@@ -53,10 +59,10 @@ void ServiceActions::ServiceEvents() {
 }
 
 void ServiceActions::AskIfDeviceAddressShouldBeChangedInRLXSituation() {
-  const auto rack = integerIn(controls_.find(QStringLiteral("label_PAR_RACK_OUTPUT_CH1")));
+  const auto rack = integerIn(controls_.find(QStringLiteral("label_PAR_RACK_OUTPUT_CH1")), params_.numbers());
   if (!rack || *rack == 0) return;
 
-  if (entryChanges(controls_, "textBox_PAR_RS485_1_ADDRESS", "label_PAR_RS485_1_ADDRESS")) {
+  if (entryChanges(controls_, params_, "textBox_PAR_RS485_1_ADDRESS", "label_PAR_RS485_1_ADDRESS")) {
     const MessageResult answer = dialogs_.showMessage(
         {QStringLiteral("Changing the 'Device Address' will result in an RLX-5300 communication error! Rebooting "
                         "the RLX-5300 will be required.\n"
@@ -66,7 +72,7 @@ void ServiceActions::AskIfDeviceAddressShouldBeChangedInRLXSituation() {
          QStringLiteral("Device Address Warning"), MessageButtons::YesNo, MessageIcon::Warning, {}});
     if (answer == MessageResult::No) controls_[QStringLiteral("textBox_PAR_RS485_1_ADDRESS")].setText(QString());
   }
-  if (entryChanges(controls_, "textBox_PAR_UART_BAUDRATE3", "label_PAR_UART_BAUDRATE3")) {
+  if (entryChanges(controls_, params_, "textBox_PAR_UART_BAUDRATE3", "label_PAR_UART_BAUDRATE3")) {
     dialogs_.showMessage({QStringLiteral("Changing the 'Base Baud Rate' on this interface will result in an RLX-5300 "
                                          "communication error! Changing is not allowed!."),
                           QStringLiteral("Base Baud Rate Error"), MessageButtons::OK, MessageIcon::Error, {}});

@@ -107,10 +107,19 @@ TEST_F(Form1WithSim, RackQuestionBeforeAWrite) {
   };
   const Case cases[] = {
       {"0", "9", MessageResult::No, 0, "9"},   // not in a rack: no question
+      {"NA", "9", MessageResult::No, 0, "9"},  // rack position not read yet
       {"1", "", MessageResult::No, 0, ""},     // nothing entered
       {"1", "9", MessageResult::No, 1, ""},    // refused: the entry is dropped
       {"1", "9", MessageResult::Yes, 1, "9"},  // confirmed: the entry stays
+      {"1", "1", MessageResult::No, 0, "1"},   // the address shown: nothing changes
+      {"1", "9.0", MessageResult::No, 1, ""},  // sent as 9 like "9", so asked like "9"
+      {"1", "1.4", MessageResult::No, 0, "1.4"},  // sent as 1: no change
+      {"1", "x", MessageResult::No, 0, "x"},   // not sendable: nothing to ask
   };
+  const QString question = QStringLiteral(
+      "Changing the 'Device Address' will result in an RLX-5300 communication error! Rebooting the RLX-5300 will "
+      "be required.\nPlease make sure that the new \u2018Device Address\u2019 is only used once in this RLX-5300.\n"
+      "Do you really want to change the Device Address?");
   for (const Case& c : cases) {
     dialogs.clear();
     control("label_PAR_RACK_OUTPUT_CH1").setText(QLatin1String(c.rack));
@@ -118,7 +127,13 @@ TEST_F(Form1WithSim, RackQuestionBeforeAWrite) {
     control("textBox_PAR_RS485_1_ADDRESS").setText(QLatin1String(c.addressEntry));
     if (c.messages) dialogs.queueAnswer(c.answer);
     control("button_WriteConfig").click();
-    EXPECT_EQ(static_cast<int>(dialogs.messages().size()), c.messages) << c.rack << c.addressEntry;
+    ASSERT_EQ(static_cast<int>(dialogs.messages().size()), c.messages) << c.rack << c.addressEntry;
+    if (c.messages) {
+      EXPECT_EQ(dialogs.messages()[0].text, question);
+      EXPECT_EQ(dialogs.messages()[0].caption, QStringLiteral("Device Address Warning"));
+      EXPECT_EQ(dialogs.messages()[0].buttons, MessageButtons::YesNo);
+      EXPECT_EQ(dialogs.messages()[0].icon, MessageIcon::Warning);
+    }
     EXPECT_EQ(control("textBox_PAR_RS485_1_ADDRESS").text(), QLatin1String(c.addressAfter));
     EXPECT_TRUE(form.flags().gbButton_WriteConfig_Clicked);
     form.flags().gbButton_WriteConfig_Clicked = false;
@@ -129,7 +144,11 @@ TEST_F(Form1WithSim, RackQuestionBeforeAWrite) {
   dialogs.clear();
   control("button_WriteConfig").click();
   ASSERT_EQ(dialogs.messages().size(), 1U);
+  EXPECT_EQ(dialogs.messages()[0].text,
+            QStringLiteral("Changing the 'Base Baud Rate' on this interface will result in an RLX-5300 communication "
+                           "error! Changing is not allowed!."));
   EXPECT_EQ(dialogs.messages()[0].caption, QStringLiteral("Base Baud Rate Error"));
+  EXPECT_EQ(dialogs.messages()[0].icon, MessageIcon::Error);
   EXPECT_TRUE(control("textBox_PAR_UART_BAUDRATE3").text().isEmpty());
 }
 

@@ -35,6 +35,27 @@ TEST(NumberText, FormatsGeneralAndFixedInTheUsersLocale) {
   }
 }
 
+TEST(NumberText, TheExponentIsAnEWhateverTheLocaleWrites) {
+  struct Case {
+    QLocale locale;  // its own exponent sign is not "e"
+    double value;
+    const char* text;
+  };
+  const Case cases[] = {
+      {QLocale(QLocale::Swedish, QLocale::Sweden), 1.5e20, "1,5E+20"},
+      {QLocale(QLocale::Swedish, QLocale::Sweden), -2.5e-7, "\u22122,5E\u221207"},  // its own minus sign
+      {QLocale(QLocale::Estonian, QLocale::Estonia), 1e-5, "1E\u221205"},
+      {QLocale(QLocale::Ukrainian, QLocale::Ukraine), 1.5e20, "1,5E+20"},  // a Latin E, not a Cyrillic one
+  };
+  for (const Case& c : cases) {
+    const NumberText numbers(c.locale);
+    EXPECT_EQ(numbers.general(c.value), QString::fromUtf8(c.text)) << c.locale.name().toStdString();
+    EXPECT_EQ(numbers.toDouble(numbers.general(c.value)), c.value) << c.locale.name().toStdString();
+    EXPECT_EQ(numbers.toFloat(numbers.generalFloat(static_cast<float>(c.value))), static_cast<float>(c.value))
+        << c.locale.name().toStdString();
+  }
+}
+
 TEST(NumberText, FloatsUseSevenSignificantDigits) {
   const NumberText en(QLocale(QLocale::English, QLocale::UnitedStates));
   EXPECT_EQ(en.generalFloat(0.1f), QStringLiteral("0.1"));

@@ -171,3 +171,47 @@ TEST(TextRead, KeepsToTheBufferAndToTheBytesReceived) {
 
 }  // namespace
 }  // namespace vkc::test
+
+namespace vkc::test {
+namespace {
+
+// A bulk reply with fewer values than asked for, which the simulated controller never sends.
+TEST(BulkRead, ShowsOnlyTheValuesTheReplyCarries) {
+  std::string data;
+  testing::ScriptedLink scripted([&](const testing::SentFrame& frame, int) {
+    return testing::replyFrame(frame.address(), frame.sequence(), data);
+  });
+  ControlModel controls;
+  addWindowControls(controls);
+  LinkState link;
+  link.ConETH = true;
+  link.FTDI_Connected = true;
+  link.gbServiceComOK = true;
+  DebugOutput debug{controls};
+  ScriptedDialogs dialogs;
+  CountingSleeper sleeper;
+  RequestLayer requests{link, controls, debug, dialogs, sleeper};
+  requests.setEthernetLink(&scripted);
+  ParLimitsStore limits{dialogs};
+  limits.PAR_LimitStoreInitialize();
+  const NumberText numbers{QLocale::c()};
+  BulkParRegistry bulk{requests, limits, numbers};
+  std::vector<Control*> labels;
+  for (std::uint8_t inst = 1; inst <= 3; ++inst) {
+    limits.PAR_LimitStoreSaveNewLimit(0x01040027, inst, {kParTypeInteger, 0, 100000});
+    labels.push_back(&controls.add(ControlKind::Label, QStringLiteral("label_probe%1").arg(inst)));
+    bulk.registerNumeric(inst, 0x01040027, 1, 0, *labels.back());
+  }
+
+  data = "000000070000000800000009";  // a full reply leaves its values in the receive buffer
+  ASSERT_FALSE(bulk.BulkParMultipleValues());
+  data = "0000000A00000014";  // two of three
+  labels[2]->setText(QStringLiteral("old"));
+  ASSERT_FALSE(bulk.BulkParMultipleValues());
+  EXPECT_EQ(labels[0]->text(), QStringLiteral("10"));
+  EXPECT_EQ(labels[1]->text(), QStringLiteral("20"));
+  EXPECT_EQ(labels[2]->text(), QStringLiteral("old"));
+}
+
+}  // namespace
+}  // namespace vkc::test

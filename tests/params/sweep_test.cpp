@@ -410,5 +410,30 @@ TEST_F(GermanSweepTest, ShowsAndParsesWithADecimalComma) {
   EXPECT_EQ(f->control("label_PAR_CONECT_WATCH_DOG").text(), QStringLiteral("1,4"));
 }
 
+// The error number is read back from its label as the user's locale wrote it there.
+TEST(ErrorDescriptionInTheUsersLocale, FollowsTheNumberTheLabelShows) {
+  struct Case {
+    QLocale locale;
+    std::int32_t error;
+  };
+  const Case cases[] = {
+      {QLocale(QLocale::Swedish, QLocale::Sweden), -1},  // "\u22121": its own minus sign
+      {QLocale(QLocale::Arabic, QLocale::Egypt), 108},   // its own digits
+      {QLocale(QLocale::German, QLocale::Germany), 183},
+  };
+  for (const Case& c : cases) {
+    QLocale::setDefault(c.locale);
+    {
+      EngineFixture f;
+      f.connect();
+      ASSERT_TRUE(f.sim.setParameter(0x01010020, 1, c.error));
+      f.engine.PAR_Config(ParConfigMode::CyclicRead);
+      EXPECT_EQ(f.control("label_ErrorDescription").text(), GetErrorText(c.error))
+          << c.locale.name().toStdString() << " " << f.control("label_CurrentErrorNumber").text().toStdString();
+    }
+    QLocale::setDefault(QLocale::c());
+  }
+}
+
 }  // namespace
 }  // namespace vkc::test
