@@ -1,6 +1,9 @@
 #include "ui/window_builder.h"
 
 #include <algorithm>
+#include <array>
+#include <numeric>
+#include <vector>
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -38,6 +41,11 @@ constexpr int kColumnCount = 4;
 constexpr int kValueWidth = 90;
 constexpr int kInputWidth = 110;
 constexpr int kWideValueWidth = 230;
+// A selection's display shows the device's choice as one of the list's texts; it grows to
+// the longest of them up to this width, and the list itself grows no wider.
+constexpr int kSelectionValueWidth = 180;
+constexpr int kSelectionInputWidth = 230;
+constexpr int kFramedTextPadding = 14;
 constexpr int kLineHeight = 18;
 
 QSize parseSize(const QString& text) {
@@ -85,6 +93,53 @@ QString inputNameFor(const QString& labelName, const QString& prefix) {
   return prefix + labelName.mid(kLabelPrefix.size());
 }
 
+// Groups stacked in one column share their column widths from the left, so that captions,
+// "Actual" and "New" line up from group to group down the page. Only as many columns are
+// shared as fit in the width the widest of these groups takes anyway: the page must not
+// grow wider for the sake of alignment.
+void alignStackedGroupColumns(QBoxLayout& box) {
+  using Widths = std::array<int, kColumnCount>;
+  struct Grid {
+    QGridLayout* layout;
+    Widths own;
+    int groupWidth;
+  };
+  std::vector<Grid> grids;
+  for (int i = 0; i < box.count(); ++i) {
+    const auto* group = qobject_cast<QGroupBox*>(box.itemAt(i)->widget());
+    auto* grid = group ? qobject_cast<QGridLayout*>(group->layout()) : nullptr;
+    if (!grid) continue;
+    Widths own{};
+    for (int item = 0; item < grid->count(); ++item) {
+      int row = 0, column = 0, rowSpan = 0, columnSpan = 0;
+      grid->getItemPosition(item, &row, &column, &rowSpan, &columnSpan);
+      if (columnSpan != 1 || column >= kColumnCount) continue;
+      own[column] = std::max(own[column], grid->itemAt(item)->sizeHint().width());
+    }
+    grids.push_back({grid, own, group->sizeHint().width()});
+  }
+  if (grids.size() < 2) return;
+  auto total = [](const Widths& widths) { return std::accumulate(widths.begin(), widths.end(), 0); };
+  Widths shared{};
+  int widest = 0;
+  for (const Grid& grid : grids) {
+    widest = std::max(widest, grid.groupWidth);
+    for (int column = 0; column < kColumnCount; ++column) shared[column] = std::max(shared[column], grid.own[column]);
+  }
+  int aligned = 0;
+  while (aligned < kColumnCount) {
+    const bool fits = std::all_of(grids.begin(), grids.end(), [&](const Grid& grid) {
+      Widths widths = grid.own;
+      std::copy_n(shared.begin(), aligned + 1, widths.begin());
+      return grid.groupWidth - total(grid.own) + total(widths) <= widest;
+    });
+    if (!fits) break;
+    ++aligned;
+  }
+  for (const Grid& grid : grids)
+    for (int column = 0; column < aligned; ++column) grid.layout->setColumnMinimumWidth(column, shared[column]);
+}
+
 bool groupHasRows(const LayoutNode& node) {
   for (const LayoutNode& child : node.children)
     if (child.kind == LayoutKind::Row) return true;
@@ -120,9 +175,9 @@ void WindowBuilder::placeInBox(const LayoutNode& node, QBoxLayout& layout) {
                                                 : static_cast<QBoxLayout*>(new QVBoxLayout);
       box->setSpacing(6);
       for (const LayoutNode& child : node.children) placeInBox(child, *box);
-      // Side-by-side groups keep their natural width and start at the top.
       // Side by side, groups keep their natural width; stacked, they keep their natural height.
       if (!node.hasFlag("wide")) box->addStretch(1);
+      if (node.kind == LayoutKind::VBox) alignStackedGroupColumns(*box);
       layout.addLayout(box);
       return;
     }
@@ -164,8 +219,17 @@ int WindowBuilder::placeRow(const LayoutNode& node, QGridLayout& grid, int row) 
   if (model_.contains(textBox)) input = createBoundWidget(ControlKind::TextBox, textBox, nullptr);
   else if (model_.contains(comboBox)) input = createBoundWidget(ControlKind::ComboBox, comboBox, nullptr);
   if (!input) return kActualColumn;
-  if (qobject_cast<QLineEdit*>(input)) input->setMinimumWidth(wide ? kWideValueWidth : kInputWidth);
-  else input->setMinimumWidth(kInputWidth);
+  if (qobject_cast<QLineEdit*>(input)) {
+    input->setMinimumWidth(wide ? kWideValueWidth : kInputWidth);
+  } else {
+    input->setMinimumWidth(kInputWidth);
+    // The open list still shows its entries in full; only the closed box is limited.
+    input->setMaximumWidth(kSelectionInputWidth);
+    int widest = 0;
+    for (const QString& item : model_[comboBox].items())
+      widest = std::max(widest, valueLabel->fontMetrics().horizontalAdvance(item));
+    valueLabel->setMinimumWidth(std::clamp(widest + kFramedTextPadding, kValueWidth, kSelectionValueWidth));
+  }
   grid.addWidget(input, row, kNewColumn);
   return kNewColumn;
 }
@@ -260,6 +324,7 @@ QWidget* WindowBuilder::createPage(const LayoutNode& node) {
   layout->setSpacing(6);
   for (const LayoutNode& child : node.children) placeInBox(child, *layout);
   if (!holdsTabs) layout->addStretch(1);
+  alignStackedGroupColumns(*layout);
   scroll->setWidget(content);
   widgets_.insert(node.name, scroll);
   if (Control* control = model_.find(node.name)) bindWidget(*scroll, *control);

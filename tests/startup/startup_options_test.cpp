@@ -2,9 +2,15 @@
 
 #include <vector>
 
+#include <QSettings>
+#include <QTemporaryDir>
+
+#include "app/form1.h"
 #include "app/startup_options.h"
 #include "controls/control_model.h"
 #include "controls/debug_output.h"
+#include "controls/scripted_dialogs.h"
+#include "tests/support/scripted_link.h"
 #include "ui/window_layout.h"
 
 namespace vkc {
@@ -35,6 +41,10 @@ TEST(CommandLine, SwitchesFillTheirBoxesAndOptions) {
        {false, 0, false, true}, 0},
       {"the argument is compared with the later switches", {"/IP", "/DevAddr", "4"}, "/DevAddr", "Ethernet", "4",
        "57600", "1000000", {}, 0},
+      {"an argument is not compared with the earlier switches", {"/DevAddr", "/IP", "1.2.3.4"}, "", "USB", "/IP",
+       "57600", "1000000", {}, 0},
+      {"a switch as argument of /Speed still acts", {"/Speed", "/NoUSBDelay"}, "", "USB", "", "/NoUSBDelay",
+       "/NoUSBDelay", {false, 0, true, false}, 0},
       {"last occurrence wins", {"/DevAddr", "1", "/DevAddr", "2"}, "", "USB", "2", "57600", "1000000", {}, 0},
       {"remote interface", {"/SeSoTCP_Interface", "5025"}, "", "USB", "", "57600", "1000000", {true, 5025, false, false}, 0},
       {"remote interface on port 0", {"/SeSoTCP_Interface", "0"}, "", "USB", "", "57600", "1000000", {true, 0, false, false}, 0},
@@ -73,6 +83,22 @@ TEST(CommandLine, IgnoredSwitchesAreReportedInTheDebugOutput) {
   reportStartupWarnings(scan.warnings, debug);
   EXPECT_TRUE(controls["textBox_debug"].text().contains("/SeSoTCP_Interface ignored: \"port\""))
       << controls["textBox_debug"].text().toStdString();
+}
+
+// The whole load step: what the command line set shows in the title and in the arguments
+// box that reproduces it.
+TEST(CommandLine, LoadShowsTheChosenLinkInTitleAndArgumentsBox) {
+  QTemporaryDir dir;
+  QSettings settings(dir.filePath(QStringLiteral("settings.ini")), QSettings::IniFormat);
+  ScriptedDialogs dialogs;
+  testing::CountingSleeper sleeper;
+  Form1 form(dialogs, sleeper, settings);
+  form.Form1_Load({"/opt/vkc/vkc-service", "/IP", "10.0.0.5", "/DevAddr", "3"});
+  const ControlModel& controls = form.controls();
+  EXPECT_TRUE(controls["Form1"].text().endsWith("Ethernet:   10.0.0.5   #3")) << controls["Form1"].text().toStdString();
+  EXPECT_EQ(controls["textBox_ApplicationArguments"].text(), "vkc-service /IP 10.0.0.5 /DevAddr 3");
+  EXPECT_EQ(controls["tabControl1"].selectedIndex(), 0);
+  EXPECT_TRUE(controls["timer_com"].enabled());
 }
 
 class FakeTimer : public TimerResolution {

@@ -87,6 +87,92 @@ TEST_F(WindowLayoutTest, TimersHaveTheirIntervalsAndOnlyTheCommunicationTimerWai
   }
 }
 
+// Controls that the features address by name but that no binding row creates: if one is
+// missing or starts in the wrong state, its feature silently does nothing or misbehaves.
+TEST_F(WindowLayoutTest, ControlsTheFeaturesAddressStartAsTheyExpect) {
+  enum State { kPlain, kDisabled, kChecked, kUnchecked, kHidden };
+  struct Expected {
+    const char* name;
+    ControlKind kind;
+    const char* text;
+    State state;
+  };
+  const Expected controls[] = {
+      {"label_PAR_PBC_GPIO1_InputState", ControlKind::Label, "?", kPlain},
+      {"label_PAR_PBC_GPIO8_InputState", ControlKind::Label, "?", kPlain},
+      {"button_PAR_ADS_SELFT_TRIGGER1", ControlKind::Button, "Start (1)", kPlain},
+      {"button_PAR_ADS_SELFT_TRIGGER2", ControlKind::Button, "Start (1)", kPlain},
+      {"button_PAR_SINK_FILTER_RESET", ControlKind::Button, "Reset (1)", kPlain},
+      {"button_COPY_DISP_STARTUP_TEXT4", ControlKind::Button, "\u2192", kPlain},
+      {"linkLabel_DisplayShowInstructions", ControlKind::LinkLabel, "Show Display Format String Instructions", kPlain},
+      {"textBox_InitialComSpeed", ControlKind::TextBox, "57600", kPlain},
+      {"textBox_HiComSpeed", ControlKind::TextBox, "1000000", kPlain},
+      {"textBox_Ethernet_IP", ControlKind::TextBox, "", kPlain},
+      {"textBox_DeviceAddressForServiceCom", ControlKind::TextBox, "", kPlain},
+      {"checkBox_DisableSericeCom", ControlKind::CheckBox, "Disable Service Communication", kUnchecked},
+      {"button_UpdateDevice", ControlKind::Button, "Update", kDisabled},
+      {"button_LoadHex", ControlKind::Button, "Browse", kPlain},
+      {"textBox_SetAddress_Option", ControlKind::TextBox, "0", kDisabled},
+      {"button_SetAddress_Set", ControlKind::Button, "Send Broadcast (255) Package", kDisabled},
+      {"label_MonitorLoggingInterval", ControlKind::Label, "1", kPlain},
+      {"label_Logger_AnzEntries", ControlKind::Label, "0", kPlain},
+      {"checkBox_ExportAllValuesToCSV", ControlKind::CheckBox, "Export all Monitor Values to CSV File (Debug)", kUnchecked},
+      {"button_DSO_StartLogging", ControlKind::Button, "Start Logging", kPlain},
+      {"button_DSO_StopLogging", ControlKind::Button, "Stop Logging", kDisabled},
+      {"label_DSO_NrOfLogEntrys", ControlKind::Label, "0", kPlain},
+      {"label_log_file", ControlKind::Label, "N/A", kPlain},
+      {"label_MonitorCH1ActualOutputPower", ControlKind::Label, "NA", kPlain},
+      {"label_MonitorCH2ActualOutputPower", ControlKind::Label, "NA", kPlain},
+      {"checkBox_EnableDebugOutput", ControlKind::CheckBox, "Enable Debug Output", kChecked},
+      {"label_FastChart_PointsInCache", ControlKind::Label, "Points in cache: 0", kPlain},
+      {"button_FastChartLoadData", ControlKind::Button, "Load Data", kPlain},
+      {"textBox_PramID", ControlKind::TextBox, "1000", kPlain},
+      {"textBox_ParInst", ControlKind::TextBox, "1", kPlain},
+      {"textBox_ParValue", ControlKind::TextBox, "0", kPlain},
+      {"checkBox_AutoTuning_UseSlowPI_Values", ControlKind::CheckBox, "Use Slow PI Values", kUnchecked},
+      {"checkBox_AutoTune_UseRamp", ControlKind::CheckBox, "Use the Recommended Value", kChecked},
+      {"checkBox_AutoTuning_DPartDampingValue", ControlKind::CheckBox, "Use the Recommended Value", kChecked},
+      {"groupBox_AutoTuneRaw", ControlKind::GroupBox, "Raw Values", kDisabled},
+      {"groupBox_ExpertTempLoadDefault", ControlKind::GroupBox, "Hardware depending Default Settings", kDisabled},
+      {"button_ExpertTempLoadDefault", ControlKind::Button, "Load Settings", kPlain},
+      {"checkBox_ImportExpertSettings", ControlKind::CheckBox,
+       "Import the Temperature Measurement settings only when the serial number of the connected device is equal to "
+       "the serial number stored in the ini file",
+       kChecked},
+      {"groupBoxPowerSupplyTemperatures", ControlKind::GroupBox, "Power Stage Temperatures", kHidden},
+      {"groupBox_TEC1_DriverDebugVal", ControlKind::GroupBox, "CH1 Debug Values", kHidden},
+      {"groupBox_TEC2_DriverDebugVal", ControlKind::GroupBox, "CH2 Debug Values", kHidden},
+      {"groupBox_SystemDebugValues", ControlKind::GroupBox, "System Debug Values", kHidden},
+  };
+  for (const Expected& e : controls) {
+    const Control* control = model.find(e.name);
+    ASSERT_NE(control, nullptr) << e.name;
+    EXPECT_EQ(control->kind(), e.kind) << e.name;
+    EXPECT_EQ(control->text(), QString::fromUtf8(e.text)) << e.name;
+    EXPECT_EQ(control->enabled(), e.state != kDisabled) << e.name;
+    EXPECT_EQ(control->visible(), e.state != kHidden) << e.name;
+    if (e.kind == ControlKind::CheckBox) EXPECT_EQ(control->checked(), e.state == kChecked) << e.name;
+  }
+}
+
+TEST_F(WindowLayoutTest, SelectionListsOfferTheirItems) {
+  struct Expected {
+    const char* name;
+    QStringList items;
+    int selected;
+  };
+  const Expected lists[] = {
+      {"comboBox_ServiceSoftware_Connection", {"USB", "Ethernet"}, 0},
+      {"comboBox_AutoTune_TEC_Instance", {"CH 1", "CH 2"}, 0},
+      {"comboBox_AutoTune_ThermalModelSpeed", {"Fast Model", "Slow Model"}, 0},
+      {"comboBox_FastChartNrOfPoints", {"100", "500", "1000", "2000", "4000", "10000"}, 0},
+  };
+  for (const Expected& e : lists) {
+    EXPECT_EQ(model[e.name].items(), e.items) << e.name;
+    EXPECT_EQ(model[e.name].selectedIndex(), e.selected) << e.name;
+  }
+}
+
 // A control described twice would be placed twice in the window; the model would silently
 // merge the two, so the description itself is checked.
 void collectNames(const LayoutNode& node, QHash<QString, QString>& seen, QStringList& duplicates) {
