@@ -81,6 +81,9 @@ class Control : public QObject {
   // User actions, raised by the view (or a test) and handled by the window's logic.
   void click() { emit clicked(); }
   void pressEnter() { emit enterPressed(); }
+  // Asks the view to paint this control at once: long requests block the event thread, and a
+  // status text set before them would otherwise only appear after they end.
+  void showNow() { emit showNowRequested(); }
 
  signals:
   // Any part of the state changed; views re-read what they show.
@@ -89,6 +92,7 @@ class Control : public QObject {
   void clicked();
   // Enter was pressed in a text box.
   void enterPressed();
+  void showNowRequested();
 
  private:
   template <typename T>

@@ -47,6 +47,7 @@ void ParameterSweep::PAR_Config(ParConfigMode mode) {
   const QString remembered = status ? status->text() : QString();
   if (status && mode == ParConfigMode::ReadAll) status->setText(QStringLiteral("Reading Parameter"));
   if (status && mode == ParConfigMode::WriteAll) status->setText(QStringLiteral("Writing Parameter"));
+  if (status && (mode == ParConfigMode::ReadAll || mode == ParConfigMode::WriteAll)) status->showNow();
 
   bulk_.clear();
   const SweepRowHandler* modeHandler = handler(mode);

@@ -212,6 +212,7 @@ void bindWidget(QWidget& widget, Control& control) {
   }
   auto showState = [&widget, &control] { showCommon(widget, control); };
   QObject::connect(&control, &Control::changed, &widget, showState);
+  QObject::connect(&control, &Control::showNowRequested, &widget, [&widget] { widget.repaint(); });
   if (widget.isEnabled() != control.enabled()) widget.setEnabled(control.enabled());
   // Hidden before it joins its layout, so the layout leaves it hidden.
   if (!control.visible() && control.kind() != ControlKind::TabPage) widget.setVisible(false);

@@ -192,6 +192,22 @@ TEST_F(GuiSmokeTest, WidgetsAndControlsFollowEachOther) {
   EXPECT_EQ(qobject_cast<QLabel*>(window->widget("label_PAR_TEC1_Act_I"))->text(), "1.25");
   model["Form1"].setText("VKC Service Software           V 5.10");
   EXPECT_EQ(window->windowTitle(), "VKC Service Software           V 5.10");
+
+  // A status text shown before a long blocking request is painted at once, not after it.
+  struct PaintCounter : QObject {
+    int paints = 0;
+    bool eventFilter(QObject*, QEvent* event) override {
+      if (event->type() == QEvent::Paint) ++paints;
+      return false;
+    }
+  } counter;
+  QWidget* status = window->widget("label_status");
+  QApplication::processEvents();
+  status->installEventFilter(&counter);
+  model["label_status"].setText("Reading Parameter");
+  model["label_status"].showNow();
+  EXPECT_GE(counter.paints, 1);
+  status->removeEventFilter(&counter);
 }
 
 TEST_F(GuiSmokeTest, CopyButtonsCopyTheDeviceTextIntoTheNewTextBox) {
