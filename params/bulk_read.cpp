@@ -85,14 +85,15 @@ void BulkParRegistry::showNumeric(const sBulkParRecords& record, Control& label,
     label.setTag(label.text());
   } else if (limits.isFloat()) {
     const float w = sParLimits::wordToFloat(word);
-    if (std::isnan(w)) {
+    // A negative factor shows the reciprocal: the control-loop rate is reported as a period.
+    const auto x = static_cast<float>(record.Factor >= 0 ? static_cast<double>(w) * record.Factor
+                                                         : -record.Factor / static_cast<double>(w));
+    // Not a number, and also a period of 0 or an infinite value: there is no value to show.
+    if (!std::isfinite(x)) {
       label.setText(QStringLiteral("NA"));
       label.setTag(QString());
       return;
     }
-    // A negative factor shows the reciprocal: the control-loop rate is reported as a period.
-    const auto x = static_cast<float>(record.Factor >= 0 ? static_cast<double>(w) * record.Factor
-                                                         : -record.Factor / static_cast<double>(w));
     label.setText(numbers_.showFloat(x, record.NbDeci));
     label.setTag(numbers_.generalFloat(x));
   } else {

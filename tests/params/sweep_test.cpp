@@ -315,6 +315,8 @@ TEST_F(SweepTest, BulkValuesShowByTypeScaleAndDecimals) {
       {intLimits(0, 0), 1, -1, 0xFFFFFFFF, "-1", "-1"},
       {floatLimits(0, 0), 1, -1, 0x7FC00000, "NA", ""},
       {floatLimits(0, 0), -1, -1, floatWord(0.5f), "2", "2"},  // a period shown as a rate
+      {floatLimits(0, 0), -1, -1, floatWord(0.0f), "NA", ""},  // a period of 0 has no rate
+      {floatLimits(0, 0), 1, 2, 0x7F800000, "NA", ""},         // infinity
       {floatLimits(0, 0), -1, 3, floatWord(0.1f), "10.000", "10"},
       {floatLimits(0, 0), 1000000, 2, floatWord(1.5e-6f), "1.50", "1.5"},
       {floatLimits(0, 0), 1, 3, floatWord(21.3456f), "21.346", "21.3456"},
