@@ -37,22 +37,15 @@ std::uint8_t ParameterAccess::address() const {
   return static_cast<std::uint8_t>(requests_.state().ServiceSWAddress);
 }
 
-bool ParameterAccess::PAR_Get(std::uint32_t parId, std::uint8_t inst, std::uint32_t& value) {
-  char payload[16];
-  const std::size_t length = putIdAndInstance(payload, "?PR", parId, inst);
+bool ParameterAccess::serviceQuery(const char* payload, std::size_t length) {
   if (requests_.Service_Query(address(), static_cast<std::uint32_t>(length), payload)) {
     requests_.CommError();
     return true;
   }
-  value = HexToUl(requests_.USB_FrameData());
   return false;
 }
 
-bool ParameterAccess::PAR_Set(std::uint32_t parId, std::uint8_t inst, std::uint32_t value) {
-  char payload[24];
-  std::size_t length = putIdAndInstance(payload, "PS", parId, inst);
-  AddUlHex(payload + length, value);
-  length += 8;
+bool ParameterAccess::serviceSet(const char* payload, std::size_t length) {
   if (requests_.Service_Set(address(), static_cast<std::uint32_t>(length), payload) != kSetSuccess) {
     requests_.CommError();
     return true;
@@ -60,13 +53,25 @@ bool ParameterAccess::PAR_Set(std::uint32_t parId, std::uint8_t inst, std::uint3
   return false;
 }
 
+bool ParameterAccess::PAR_Get(std::uint32_t parId, std::uint8_t inst, std::uint32_t& value) {
+  char payload[16];
+  const std::size_t length = putIdAndInstance(payload, "?PR", parId, inst);
+  if (serviceQuery(payload, length)) return true;
+  value = HexToUl(requests_.USB_FrameData());
+  return false;
+}
+
+bool ParameterAccess::PAR_Set(std::uint32_t parId, std::uint8_t inst, std::uint32_t value) {
+  char payload[24];
+  const std::size_t length = putIdAndInstance(payload, "PS", parId, inst);
+  AddUlHex(payload + length, value);
+  return serviceSet(payload, length + 8);
+}
+
 sParLimits ParameterAccess::PAR_GetLimit(std::uint32_t parId, std::uint8_t inst) {
   char payload[16];
   const std::size_t length = putIdAndInstance(payload, "?PL", parId, inst);
-  if (requests_.Service_Query(address(), static_cast<std::uint32_t>(length), payload)) {
-    requests_.CommError();
-    return {};
-  }
+  if (serviceQuery(payload, length)) return {};
   const char* reply = requests_.USB_FrameData();
   sParLimits limits;
   limits.Type = HexToUc(reply);
@@ -120,14 +125,9 @@ bool ParameterAccess::Big_PAR_Set(std::uint16_t zrId, std::uint8_t inst, const s
 
 bool ParameterAccess::ZR_ValueSet(std::uint16_t zrId, std::uint8_t inst, std::uint32_t value) {
   char payload[16];
-  std::size_t length = putZrIdAndInstance(payload, "VS", zrId, inst);
+  const std::size_t length = putZrIdAndInstance(payload, "VS", zrId, inst);
   AddUlHex(payload + length, value);
-  length += 8;
-  if (requests_.Service_Set(address(), static_cast<std::uint32_t>(length), payload) != kSetSuccess) {
-    requests_.CommError();
-    return true;
-  }
-  return false;
+  return serviceSet(payload, length + 8);
 }
 
 bool ParameterAccess::GetDeviceStatus(std::uint8_t& status) {

@@ -47,6 +47,10 @@ class ParameterAccess {
 
  private:
   std::uint8_t address() const;
+  // A service request whose failure (for a write: any answer but success) also declares the
+  // connection lost; true on failure.
+  bool serviceQuery(const char* payload, std::size_t length);
+  bool serviceSet(const char* payload, std::size_t length);
 
   RequestLayer& requests_;
   DebugOutput& debug_;
