@@ -132,80 +132,63 @@ TEST_F(ParameterAccessTest, TheSimulatedControllerKnowsEveryRowOfTheTable) {
   }
 }
 
-}  // namespace
-}  // namespace vkc::test
+// The request layer on a connected Ethernet link where every request is answered with
+// `data`, for replies the simulated controller never sends.
+struct ScriptedReplies {
+  ScriptedReplies() {
+    addWindowControls(controls);
+    link.ConETH = true;
+    link.FTDI_Connected = true;
+    requests.setEthernetLink(&scripted);
+  }
 
-namespace vkc::test {
-namespace {
-
-// Text replies the simulated controller never sends: a count beyond the buffer, and a count
-// beyond the bytes the reply carries.
-TEST(TextRead, KeepsToTheBufferAndToTheBytesReceived) {
   std::string data;
-  testing::ScriptedLink scripted([&](const testing::SentFrame& frame, int) {
+  testing::ScriptedLink scripted{[this](const testing::SentFrame& frame, int) {
     return testing::replyFrame(frame.address(), frame.sequence(), data);
-  });
+  }};
   ControlModel controls;
-  addWindowControls(controls);
   LinkState link;
-  link.ConETH = true;
-  link.FTDI_Connected = true;
   DebugOutput debug{controls};
   ScriptedDialogs dialogs;
   CountingSleeper sleeper;
   RequestLayer requests{link, controls, debug, dialogs, sleeper};
-  requests.setEthernetLink(&scripted);
-  ParameterAccess access{requests, debug, sleeper};
+};
 
-  data = "00FF00";
-  for (int i = 0; i < 255; ++i) data += "41";
+// Text replies with a count beyond the buffer, and with a count beyond the bytes the reply carries.
+TEST(TextRead, KeepsToTheBufferAndToTheBytesReceived) {
+  ScriptedReplies device;
+  ParameterAccess access{device.requests, device.debug, device.sleeper};
+
+  device.data = "00FF00";
+  for (int i = 0; i < 255; ++i) device.data += "41";
   BigParBuffer buffer{};
   ASSERT_FALSE(access.BIG_PAR_Get(6024, 1, buffer));
   EXPECT_EQ(std::count(buffer.begin(), buffer.end(), 'A'), 232);
 
-  data = "00E800" "41424344";
+  device.data = "00E800" "41424344";
   buffer.fill(0);
   ASSERT_FALSE(access.BIG_PAR_Get(6024, 1, buffer));
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(buffer.data())), "ABCD");
 }
 
-}  // namespace
-}  // namespace vkc::test
-
-namespace vkc::test {
-namespace {
-
-// A bulk reply with fewer values than asked for, which the simulated controller never sends.
+// A bulk reply with fewer values than asked for.
 TEST(BulkRead, ShowsOnlyTheValuesTheReplyCarries) {
-  std::string data;
-  testing::ScriptedLink scripted([&](const testing::SentFrame& frame, int) {
-    return testing::replyFrame(frame.address(), frame.sequence(), data);
-  });
-  ControlModel controls;
-  addWindowControls(controls);
-  LinkState link;
-  link.ConETH = true;
-  link.FTDI_Connected = true;
-  link.gbServiceComOK = true;
-  DebugOutput debug{controls};
-  ScriptedDialogs dialogs;
-  CountingSleeper sleeper;
-  RequestLayer requests{link, controls, debug, dialogs, sleeper};
-  requests.setEthernetLink(&scripted);
-  ParLimitsStore limits{dialogs};
+  ScriptedReplies device;
+  device.link.gbServiceComOK = true;
+  ParLimitsStore limits{device.dialogs};
   limits.PAR_LimitStoreInitialize();
   const NumberText numbers{QLocale::c()};
-  BulkParRegistry bulk{requests, limits, numbers};
+  BulkParRegistry bulk{device.requests, limits, numbers};
   std::vector<Control*> labels;
   for (std::uint8_t inst = 1; inst <= 3; ++inst) {
     limits.PAR_LimitStoreSaveNewLimit(0x01040027, inst, {kParTypeInteger, 0, 100000});
-    labels.push_back(&controls.add(ControlKind::Label, QStringLiteral("label_probe%1").arg(inst)));
+    labels.push_back(&device.controls.add(ControlKind::Label, QStringLiteral("label_probe%1").arg(inst)));
     bulk.registerNumeric(inst, 0x01040027, 1, 0, *labels.back());
   }
 
-  data = "000000070000000800000009";  // a full reply leaves its values in the receive buffer
+  device.data = "000000070000000800000009";  // a full reply leaves its values in the receive buffer
   ASSERT_FALSE(bulk.BulkParMultipleValues());
-  data = "0000000A00000014";  // two of three
+  device.data = "0000000A00000014";  // two of three
   labels[2]->setText(QStringLiteral("old"));
   ASSERT_FALSE(bulk.BulkParMultipleValues());
   EXPECT_EQ(labels[0]->text(), QStringLiteral("10"));
