@@ -350,13 +350,20 @@ TEST_F(UsbConnection, ResetKeepsTheDeviceOpenAndIdentifiesAgainWithSixTries) {
 
 // ---- the USB link itself ----
 
-TEST(UsbLink, SecondCommErrorDoesNothing) {
+// The link with the one device of the scan open.
+struct OpenUsbLink : ::testing::Test {
+  void SetUp() override {
+    ftdi.addDevice();
+    std::uint32_t count = 0;
+    link.createDeviceInfoList(count);
+    ASSERT_EQ(link.open(0, 57600), FT_OK);
+  }
+
   FakeFtdi ftdi;
-  ftdi.addDevice();
-  UsbLink link(ftdi);
-  std::uint32_t count = 0;
-  link.createDeviceInfoList(count);
-  ASSERT_EQ(link.open(0, 57600), FT_OK);
+  UsbLink link{ftdi};
+};
+
+TEST_F(OpenUsbLink, SecondCommErrorDoesNothing) {
   ftdi.calls.clear();
   link.close();
   link.close();
@@ -364,13 +371,7 @@ TEST(UsbLink, SecondCommErrorDoesNothing) {
   EXPECT_FALSE(link.isOpen());
 }
 
-TEST(UsbLink, ReadWithAReplyAndTheStartOfTheNextKeepsTheRest) {
-  FakeFtdi ftdi;
-  ftdi.addDevice();
-  UsbLink link(ftdi);
-  std::uint32_t count = 0;
-  link.createDeviceInfoList(count);
-  ASSERT_EQ(link.open(0, 57600), FT_OK);
+TEST_F(OpenUsbLink, ReadWithAReplyAndTheStartOfTheNextKeepsTheRest) {
   ReceivedMessageStore store;
   FrameReceiver receiver(store);
 
@@ -393,13 +394,7 @@ TEST(UsbLink, ReadWithAReplyAndTheStartOfTheNextKeepsTheRest) {
   EXPECT_EQ(ftdi.callsStartingWith("FT_Read").size(), 2u);
 }
 
-TEST(UsbLink, TwoRepliesInOneReadAreDeliveredOnePerCall) {
-  FakeFtdi ftdi;
-  ftdi.addDevice();
-  UsbLink link(ftdi);
-  std::uint32_t count = 0;
-  link.createDeviceInfoList(count);
-  ASSERT_EQ(link.open(0, 57600), FT_OK);
+TEST_F(OpenUsbLink, TwoRepliesInOneReadAreDeliveredOnePerCall) {
   ReceivedMessageStore store;
   FrameReceiver receiver(store);
   ftdi.inject(0, replyFrame(0, 1, "A") + replyFrame(0, 2, "B"));
@@ -410,13 +405,7 @@ TEST(UsbLink, TwoRepliesInOneReadAreDeliveredOnePerCall) {
   EXPECT_EQ(ftdi.callsStartingWith("FT_Read"), std::vector<std::string>{"FT_Read(" + std::to_string(2 * 13) + ")"});
 }
 
-TEST(UsbLink, SendsEachFrameWithOneWrite) {
-  FakeFtdi ftdi;
-  ftdi.addDevice();
-  UsbLink link(ftdi);
-  std::uint32_t count = 0;
-  link.createDeviceInfoList(count);
-  ASSERT_EQ(link.open(0, 57600), FT_OK);
+TEST_F(OpenUsbLink, SendsEachFrameWithOneWrite) {
   ftdi.calls.clear();
   const auto frame = BuildRequestFrame('%', 0, 3, "?VI", 0x1234);
   link.sendFrame(*frame);
