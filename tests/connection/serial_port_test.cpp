@@ -106,25 +106,32 @@ struct PtyPort {
   std::string path;
 };
 
+// A driver after its port scan, keeping the notes it shows the user.
+struct ScannedDriver {
+  ScannedDriver() {
+    std::uint32_t count = 0;
+    driver.FT_CreateDeviceInfoList(&count);
+  }
+
+  QStringList notes;
+  SerialPortFtdi driver{[this](const QString& note) { notes << note; }};
+};
+
 TEST(SerialPortDriver, PortHeldByAnotherProgramIsNotFree) {
   PtyPort pty;
   ExtraPorts variable(pty.path);
-  QStringList notes;
-  SerialPortFtdi first;
-  SerialPortFtdi second([&](const QString& note) { notes << note; });
-  std::uint32_t count = 0;
-  first.FT_CreateDeviceInfoList(&count);
-  second.FT_CreateDeviceInfoList(&count);
+  ScannedDriver first;
+  ScannedDriver second;
   FT_HANDLE held = kNoFtHandle;
-  ASSERT_EQ(first.FT_Open(0, &held), FT_OK);
+  ASSERT_EQ(first.driver.FT_Open(0, &held), FT_OK);
   FT_HANDLE refused = kNoFtHandle;
-  EXPECT_EQ(second.FT_Open(0, &refused), FT_DEVICE_NOT_OPENED);
+  EXPECT_EQ(second.driver.FT_Open(0, &refused), FT_DEVICE_NOT_OPENED);
   EXPECT_EQ(refused, kNoFtHandle);
-  ASSERT_FALSE(notes.isEmpty());
-  EXPECT_TRUE(notes.last().contains(QString::fromStdString(pty.path)));
+  ASSERT_FALSE(second.notes.isEmpty());
+  EXPECT_TRUE(second.notes.last().contains(QString::fromStdString(pty.path)));
   // Free again once the holder closes it.
-  EXPECT_EQ(first.FT_Close(held), FT_OK);
-  EXPECT_EQ(second.FT_Open(0, &refused), FT_OK);
+  EXPECT_EQ(first.driver.FT_Close(held), FT_OK);
+  EXPECT_EQ(second.driver.FT_Open(0, &refused), FT_OK);
 }
 
 TEST(SerialPortDriver, PermissionDeniedExplainsTheFix) {
@@ -132,30 +139,25 @@ TEST(SerialPortDriver, PermissionDeniedExplainsTheFix) {
   PtyPort pty;
   ASSERT_EQ(::fchmod(pty.slave, 0), 0);
   ExtraPorts variable(pty.path);
-  QStringList notes;
-  SerialPortFtdi driver([&](const QString& note) { notes << note; });
-  std::uint32_t count = 0;
-  driver.FT_CreateDeviceInfoList(&count);
+  ScannedDriver scanned;
   FT_HANDLE handle = kNoFtHandle;
-  EXPECT_EQ(driver.FT_Open(0, &handle), FT_DEVICE_NOT_OPENED);
-  ASSERT_FALSE(notes.isEmpty());
-  EXPECT_TRUE(notes.last().contains("dialout"));
-  EXPECT_TRUE(notes.last().contains("udev"));
+  EXPECT_EQ(scanned.driver.FT_Open(0, &handle), FT_DEVICE_NOT_OPENED);
+  ASSERT_FALSE(scanned.notes.isEmpty());
+  EXPECT_TRUE(scanned.notes.last().contains("dialout"));
+  EXPECT_TRUE(scanned.notes.last().contains("udev"));
 }
 
 TEST(SerialPortDriver, MovesBytesAndTakesAnySpeed) {
   PtyPort pty;
   ExtraPorts variable(pty.path);
-  QStringList notes;
-  SerialPortFtdi driver([&](const QString& note) { notes << note; });
-  std::uint32_t count = 0;
-  driver.FT_CreateDeviceInfoList(&count);
+  ScannedDriver scanned;
+  SerialPortFtdi& driver = scanned.driver;
   FT_HANDLE handle = kNoFtHandle;
   ASSERT_EQ(driver.FT_Open(0, &handle), FT_OK);
   for (std::uint32_t speed : {57600u, 1000000u, 250000u}) EXPECT_EQ(driver.FT_SetBaudRate(handle, speed), FT_OK);
   EXPECT_EQ(driver.FT_SetDataCharacteristics(handle, FT_BITS_8, FT_STOP_BITS_1, FT_PARITY_NONE), FT_OK);
   driver.FT_SetLatencyTimer(handle, 1);
-  EXPECT_TRUE(notes.last().contains("latency timer"));
+  EXPECT_TRUE(scanned.notes.last().contains("latency timer"));
 
   std::uint32_t written = 0;
   ASSERT_EQ(driver.FT_Write(handle, "%00", 3, &written), FT_OK);
