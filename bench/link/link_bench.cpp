@@ -104,6 +104,19 @@ std::string versionQuery() {
   return std::string(BuildRequestFrame('%', 0, 3, "?VI", 0x1234)->bytes.data(), 15);
 }
 
+// Connects the tool on the link it has selected, then times one "?VI" request an iteration.
+void timeRequestLayer(benchmark::State& state, Tool& tool) {
+  tool.msToConnected();
+  if (!tool.state.gbServiceComOK) return state.SkipWithError("not connected");
+  std::vector<double> us;
+  for (auto _ : state) {
+    const auto t0 = Clock::now();
+    if (tool.requests.Service_Query(0, 3, "?VI")) return state.SkipWithError("request failed");
+    us.push_back(std::chrono::duration<double, std::micro>(Clock::now() - t0).count());
+  }
+  report(state, us, "median_us");
+}
+
 // ---- TCP ----
 
 void BM_TcpTimeToConnected(benchmark::State& state) {
@@ -150,18 +163,9 @@ BENCHMARK(BM_TcpBareRoundTrip)->MinTime(1.0)->Unit(benchmark::kMicrosecond)->Use
 void BM_TcpRequestLayerRoundTrip(benchmark::State& state) {
   sim::TcpServer server;
   if (!server.start(0)) return state.SkipWithError("cannot listen");
-  auto ownedTool = std::make_unique<Tool>(server.port());
-  Tool& tool = *ownedTool;
-  tool.select("Ethernet", "127.0.0.1");
-  tool.msToConnected();
-  if (!tool.state.gbServiceComOK) return state.SkipWithError("not connected");
-  std::vector<double> us;
-  for (auto _ : state) {
-    const auto t0 = Clock::now();
-    if (tool.requests.Service_Query(0, 3, "?VI")) return state.SkipWithError("request failed");
-    us.push_back(std::chrono::duration<double, std::micro>(Clock::now() - t0).count());
-  }
-  report(state, us, "median_us");
+  auto tool = std::make_unique<Tool>(server.port());
+  tool->select("Ethernet", "127.0.0.1");
+  timeRequestLayer(state, *tool);
 }
 BENCHMARK(BM_TcpRequestLayerRoundTrip)->MinTime(1.0)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
@@ -228,19 +232,10 @@ void BM_PtyRequestLayerRoundTrip(benchmark::State& state) {
   auto owned = std::make_unique<PtySim>();
   PtySim& sim = *owned;
   if (!sim.ok) return state.SkipWithError("no pty");
-  auto ownedTool = std::make_unique<Tool>(0, sim.emptySysfs.path().toStdString());
-  Tool& tool = *ownedTool;
-  tool.state.SeSoTCP_NoUSBDelay = true;
-  tool.select("USB", "");
-  tool.msToConnected();
-  if (!tool.state.gbServiceComOK) return state.SkipWithError("not connected");
-  std::vector<double> us;
-  for (auto _ : state) {
-    const auto t0 = Clock::now();
-    if (tool.requests.Service_Query(0, 3, "?VI")) return state.SkipWithError("request failed");
-    us.push_back(std::chrono::duration<double, std::micro>(Clock::now() - t0).count());
-  }
-  report(state, us, "median_us");
+  auto tool = std::make_unique<Tool>(0, sim.emptySysfs.path().toStdString());
+  tool->state.SeSoTCP_NoUSBDelay = true;
+  tool->select("USB", "");
+  timeRequestLayer(state, *tool);
 }
 BENCHMARK(BM_PtyRequestLayerRoundTrip)->MinTime(1.0)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
