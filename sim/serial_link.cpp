@@ -6,7 +6,6 @@
 #include <termios.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -46,7 +45,7 @@ bool makeRaw(int fd, std::uint32_t baud) {
 
 }  // namespace
 
-SerialServer::SerialServer(ControllerOptions options) : controller_(options) {}
+SerialServer::SerialServer(ControllerOptions options) : GuardedController(options) {}
 
 SerialServer::~SerialServer() { stop(); }
 
@@ -163,14 +162,7 @@ void SerialServer::writeAll(const std::string& bytes) {
 void SerialServer::loop() {
   char buffer[4096];
   while (!stopping_) {
-    int timeoutMs = 100;
-    {
-      std::lock_guard<std::mutex> guard(mutex_);
-      if (auto due = controller_.nextOutputDue()) {
-        auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(*due - controller_.now()).count() + 1;
-        timeoutMs = static_cast<int>(std::clamp<long long>(wait, 0, 100));
-      }
-    }
+    const int timeoutMs = pollTimeoutMs();
     pollfd fds[2] = {{fd_, POLLIN, 0}, {wakePipe_[0], POLLIN, 0}};
     int r = ::poll(fds, 2, timeoutMs);
     if (r < 0 && errno != EINTR) break;

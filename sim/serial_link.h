@@ -6,15 +6,14 @@
 
 #include <atomic>
 #include <cstdint>
-#include <mutex>
 #include <string>
 #include <thread>
 
-#include "sim/controller.h"
+#include "sim/guarded_controller.h"
 
 namespace vkc::sim {
 
-class SerialServer {
+class SerialServer : public GuardedController {
  public:
   explicit SerialServer(ControllerOptions options = {});
   ~SerialServer();
@@ -30,22 +29,12 @@ class SerialServer {
   const std::string& deviceName() const { return deviceName_; }
   std::uint32_t appliedSpeed() const { return appliedSpeed_; }
 
-  std::unique_lock<std::mutex> lock() { return std::unique_lock<std::mutex>(mutex_); }
-  template <class F>
-  auto withController(F&& f) {
-    std::lock_guard<std::mutex> guard(mutex_);
-    return f(controller_);
-  }
-  Controller& controller() { return controller_; }
-
  private:
   bool startThread(std::string* error);
   void loop();
   void applySpeed(std::uint32_t speed);
   void writeAll(const std::string& bytes);
 
-  Controller controller_;
-  std::mutex mutex_;
   std::thread thread_;
   std::atomic<bool> stopping_{false};
   int fd_ = -1;         // the end we read and write

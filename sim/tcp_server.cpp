@@ -8,13 +8,12 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
 namespace vkc::sim {
 
-TcpServer::TcpServer(ControllerOptions options) : controller_(options) {}
+TcpServer::TcpServer(ControllerOptions options) : GuardedController(options) {}
 
 TcpServer::~TcpServer() { stop(); }
 
@@ -84,14 +83,7 @@ void TcpServer::sendAll(const std::string& bytes) {
 void TcpServer::loop() {
   char buffer[4096];
   while (!stopping_) {
-    int timeoutMs = 100;
-    {
-      std::lock_guard<std::mutex> guard(mutex_);
-      if (auto due = controller_.nextOutputDue()) {
-        auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(*due - controller_.now()).count() + 1;
-        timeoutMs = static_cast<int>(std::clamp<long long>(wait, 0, 100));
-      }
-    }
+    const int timeoutMs = pollTimeoutMs();
     pollfd fds[3] = {{listenFd_, POLLIN, 0}, {wakePipe_[0], POLLIN, 0}, {clientFd_, POLLIN, 0}};
     int r = ::poll(fds, clientFd_ >= 0 ? 3 : 2, timeoutMs);
     if (r < 0 && errno != EINTR) break;

@@ -6,15 +6,14 @@
 
 #include <atomic>
 #include <cstdint>
-#include <mutex>
 #include <string>
 #include <thread>
 
-#include "sim/controller.h"
+#include "sim/guarded_controller.h"
 
 namespace vkc::sim {
 
-class TcpServer {
+class TcpServer : public GuardedController {
  public:
   explicit TcpServer(ControllerOptions options = {});
   ~TcpServer();
@@ -27,16 +26,6 @@ class TcpServer {
   bool running() const { return thread_.joinable(); }
   std::uint16_t port() const { return port_; }
 
-  // Hold the lock while touching the controller from another thread.
-  std::unique_lock<std::mutex> lock() { return std::unique_lock<std::mutex>(mutex_); }
-  template <class F>
-  auto withController(F&& f) {
-    std::lock_guard<std::mutex> guard(mutex_);
-    return f(controller_);
-  }
-  // Unguarded access: only before start() or with lock() held.
-  Controller& controller() { return controller_; }
-
   std::uint64_t connectionsAccepted() const { return accepted_; }
 
  private:
@@ -44,8 +33,6 @@ class TcpServer {
   void closeClient();
   void sendAll(const std::string& bytes);
 
-  Controller controller_;
-  std::mutex mutex_;
   std::thread thread_;
   std::atomic<bool> stopping_{false};
   int listenFd_ = -1;

@@ -1,0 +1,33 @@
+#pragma once
+// The simulated controller together with the lock that a server's poll thread and the
+// threads driving the server (tests, the program's own console) share.
+
+#include <mutex>
+
+#include "sim/controller.h"
+
+namespace vkc::sim {
+
+class GuardedController {
+ public:
+  explicit GuardedController(ControllerOptions options) : controller_(options) {}
+
+  // Hold the lock while touching the controller from another thread.
+  std::unique_lock<std::mutex> lock() { return std::unique_lock<std::mutex>(mutex_); }
+  template <class F>
+  auto withController(F&& f) {
+    std::lock_guard<std::mutex> guard(mutex_);
+    return f(controller_);
+  }
+  // Unguarded access: only before the server starts or with lock() held.
+  Controller& controller() { return controller_; }
+
+ protected:
+  // How long a poll loop may sleep: until the controller's next timed output is due, at most 100 ms.
+  int pollTimeoutMs();
+
+  Controller controller_;
+  std::mutex mutex_;
+};
+
+}  // namespace vkc::sim
