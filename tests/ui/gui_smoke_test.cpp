@@ -15,7 +15,6 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QStyleFactory>
 #include <QTabWidget>
 
 #include <memory>
@@ -288,13 +287,3 @@ TEST_F(GuiSmokeTest, EveryPageRendersCleanly) {
 
 }  // namespace
 }  // namespace vkc
-
-// The application must outlive every widget and end before Qt's own statics do.
-int main(int argc, char** argv) {
-  // Listing the tests at build time runs without a display too.
-  if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication app(argc, argv);
-  QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
-  ::testing::InitGoogleTest(&argc, argv);
-  return RUN_ALL_TESTS();
-}

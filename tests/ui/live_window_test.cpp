@@ -6,7 +6,6 @@
 #include <QApplication>
 #include <QDir>
 #include <QSettings>
-#include <QStyleFactory>
 #include <QTabWidget>
 #include <QTemporaryDir>
 
@@ -94,11 +93,3 @@ TEST_F(LiveWindow, EveryPageShowsTheConnectedControllerAfterLogin) {
 
 }  // namespace
 }  // namespace vkc
-
-int main(int argc, char** argv) {
-  if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication app(argc, argv);
-  QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
-  ::testing::InitGoogleTest(&argc, argv);
-  return RUN_ALL_TESTS();
-}
