@@ -294,6 +294,16 @@ TEST(SimZrCom, DeviceTypeHardwareVersionAndSelfTest) {
   EXPECT_EQ(*f.sim.parameter(0x02010002), 4461);
 }
 
+TEST(SimZrCom, TheQueriesRefuseAMalformedRequestAndAnUnknownIdAlike) {
+  SimFixture f;
+  for (const std::string query : {"?VR", "?VL", "?VM"}) {
+    EXPECT_EQ(f.ask(query + "00640").data, "+04") << query;    // too short
+    EXPECT_EQ(f.ask(query + "0064011").data, "+04") << query;  // too long
+    EXPECT_EQ(f.ask(query + "0064G1").data, "+04") << query;   // not hex
+    EXPECT_EQ(f.ask(query + "000101").data, "+05") << query;   // no such ZrCom value
+  }
+}
+
 // ---- display texts ----
 
 std::string vbRead(unsigned zr, unsigned line) { return "?VB" + hex4(zr) + hex2(line) + hex8(0) + hex4(232); }
