@@ -151,7 +151,9 @@ TEST_F(WindowLayoutTest, ControlsTheFeaturesAddressStartAsTheyExpect) {
     EXPECT_EQ(control->text(), QString::fromUtf8(e.text)) << e.name;
     EXPECT_EQ(control->enabled(), e.state != kDisabled) << e.name;
     EXPECT_EQ(control->visible(), e.state != kHidden) << e.name;
-    if (e.kind == ControlKind::CheckBox) EXPECT_EQ(control->checked(), e.state == kChecked) << e.name;
+    if (e.kind == ControlKind::CheckBox) {
+      EXPECT_EQ(control->checked(), e.state == kChecked) << e.name;
+    }
   }
 }
 
