@@ -20,7 +20,6 @@ class DebugOutput {
 
  private:
   ControlModel& controls_;
-  int lines_ = 0;
 };
 
 }  // namespace vkc

@@ -14,6 +14,7 @@
 #include "link/request_layer.h"
 #include "params/parameter_engine.h"
 #include "sim/controller.h"
+#include "tests/support/scripted_link.h"
 
 QT_BEGIN_NAMESPACE
 // Readable failure messages.
@@ -68,11 +69,7 @@ class SimFrameLink : public FrameLink {
   std::string pending_;
 };
 
-class CountingSleeper : public Sleeper {
- public:
-  void sleepMs(unsigned milliseconds) override { slept += milliseconds; }
-  unsigned long slept = 0;
-};
+using vkc::testing::CountingSleeper;
 
 // The window controls that the engine and the request layer use besides the bound ones.
 inline ControlModel& addWindowControls(ControlModel& controls) {

@@ -45,7 +45,7 @@ TEST_F(ParameterAccessTest, AControllerThatRefusesEveryTextWriteIsGivenUpAfter50
   const std::uint8_t text[] = {'H', 'i', 0};
   EXPECT_TRUE(access.Big_PAR_Set(6024, 1, text, sizeof text));
   EXPECT_EQ(frameLink.payloadsStartingWith("VB").size(), 501U);
-  EXPECT_GE(sleeper.slept, 501U);
+  EXPECT_GE(sleeper.totalMs, 501U);
   EXPECT_FALSE(link.FTDI_Connected);
 }
 
