@@ -82,30 +82,28 @@ std::uint8_t RequestLayer::_Set(char start, std::uint8_t address, std::uint32_t 
 
 std::uint16_t RequestLayer::nextSequenceNumber() { return ++state_.communicationSequenceNumber; }
 
-bool RequestLayer::matchingReply(std::uint16_t sequence, std::uint8_t address, bool addressFirst) {
+bool RequestLayer::replyAnswersQuery(std::uint16_t sequence, std::uint8_t address) {
   store_.USB_FrameReceived = false;
-  const bool sameSequence = store_.USB_FrameSequenceNr == sequence;
-  const bool sameAddress = store_.USB_FrameAdress == address;
-  if (addressFirst) {
-    if (!sameAddress) {
-      debug_.DebugMsg(QStringLiteral("Wrong Address"));
-      return false;
-    }
-    if (!sameSequence) {
-      debug_.DebugMsg(QStringLiteral("Wrong Sequence Nr"));
-      return false;
-    }
+  if (store_.USB_FrameSequenceNr != sequence) {
+    debug_.DebugMsg(QStringLiteral("Wrong Sequence Nr"));
+  } else if (store_.USB_FrameAdress != address) {
+    debug_.DebugMsg(QStringLiteral("Wrong Address Nr"));
+  } else {
     return true;
   }
-  if (!sameSequence) {
+  return false;
+}
+
+bool RequestLayer::replyAnswersSet(std::uint16_t sequence, std::uint8_t address) {
+  store_.USB_FrameReceived = false;
+  if (store_.USB_FrameAdress != address) {
+    debug_.DebugMsg(QStringLiteral("Wrong Address"));
+  } else if (store_.USB_FrameSequenceNr != sequence) {
     debug_.DebugMsg(QStringLiteral("Wrong Sequence Nr"));
-    return false;
+  } else {
+    return true;
   }
-  if (!sameAddress) {
-    debug_.DebugMsg(QStringLiteral("Wrong Address Nr"));
-    return false;
-  }
-  return true;
+  return false;
 }
 
 bool RequestLayer::matchingAcknowledgement(std::uint16_t sequence, std::uint8_t address, std::uint16_t crc) {
@@ -136,7 +134,7 @@ bool RequestLayer::FTDI_Query(char start, std::uint8_t address, std::uint32_t le
     usbLink_->sendFrame(*frame);
     for (std::uint32_t wait = 0; wait < state_.FTDI_QueryTimeout; ++wait) {
       usbLink_->receiveFrame(receiver_);
-      if (store_.USB_FrameReceived && matchingReply(sequence, address, false)) return replyIsErrorAnswer();
+      if (store_.USB_FrameReceived && replyAnswersQuery(sequence, address)) return replyIsErrorAnswer();
       sleeper_.sleepMs(1);
     }
     debug_.DebugMsg(QStringLiteral("Query Timeout!"));
@@ -161,7 +159,7 @@ std::uint8_t RequestLayer::FTDI_Set(char start, std::uint8_t address, std::uint3
     for (std::uint32_t wait = 0; wait < state_.FTDI_QueryTimeout; ++wait) {
       usbLink_->receiveFrame(receiver_);
       if (store_.USB_AckReceived && matchingAcknowledgement(sequence, address, frame->crc)) return kSetSuccess;
-      if (store_.USB_FrameReceived && matchingReply(sequence, address, true) && replyIsErrorAnswer()) {
+      if (store_.USB_FrameReceived && replyAnswersSet(sequence, address) && replyIsErrorAnswer()) {
         return kSetErrorAnswer;
       }
       sleeper_.sleepMs(1);
@@ -182,7 +180,7 @@ bool RequestLayer::ETH_Query(char start, std::uint8_t address, std::uint32_t len
   ethernetLink_->sendFrame(*frame);
   ethernetLink_->receiveFrame(receiver_);
   if (store_.USB_FrameReceived) {
-    if (!matchingReply(sequence, address, false)) return true;
+    if (!replyAnswersQuery(sequence, address)) return true;
     return replyIsErrorAnswer();
   }
   debug_.DebugMsg(QStringLiteral("Query Timeout!"));
@@ -196,7 +194,7 @@ std::uint8_t RequestLayer::ETH_Set(char start, std::uint8_t address, std::uint32
   ethernetLink_->sendFrame(*frame);
   ethernetLink_->receiveFrame(receiver_);
   if (store_.USB_AckReceived && matchingAcknowledgement(sequence, address, frame->crc)) return kSetSuccess;
-  if (store_.USB_FrameReceived && matchingReply(sequence, address, true) && replyIsErrorAnswer()) {
+  if (store_.USB_FrameReceived && replyAnswersSet(sequence, address) && replyIsErrorAnswer()) {
     return kSetErrorAnswer;
   }
   debug_.DebugMsg(QStringLiteral("Set Timeout!"));

@@ -68,9 +68,10 @@ class RequestLayer {
   std::uint8_t ETH_Set(char start, std::uint8_t address, std::uint32_t length, const char* payload);
 
   std::uint16_t nextSequenceNumber();
-  // Consumes a stored reply; returns true when it answers (sequence, address) and writes the
-  // debug line for a mismatch. Address is checked first for sets, sequence first for queries.
-  bool matchingReply(std::uint16_t sequence, std::uint8_t address, bool addressFirst);
+  // Consume a stored reply; true when it answers the request. A mismatch writes its debug
+  // line (queries check the sequence number first, sets the address).
+  bool replyAnswersQuery(std::uint16_t sequence, std::uint8_t address);
+  bool replyAnswersSet(std::uint16_t sequence, std::uint8_t address);
   // Consumes a stored acknowledgement; true when it acknowledges this request.
   bool matchingAcknowledgement(std::uint16_t sequence, std::uint8_t address, std::uint16_t crc);
   bool replyIsErrorAnswer();
