@@ -41,7 +41,6 @@ class CommunicationCycle {
 
   void CommunicationManagement();
 
-  int scalerWhileBootloader() const { return scalerWhileBootloader_; }
 
  private:
   static void run(const CycleSteps::Step& step) {

@@ -59,7 +59,6 @@ class Form1 : public QObject {
   void button_login_Click();
 
   const QString& ServiceSWName() const { return serviceSWName_; }
-  const StartupOptions& startupOptions() const { return startupOptions_; }
   std::uint32_t gucTimerRes() const { return gucTimerRes_; }
 
  private:

@@ -10,17 +10,8 @@ MessageResult ScriptedDialogs::showMessage(const MessageBoxRequest& request) {
   return answer;
 }
 
-std::optional<QString> ScriptedDialogs::chooseFile(const FileDialogRequest& request) {
-  fileRequests_.push_back(request);
-  if (files_.empty()) return std::nullopt;
-  auto path = files_.front();
-  files_.pop_front();
-  return path;
-}
+std::optional<QString> ScriptedDialogs::chooseFile(const FileDialogRequest&) { return std::nullopt; }
 
-void ScriptedDialogs::clear() {
-  messages_.clear();
-  fileRequests_.clear();
-}
+void ScriptedDialogs::clear() { messages_.clear(); }
 
 }  // namespace vkc

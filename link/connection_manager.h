@@ -83,7 +83,6 @@ class ConnectionManager {
   std::int32_t usbState() const { return usbStateConnection_; }
   std::uint32_t ethernetState() const { return ethStateConnection_; }
   std::uint32_t numDevices() const { return numDevs; }
-  std::uint32_t currentDevice() const { return CurrentDev; }
 
  private:
   void usbScanStart();

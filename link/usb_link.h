@@ -40,7 +40,6 @@ class UsbLink : public FrameLink {
   void setBaudRate(std::uint32_t speed);
   bool isOpen() const { return ftHandle != kNoFtHandle; }
 
-  FT_STATUS lastStatus() const { return ftStatus; }
 
  private:
   // Gives buffered bytes to the receiver; true when one completed a message.

@@ -34,7 +34,6 @@ class Controller {
   std::string takeOutput();
   // When the next held-back reply falls due, if any.
   std::optional<SimTime> nextOutputDue() const;
-  bool hasPendingOutput() const { return !output_.empty(); }
 
   // Clock: the wall clock, or a manual clock that only advance() moves.
   void useManualClock();

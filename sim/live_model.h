@@ -36,8 +36,6 @@ class LiveModel {
   bool inError() const { return errorNumber_ != 0; }
   void raiseError(int number, unsigned instance, std::uint32_t parameter);
 
-  double ambient() const { return ambient_; }
-  void setAmbient(double celsius) { ambient_ = celsius; }
 
  private:
   struct Channel {

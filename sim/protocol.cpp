@@ -15,7 +15,6 @@ bool RequestAssembler::feed(char byte) {
   } else {
     // Overlong: forget it; the tail up to the carriage return is ignored.
     length_ = 0;
-    ++dropped_;
   }
   return false;
 }
@@ -24,15 +23,9 @@ bool RequestAssembler::finish() {
   const std::size_t n = length_;
   length_ = 0;
   // start + address + sequence + at least one payload character + CRC
-  if (n < 12) {
-    ++dropped_;
-    return false;
-  }
+  if (n < 12) return false;
   const char* b = buffer_.data();
-  if (!isHexField({b + n - 4, 4}) || CalcCRCOver(b, n - 4) != HexToUi(b + n - 4)) {
-    ++dropped_;
-    return false;
-  }
+  if (!isHexField({b + n - 4, 4}) || CalcCRCOver(b, n - 4) != HexToUi(b + n - 4)) return false;
   request_.start = b[0];
   request_.address = HexToUc(b + 1);
   request_.sequence = static_cast<std::uint16_t>(HexToUi(b + 3));

@@ -60,7 +60,6 @@ class RequestAssembler {
   const Request& request() const { return request_; }
   void reset() { length_ = 0; }
   // Frames dropped for a bad CRC or bad length since construction.
-  std::uint64_t droppedFrames() const { return dropped_; }
 
  private:
   bool finish();
@@ -68,7 +67,6 @@ class RequestAssembler {
   std::array<char, kFrameBufferSize> buffer_{};
   std::size_t length_ = 0;  // 0 = waiting for a start character
   Request request_;
-  std::uint64_t dropped_ = 0;
 };
 
 // "!", address, sequence, data, CRC over all of it, carriage return.
