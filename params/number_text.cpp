@@ -22,6 +22,15 @@ QString withExponentE(QString text, const QLocale& locale) {
   return text;
 }
 
+// What the reader gets of a typed or shown number. Right-to-left locales (Arabic, Hebrew,
+// Persian ...) write a direction mark before the sign, which only steers the display and which
+// the locale's own reader refuses.
+QString readable(const QString& text) {
+  QString cleaned = text.trimmed();
+  cleaned.remove(QChar(0x200E)).remove(QChar(0x200F)).remove(QChar(0x061C));
+  return cleaned;
+}
+
 }  // namespace
 
 NumberText::NumberText() : NumberText(QLocale()) {}
@@ -52,7 +61,9 @@ QString NumberText::integer(std::int64_t value) const { return locale_.toString(
 
 std::optional<double> NumberText::toDouble(const QString& text) const {
   bool ok = false;
-  const double value = locale_.toDouble(text.trimmed(), &ok);
+  // A typed "e" counts like the "E" this module writes: some locales (Estonian, Lithuanian,
+  // ...) read only the latter.
+  const double value = locale_.toDouble(readable(text).replace(QLatin1Char('e'), QLatin1Char('E')), &ok);
   if (!ok || !std::isfinite(value)) return std::nullopt;
   return value;
 }
@@ -65,14 +76,14 @@ std::optional<float> NumberText::toFloat(const QString& text) const {
 
 std::optional<std::int32_t> NumberText::toInt32(const QString& text) const {
   bool ok = false;
-  const int value = locale_.toInt(text.trimmed(), &ok);
+  const int value = locale_.toInt(readable(text), &ok);
   if (!ok) return std::nullopt;
   return value;
 }
 
 std::optional<std::uint32_t> NumberText::toUInt32(const QString& text) const {
   bool ok = false;
-  const uint value = locale_.toUInt(text.trimmed(), &ok);
+  const uint value = locale_.toUInt(readable(text), &ok);
   if (!ok) return std::nullopt;
   return value;
 }

@@ -39,7 +39,8 @@ class NumberText {
   QString showFloat(float value, int decimals) const;
   QString integer(std::int64_t value) const;
 
-  // A finite number, else nothing. Leading and trailing blanks are allowed.
+  // A finite number, else nothing. Leading and trailing blanks and the direction marks of
+  // right-to-left locales are allowed; the exponent may be "E" or "e".
   std::optional<double> toDouble(const QString& text) const;
   // A finite number within the range of a 32-bit float, else nothing.
   std::optional<float> toFloat(const QString& text) const;

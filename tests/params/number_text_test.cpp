@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <QList>
+
+#include <cstdint>
+#include <string>
+
 #include "params/number_text.h"
 
 namespace vkc {
@@ -83,6 +88,42 @@ TEST(NumberText, ParsesInTheUsersLocaleAndRejectsTheRest) {
   EXPECT_EQ(en.toUInt32(QStringLiteral("5")), 5U);
   EXPECT_FALSE(en.toUInt32(QStringLiteral("?")));
   EXPECT_FALSE(en.toUInt32(QStringLiteral("-1")));
+}
+
+// Right-to-left locales write a direction mark before the sign; some locales read only an
+// upper-case exponent. Every number the window shows must read back, and a typed "1e3" must
+// count like "1E3", in every locale there is.
+TEST(NumberText, EveryLocaleReadsBackWhatItWritesAndALowerCaseExponent) {
+  const QList<QLocale> locales =
+      QLocale::matchingLocales(QLocale::AnyLanguage, QLocale::AnyScript, QLocale::AnyTerritory);
+  ASSERT_GT(locales.size(), 100);
+  for (const QLocale& locale : locales) {
+    const NumberText numbers(locale);
+    const std::string name = locale.name().toStdString();
+    for (double value : {-1.0, -2.5, -1.5e-7, -1.5e20, 1.5e20}) {
+      EXPECT_EQ(numbers.toDouble(numbers.general(value)), value) << name << " " << value;
+      EXPECT_EQ(numbers.toFloat(numbers.generalFloat(static_cast<float>(value))), static_cast<float>(value))
+          << name << " " << value;
+    }
+    EXPECT_EQ(numbers.toDouble(numbers.fixed(-2.5, 2)), -2.5) << name;
+    EXPECT_EQ(numbers.toInt32(numbers.integer(-1)), -1) << name;
+    EXPECT_EQ(numbers.toInt32(numbers.integer(-2147483648LL)), INT32_MIN) << name;
+    EXPECT_EQ(numbers.toUInt32(numbers.integer(4294967295LL)), UINT32_MAX) << name;
+    EXPECT_EQ(numbers.toDouble(QStringLiteral("1E3")), 1000.0) << name;
+    EXPECT_EQ(numbers.toDouble(QStringLiteral("1e3")), 1000.0) << name;
+    EXPECT_EQ(numbers.toDouble(QStringLiteral(" 1e3 ")), 1000.0) << name;
+  }
+}
+
+TEST(NumberText, DirectionMarksAreIgnoredButNotOtherLetters) {
+  const NumberText en(QLocale(QLocale::English, QLocale::UnitedStates));
+  EXPECT_EQ(en.toDouble(QString::fromUtf8("\u200e-2.5")), -2.5);
+  EXPECT_EQ(en.toDouble(QString::fromUtf8("\u200f-2.5\u200f")), -2.5);
+  EXPECT_EQ(en.toInt32(QString::fromUtf8("\u061c-7")), -7);
+  EXPECT_FALSE(en.toDouble(QString::fromUtf8("\u200e")));
+  EXPECT_FALSE(en.toDouble(QStringLiteral("1x3")));
+  EXPECT_FALSE(en.toDouble(QStringLiteral("e3")));
+  EXPECT_FALSE(en.toInt32(QStringLiteral("1e3")));  // whole numbers take no exponent
 }
 
 TEST(NumberText, InvariantUsesAPointWhateverTheLocale) {
