@@ -1,14 +1,20 @@
 #!/usr/bin/env bash
 # Installs what the tests need, builds everything with AddressSanitizer and
-# UndefinedBehaviorSanitizer, and runs the whole test suite.
+# UndefinedBehaviorSanitizer, and runs the whole test suite. Then builds (without running)
+# the benchmarks as they are measured: Release, no sanitizers, warnings as errors.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-packages.sh
 build=build-test
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVKC_SANITIZE=ON
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVKC_SANITIZE=ON -DVKC_BUILD_BENCH=OFF
 cmake --build "$build" -j"$(nproc)"
 export QT_QPA_PLATFORM=offscreen
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 export LSAN_OPTIONS=suppressions=$PWD/scripts/lsan.supp
 ctest --test-dir "$build" --output-on-failure -j2
+
+bench_build=build-bench-ci
+cmake -S . -B "$bench_build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVKC_SANITIZE=OFF -DVKC_BUILD_TESTS=OFF \
+      -DVKC_BUILD_BENCH=ON -DCMAKE_COMPILE_WARNING_AS_ERROR=ON
+cmake --build "$bench_build" -j"$(nproc)"
