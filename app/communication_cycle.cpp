@@ -1,7 +1,7 @@
 #include "app/communication_cycle.h"
 
-#include "app/request_flags.h"
 #include "controls/control_model.h"
+#include "feature/request_flags.h"
 #include "link/link_state.h"
 #include "link/request_layer.h"
 
@@ -12,43 +12,56 @@ constexpr int kCyclesSkippedDuringUpdate = 10;
 }  // namespace
 
 CommunicationCycle::CommunicationCycle(ControlModel& controls, LinkState& link, RequestFlags& flags,
-                                       RequestLayer& requests)
-    : controls_(controls), link_(link), flags_(flags), requests_(requests) {}
+                                       RequestLayer& requests, const CycleSlots& slots,
+                                       const std::vector<Control*>& serviceConnectionButtons)
+    : controls_(controls),
+      link_(link),
+      flags_(flags),
+      requests_(requests),
+      slots_(slots),
+      serviceConnectionButtons_(serviceConnectionButtons) {}
 
 void CommunicationCycle::CommunicationManagement() {
+  if (running_) return;
+  running_ = true;
   Control& timer = controls_[QStringLiteral("timer_com")];
   timer.setEnabled(false);
-
-  run(link_.ConETH ? steps_.ETH_ComManagement : steps_.FTDI_ComManagement);
-
-  for (const char* name : {"button_ReadConfig", "button_WriteConfig", "button_Send_zrpar_String"}) {
-    if (Control* button = controls_.find(QLatin1String(name))) button->setEnabled(link_.gbServiceComOK);
-  }
-
-  run(steps_.PAR_ConfigValidate);
-
-  if (link_.gbServiceComOK || link_.gbBootloaderComOK) {
-    run(steps_.BootloaderRun);
-    if (flags_.gbButton_Reset) {
-      flags_.gbButton_Reset = false;
-      link_.SeSoTCP_ResetIsPending = true;
-      requests_.CommSetTimeout(STimeout_Short);
-      run(steps_.ResetTheDevice);
-    }
-    if (link_.gbServiceComOK) {
-      const Control* disable = controls_.find(QStringLiteral("checkBox_DisableSericeCom"));
-      if (!(disable && disable->checked())) runServiceBlock();
-      run(steps_.ControlEvents);
-      run(steps_.Debug_WriteMonitorDataToFile);
-    }
-  }
-
-  run(steps_.DSO_Run);
-  run(steps_.SetStateInfo);
-  run(steps_.SeSoTCP_Run);
-  run(steps_.CalculateMonitorCHxActualOutputPower);
-
+  runCycle();
+  // Re-armed here and nowhere else, so whatever a step did to the timer, the next cycle starts
+  // after this one has ended.
+  running_ = false;
   if (gbAutoRestartTimer_) timer.setEnabled(true);
+}
+
+void CommunicationCycle::runCycle() {
+  slots_.run(link_.ConETH ? CycleSlot::ETH_ComManagement : CycleSlot::FTDI_ComManagement);
+
+  for (Control* button : serviceConnectionButtons_) button->setEnabled(link_.gbServiceComOK);
+
+  slots_.run(CycleSlot::PAR_ConfigValidate);
+
+  if (!link_.gbServiceComOK && !link_.gbBootloaderComOK) return runAlways();
+  slots_.run(CycleSlot::BootloaderRun);
+  if (flags_.gbButton_Reset) {
+    flags_.gbButton_Reset = false;
+    link_.SeSoTCP_ResetIsPending = true;
+    requests_.CommSetTimeout(STimeout_Short);
+    slots_.run(CycleSlot::ResetTheDevice);
+  }
+  if (link_.gbServiceComOK) {
+    const Control* disable = controls_.find(QStringLiteral("checkBox_DisableSericeCom"));
+    if (!(disable && disable->checked())) runServiceBlock();
+    slots_.run(CycleSlot::ControlEvents);
+    slots_.run(CycleSlot::Debug_WriteMonitorDataToFile);
+  }
+  runAlways();
+}
+
+void CommunicationCycle::runAlways() {
+  slots_.run(CycleSlot::DSO_Run);
+  slots_.run(CycleSlot::SetStateInfo);
+  slots_.run(CycleSlot::SeSoTCP_Run);
+  slots_.run(CycleSlot::CalculateMonitorCHxActualOutputPower);
 }
 
 void CommunicationCycle::runServiceBlock() {
@@ -56,13 +69,11 @@ void CommunicationCycle::runServiceBlock() {
     if (scalerWhileBootloader_ > 0) --scalerWhileBootloader_;
     return;
   }
-  run(steps_.PAR_ConfigCyclicRead);
-  run(steps_.ServiceEvents);
-  run(steps_.ServiceSpecialFunctions);
-  run(steps_.AutoTune_Run);
-  run(steps_.LUT_Run);
-  run(steps_.GetFlashStatus);
-  run(steps_.FastGraph_Run);
+  for (CycleSlot slot : {CycleSlot::PAR_ConfigCyclicRead, CycleSlot::ServiceEvents, CycleSlot::ServiceSpecialFunctions,
+                         CycleSlot::AutoTune_Run, CycleSlot::LUT_Run, CycleSlot::GetFlashStatus,
+                         CycleSlot::FastGraph_Run}) {
+    slots_.run(slot);
+  }
   scalerWhileBootloader_ = kCyclesSkippedDuringUpdate;
 }
 

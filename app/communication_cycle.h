@@ -1,58 +1,42 @@
 #pragma once
-// One communication cycle: all device traffic happens here, on the event thread, one step of
-// each feature in a fixed order. Features plug in as steps; a step left empty is skipped.
+// One communication cycle: all device traffic happens here, on the event thread, one turn of
+// each feature in the fixed order of the cycle's slots. A slot nobody filled is skipped.
 
-#include <functional>
+#include <vector>
+
+#include "feature/slot_registry.h"
 
 namespace vkc {
 
+class Control;
 class ControlModel;
 class RequestLayer;
 struct LinkState;
 struct RequestFlags;
 
-struct CycleSteps {
-  using Step = std::function<void()>;
-  Step ETH_ComManagement;
-  Step FTDI_ComManagement;
-  Step PAR_ConfigValidate;  // PAR_Config(8)
-  Step BootloaderRun;
-  Step ResetTheDevice;
-  Step PAR_ConfigCyclicRead;  // PAR_Config(4)
-  Step ServiceEvents;
-  Step ServiceSpecialFunctions;
-  Step AutoTune_Run;
-  Step LUT_Run;
-  Step GetFlashStatus;
-  Step FastGraph_Run;
-  Step ControlEvents;
-  Step Debug_WriteMonitorDataToFile;
-  Step DSO_Run;
-  Step SetStateInfo;
-  Step SeSoTCP_Run;
-  Step CalculateMonitorCHxActualOutputPower;
-};
-
 class CommunicationCycle {
  public:
-  CommunicationCycle(ControlModel& controls, LinkState& link, RequestFlags& flags, RequestLayer& requests);
+  // `serviceConnectionButtons` are enabled exactly while the full service connection stands.
+  CommunicationCycle(ControlModel& controls, LinkState& link, RequestFlags& flags, RequestLayer& requests,
+                     const CycleSlots& slots, const std::vector<Control*>& serviceConnectionButtons);
 
-  CycleSteps& steps() { return steps_; }
-
+  // Runs one cycle. A call made while a cycle runs (a message box's event loop can deliver a
+  // timer tick) returns at once: cycles never overlap.
   void CommunicationManagement();
 
-
  private:
-  static void run(const CycleSteps::Step& step) {
-    if (step) step();
-  }
+  void runCycle();
   void runServiceBlock();
+  // The steps that run in every cycle, connected or not.
+  void runAlways();
 
   ControlModel& controls_;
   LinkState& link_;
   RequestFlags& flags_;
   RequestLayer& requests_;
-  CycleSteps steps_;
+  const CycleSlots& slots_;
+  const std::vector<Control*>& serviceConnectionButtons_;
+  bool running_ = false;
   bool gbAutoRestartTimer_ = true;
   int scalerWhileBootloader_ = 0;
 };

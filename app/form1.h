@@ -1,27 +1,27 @@
 #pragma once
 // The main window's logic: owns the control model, the connection state, the request flags,
-// the request layer, the communication cycle and every feature, and connects the controls'
-// user actions to their handlers. It owns the parts; it does not implement them.
+// the request layer, the links, the parameter engine, the communication cycle and the
+// registries, and builds every feature of the feature list on them. It owns the parts and
+// fixes the start-up order; it implements no feature.
 
 #include <QObject>
 #include <QStringList>
-#include <QTimer>
 
-#include "app/access_code.h"
+#include <memory>
+#include <vector>
+
 #include "app/communication_cycle.h"
-#include "app/request_flags.h"
 #include "app/startup_options.h"
 #include "controls/control_model.h"
 #include "controls/debug_output.h"
+#include "feature/feature_context.h"
 #include "link/connection_manager.h"
 #include "link/ethernet_link.h"
 #include "link/link_state.h"
 #include "link/request_layer.h"
 #include "link/serial_port_ftdi.h"
-#include "link/set_address_broadcast.h"
 #include "link/usb_link.h"
 #include "params/parameter_engine.h"
-#include "params/service_actions.h"
 
 class QSettings;
 
@@ -36,6 +36,7 @@ class Form1 : public QObject {
  public:
   // `settings` holds what the tool keeps between runs (the access code). The controller's TCP
   // port is fixed on real devices; tests point the window at a simulated controller elsewhere.
+  // Throws MissingControls when a feature needs a control the window does not have.
   Form1(Dialogs& dialogs, Sleeper& sleeper, QSettings& settings,
         std::uint16_t controllerPort = EthernetLink::kControllerPort);
   ~Form1() override;
@@ -45,10 +46,12 @@ class Form1 : public QObject {
   RequestFlags& flags() { return flags_; }
   RequestLayer& requests() { return requests_; }
   ConnectionManager& connection() { return connection_; }
-  CommunicationCycle& cycle() { return cycle_; }
   ParameterEngine& params() { return params_; }
   DebugOutput& debug() { return debug_; }
   Dialogs& dialogs() { return dialogs_; }
+  // Tests stand in for single parts of the cycle here.
+  CycleSlots& cycleSlots() { return cycleSlots_; }
+  RemoteCommands& remoteCommands() { return remoteCommands_; }
 
   // The window's load step: command line, link selection, timers and the initial pages.
   void Form1_Load(const QStringList& arguments);
@@ -56,16 +59,14 @@ class Form1 : public QObject {
 
   void CommunicationManagement() { cycle_.CommunicationManagement(); }
   void ChangeSoftwareTitle();
-  void button_login_Click();
 
   const QString& ServiceSWName() const { return serviceSWName_; }
   std::uint32_t gucTimerRes() const { return gucTimerRes_; }
 
  private:
-  void connectHandlers();
-  void raiseOnClick(const char* buttonName, bool RequestFlags::*flag);
-  void bindCommunicationTimer();
-  void ResetTheDevice();
+  void attachFeatures();
+  // A button that no feature handles belongs to a feature this build does not have.
+  void disableUnhandledButtons();
 
   Dialogs& dialogs_;
   ControlModel controls_;
@@ -77,14 +78,17 @@ class Form1 : public QObject {
   UsbLink usbLink_;
   EthernetLink ethernetLink_;
   ConnectionManager connection_;
-  SetAddressBroadcast setAddress_;
-  CommunicationCycle cycle_;
   ParameterEngine params_;
-  ServiceActions serviceActions_;
-  AccessCode accessCode_;
-  QTimer comTimer_;
-  QString serviceSWName_;
+  CycleSlots cycleSlots_;
+  AfterConnectSteps afterConnect_;
+  TimerRegistry timers_;
+  RemoteCommands remoteCommands_;
+  std::vector<Control*> serviceConnectionButtons_;
   StartupOptions startupOptions_;
+  FeatureContext context_;
+  CommunicationCycle cycle_;
+  std::vector<std::unique_ptr<Feature>> features_;
+  QString serviceSWName_;
   SystemTimerResolution systemTimer_;
   std::uint32_t gucTimerRes_ = 0;
 };

@@ -9,17 +9,12 @@
 
 #include <cstdint>
 
+#include "feature/startup_options.h"
+
 namespace vkc {
 
 class ControlModel;
 class DebugOutput;
-
-struct StartupOptions {
-  bool SeSoTCP_Enabled = false;
-  std::int32_t SeSoTCP_Port = 0;
-  bool SeSoTCP_NoUSBDelay = false;
-  bool QueryDummyBranchId = false;
-};
 
 struct CommandLineScan {
   StartupOptions options;

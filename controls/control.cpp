@@ -1,5 +1,7 @@
 #include "controls/control.h"
 
+#include <QMetaMethod>
+
 #include <utility>
 
 namespace vkc {
@@ -42,5 +44,7 @@ void Control::setRange(int minimum, int maximum) {
   emit changed();
 }
 void Control::setProgressStyle(ProgressStyle style) { assign(progressStyle_, style); }
+
+bool Control::hasClickHandlers() const { return isSignalConnected(QMetaMethod::fromSignal(&Control::clicked)); }
 
 }  // namespace vkc

@@ -84,6 +84,8 @@ class Control : public QObject {
   // Asks the view to paint this control at once: long requests block the event thread, and a
   // status text set before them would otherwise only appear after they end.
   void showNow() { emit showNowRequested(); }
+  // True when something acts on a click of this control.
+  bool hasClickHandlers() const;
 
  signals:
   // Any part of the state changed; views re-read what they show.

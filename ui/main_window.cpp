@@ -5,7 +5,6 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
-#include "ui/display_copy_buttons.h"
 #include "ui/display_format_help.h"
 #include "ui/window_layout.h"
 
@@ -43,7 +42,6 @@ MainWindow::MainWindow(ControlModel& model, RowCaptionLookup captions, QWidget* 
   help_ = new DisplayFormatStringInstructions(this);
   if (Control* link = model.find(QStringLiteral("linkLabel_DisplayShowInstructions")))
     connect(link, &Control::clicked, help_, &DisplayFormatStringInstructions::showInstructions);
-  connectDisplayCopyButtons(model);
 }
 
 MainWindow::~MainWindow() = default;

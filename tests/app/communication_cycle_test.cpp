@@ -4,7 +4,10 @@
 
 #include <QStringList>
 
-#include "app/request_flags.h"
+#include <utility>
+#include <vector>
+
+#include "feature/request_flags.h"
 #include "controls/control_model.h"
 #include "controls/debug_output.h"
 #include "controls/scripted_dialogs.h"
@@ -22,38 +25,38 @@ struct CycleFixture : ::testing::Test {
   ScriptedDialogs dialogs;
   testing::CountingSleeper sleeper;
   RequestLayer requests{link, controls, debug, dialogs, sleeper};
-  CommunicationCycle cycle{controls, link, flags, requests};
+  CycleSlots slots;
+  std::vector<Control*> serviceButtons;
+  CommunicationCycle cycle{controls, link, flags, requests, slots, serviceButtons};
   QStringList calls;
 
   CycleFixture() {
     controls.add(ControlKind::Timer, QStringLiteral("timer_com"));
     controls.add(ControlKind::CheckBox, QStringLiteral("checkBox_DisableSericeCom"));
-    for (const char* name : {"button_ReadConfig", "button_WriteConfig", "button_Send_zrpar_String"}) {
-      controls.add(ControlKind::Button, QLatin1String(name)).setEnabled(false);
-    }
-    CycleSteps& s = cycle.steps();
-    record(s.ETH_ComManagement, "ETH_ComManagement");
-    record(s.FTDI_ComManagement, "FTDI_ComManagement");
-    record(s.PAR_ConfigValidate, "PAR_Config(8)");
-    record(s.BootloaderRun, "BootloaderRun");
-    record(s.ResetTheDevice, "ResetTheDevice");
-    record(s.PAR_ConfigCyclicRead, "PAR_Config(4)");
-    record(s.ServiceEvents, "ServiceEvents");
-    record(s.ServiceSpecialFunctions, "ServiceSpecialFunctions");
-    record(s.AutoTune_Run, "AutoTune_Run");
-    record(s.LUT_Run, "LUT_Run");
-    record(s.GetFlashStatus, "GetFlashStatus");
-    record(s.FastGraph_Run, "FastGraph_Run");
-    record(s.ControlEvents, "ControlEvents");
-    record(s.Debug_WriteMonitorDataToFile, "Debug_WriteMonitorDataToFile");
-    record(s.DSO_Run, "DSO_Run");
-    record(s.SetStateInfo, "SetStateInfo");
-    record(s.SeSoTCP_Run, "SeSoTCP_Run");
-    record(s.CalculateMonitorCHxActualOutputPower, "CalculateMonitorCHxActualOutputPower");
-  }
-
-  void record(CycleSteps::Step& step, const char* name) {
-    step = [this, name] { calls << QLatin1String(name); };
+    Control& writeConfig = controls.add(ControlKind::Button, QStringLiteral("button_WriteConfig"));
+    writeConfig.setEnabled(false);
+    serviceButtons.push_back(&writeConfig);
+    const std::pair<CycleSlot, const char*> names[] = {
+        {CycleSlot::ETH_ComManagement, "ETH_ComManagement"},
+        {CycleSlot::FTDI_ComManagement, "FTDI_ComManagement"},
+        {CycleSlot::PAR_ConfigValidate, "PAR_Config(8)"},
+        {CycleSlot::BootloaderRun, "BootloaderRun"},
+        {CycleSlot::ResetTheDevice, "ResetTheDevice"},
+        {CycleSlot::PAR_ConfigCyclicRead, "PAR_Config(4)"},
+        {CycleSlot::ServiceEvents, "ServiceEvents"},
+        {CycleSlot::ServiceSpecialFunctions, "ServiceSpecialFunctions"},
+        {CycleSlot::AutoTune_Run, "AutoTune_Run"},
+        {CycleSlot::LUT_Run, "LUT_Run"},
+        {CycleSlot::GetFlashStatus, "GetFlashStatus"},
+        {CycleSlot::FastGraph_Run, "FastGraph_Run"},
+        {CycleSlot::ControlEvents, "ControlEvents"},
+        {CycleSlot::Debug_WriteMonitorDataToFile, "Debug_WriteMonitorDataToFile"},
+        {CycleSlot::DSO_Run, "DSO_Run"},
+        {CycleSlot::SetStateInfo, "SetStateInfo"},
+        {CycleSlot::SeSoTCP_Run, "SeSoTCP_Run"},
+        {CycleSlot::CalculateMonitorCHxActualOutputPower, "CalculateMonitorCHxActualOutputPower"},
+    };
+    for (const auto& [slot, name] : names) slots.add(slot, [this, name] { calls << QLatin1String(name); });
   }
 
   QStringList runCycle() {
@@ -128,6 +131,29 @@ TEST_F(CycleFixture, FirmwareUpdateRunsTheServiceBlockInOneCycleOutOfEleven) {
   flags.gbButton_Bootloader = false;
   runCycle();
   EXPECT_TRUE(serviceBlockRan());
+}
+
+TEST_F(CycleFixture, SlotsHoldSeveralStepsAndTestsCanStandInForOne) {
+  slots.add(CycleSlot::SetStateInfo, [this] { calls << QStringLiteral("second SetStateInfo"); });
+  EXPECT_EQ(runCycle().mid(2, 3),
+            (QStringList{"DSO_Run", "SetStateInfo", "second SetStateInfo"}));
+  slots.replace(CycleSlot::SetStateInfo, {});
+  EXPECT_FALSE(runCycle().contains(QStringLiteral("SetStateInfo")));
+}
+
+// A message box shown from a step runs an event loop in which the timer can fire: the nested
+// cycle must not run, and the timer stays off until the outer cycle ends.
+TEST_F(CycleFixture, ACycleNeverRunsInsideAnother) {
+  Control& timer = controls[QStringLiteral("timer_com")];
+  slots.replace(CycleSlot::SetStateInfo, [&] {
+    calls << QStringLiteral("SetStateInfo");
+    timer.setEnabled(true);  // what a communication error used to do
+    cycle.CommunicationManagement();
+  });
+  const QStringList ran = runCycle();
+  EXPECT_EQ(ran.count(QStringLiteral("PAR_Config(8)")), 1);
+  EXPECT_TRUE(timer.enabled());
+  EXPECT_EQ(runCycle().count(QStringLiteral("PAR_Config(8)")), 1);
 }
 
 }  // namespace

@@ -17,8 +17,8 @@ namespace {
 struct Form1WithSim : ::testing::Test {
   Form1WithSim() {
     // The link stands already: the cycle's connection step has nothing to do.
-    form.cycle().steps().ETH_ComManagement = {};
-    form.cycle().steps().FTDI_ComManagement = {};
+    form.cycleSlots().replace(CycleSlot::ETH_ComManagement, {});
+    form.cycleSlots().replace(CycleSlot::FTDI_ComManagement, {});
     LinkState& link = form.link();
     link.ConETH = true;
     link.FTDI_Connected = true;
@@ -88,7 +88,7 @@ TEST_F(Form1WithSim, BottomStripShowsTheLiveValuesWithUnits) {
 TEST_F(Form1WithSim, ConfigurationReadAndWriteReportALostConnection) {
   control("button_ReadConfig").click();
   // The controller stops answering while the configuration is read.
-  form.cycle().steps().PAR_ConfigCyclicRead = {};
+  form.cycleSlots().replace(CycleSlot::PAR_ConfigCyclicRead, {});
   simLink.lose = [](const std::string&) { return true; };
   form.CommunicationManagement();
   ASSERT_FALSE(dialogs.messages().empty());

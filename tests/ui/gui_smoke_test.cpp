@@ -209,13 +209,6 @@ TEST_F(GuiSmokeTest, WidgetsAndControlsFollowEachOther) {
   status->removeEventFilter(&counter);
 }
 
-TEST_F(GuiSmokeTest, CopyButtonsCopyTheDeviceTextIntoTheNewTextBox) {
-  model["label_PAR_DISP_ALT_TEXT2"].setText("Obj {1000;2;3;6}");
-  model["button_COPY_DISP_ALT_TEXT2"].click();
-  EXPECT_EQ(model["textBox_PAR_DISP_ALT_TEXT2"].text(), "Obj {1000;2;3;6}");
-  EXPECT_EQ(model["textBox_PAR_DISP_DEF_TEXT2"].text(), "");
-}
-
 TEST_F(GuiSmokeTest, WindowHasItsDesignSizeAndNoMaximizeButton) {
   EXPECT_EQ(window->size(), QSize(MainWindow::kClientWidth, MainWindow::kClientHeight));
   EXPECT_FALSE(window->windowFlags().testFlag(Qt::WindowMaximizeButtonHint));

@@ -1,4 +1,4 @@
-#include "link/set_address_broadcast.h"
+#include "params/set_address_broadcast.h"
 
 #include <QString>
 

@@ -1,0 +1,24 @@
+#include "app/feature_list.h"
+
+#include "app/device_state_feature.h"
+#include "app/login_feature.h"
+#include "params/display_copy_buttons.h"
+#include "params/parameter_sweep_feature.h"
+#include "params/service_actions_feature.h"
+#include "params/set_address_feature.h"
+
+namespace vkc {
+
+std::span<const FeatureEntry> featureList() {
+  static const FeatureEntry kFeatures[] = {
+      {"parameter sweep", makeFeature<ParameterSweepFeature>},
+      {"service actions", makeFeature<ServiceActionsFeature>},
+      {"set address", makeFeature<SetAddressFeature>},
+      {"display copy buttons", makeFeature<DisplayCopyButtons>},
+      {"device state", makeFeature<DeviceStateFeature>},
+      {"login", makeFeature<LoginFeature>},
+  };
+  return kFeatures;
+}
+
+}  // namespace vkc

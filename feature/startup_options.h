@@ -1,0 +1,16 @@
+#pragma once
+// What the command line switched on besides the texts it puts into the window's boxes.
+// Filled when the window loads; features read it when they run.
+
+#include <cstdint>
+
+namespace vkc {
+
+struct StartupOptions {
+  bool SeSoTCP_Enabled = false;
+  std::int32_t SeSoTCP_Port = 0;
+  bool SeSoTCP_NoUSBDelay = false;
+  bool QueryDummyBranchId = false;
+};
+
+}  // namespace vkc

@@ -1,0 +1,34 @@
+#include "params/service_actions_feature.h"
+
+#include "controls/control.h"
+#include "params/service_actions.h"
+
+namespace vkc {
+
+ServiceActionsFeature::ServiceActionsFeature(FeatureContext& context)
+    : actions_(std::make_unique<ServiceActions>(
+          context.controls, context.link, context.params, context.dialogs,
+          ServiceEventFlags{context.flags.gbButton_ReadConfig_Clicked, context.flags.gbButton_WriteConfig_Clicked})) {
+  ServiceActions* actions = actions_.get();
+  context.cycle.add(CycleSlot::ServiceEvents, [actions] { actions->ServiceEvents(); });
+  context.cycle.add(CycleSlot::ServiceSpecialFunctions, [actions] { actions->ServiceSpecialFunctions(); });
+  context.cycle.add(CycleSlot::GetFlashStatus, [actions] { actions->GetFlashStatus(); });
+
+  context.raiseOnClick("button_ReadConfig", &RequestFlags::gbButton_ReadConfig_Clicked);
+  Control& write = context.control("button_WriteConfig");
+  RequestFlags* flags = &context.flags;
+  QObject::connect(&write, &Control::clicked, [actions, flags] {
+    actions->AskIfDeviceAddressShouldBeChangedInRLXSituation();
+    flags->gbButton_WriteConfig_Clicked = true;
+  });
+  context.serviceConnectionButtons.push_back(&context.control("button_ReadConfig"));
+  context.serviceConnectionButtons.push_back(&write);
+
+  context.raiseOnClick("button_PAR_ADS_SELFT_TRIGGER1", &RequestFlags::gbButton_AdsSelfTest1_Start);
+  context.raiseOnClick("button_PAR_ADS_SELFT_TRIGGER2", &RequestFlags::gbButton_AdsSelfTest2_Start);
+  context.raiseOnClick("button_PAR_SINK_FILTER_RESET", &RequestFlags::gbButton_SinkFilterReset_Start);
+}
+
+ServiceActionsFeature::~ServiceActionsFeature() = default;
+
+}  // namespace vkc
