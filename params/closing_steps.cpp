@@ -1,6 +1,7 @@
 #include "params/closing_steps.h"
 
 #include "controls/control_model.h"
+#include "controls/debug_output.h"
 #include "link/link_state.h"
 #include "params/number_text.h"
 #include "params/parameter_access.h"
@@ -14,12 +15,13 @@ constexpr std::uint32_t kSinkFilterResetParId = 0x010100E2;
 }  // namespace
 
 ServiceClosingSteps::ServiceClosingSteps(ControlModel& controls, ParameterAccess& access, const LinkState& link,
-                                         const NumberText& numbers, bool& adsSelfTest1Start,
+                                         const NumberText& numbers, DebugOutput& debug, bool& adsSelfTest1Start,
                                          bool& adsSelfTest2Start, bool& sinkFilterResetStart)
     : controls_(controls),
       access_(access),
       link_(link),
       numbers_(numbers),
+      debug_(debug),
       gbButton_AdsSelfTest1_Start(adsSelfTest1Start),
       gbButton_AdsSelfTest2_Start(adsSelfTest2Start),
       gbButton_SinkFilterReset_Start(sinkFilterResetStart) {}
@@ -44,10 +46,17 @@ void ServiceClosingSteps::ServiceCom_UpdatePbcResxPins() {
   }
 }
 
+void ServiceClosingSteps::dropWithoutConnection(bool& flag, const char* what) {
+  if (!flag || link_.gbServiceComOK) return;
+  flag = false;
+  debug_.DebugMsg(QStringLiteral("%1 dropped: no service connection, nothing sent").arg(QLatin1String(what)));
+}
+
 // The triggers run at the end of every sweep, also the validation sweep of a cycle without a
-// connection; a request made then waits for the connection instead of failing at once.
+// connection.
 void ServiceClosingSteps::ChekAdsSelfTestTriggerButtons() {
-  if (!link_.gbServiceComOK) return;
+  dropWithoutConnection(gbButton_AdsSelfTest1_Start, "Measurement self-test CH1");
+  dropWithoutConnection(gbButton_AdsSelfTest2_Start, "Measurement self-test CH2");
   bool* flags[] = {&gbButton_AdsSelfTest1_Start, &gbButton_AdsSelfTest2_Start};
   for (std::uint8_t channel = 1; channel <= 2; ++channel) {
     bool& flag = *flags[channel - 1];
@@ -58,7 +67,8 @@ void ServiceClosingSteps::ChekAdsSelfTestTriggerButtons() {
 }
 
 void ServiceClosingSteps::ChekSinkFilterResetButton() {
-  if (!link_.gbServiceComOK || !gbButton_SinkFilterReset_Start) return;
+  dropWithoutConnection(gbButton_SinkFilterReset_Start, "Sink filter reset");
+  if (!gbButton_SinkFilterReset_Start) return;
   access_.PAR_Set(kSinkFilterResetParId, 1, 1);
   gbButton_SinkFilterReset_Start = false;
 }

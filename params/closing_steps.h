@@ -5,6 +5,7 @@
 namespace vkc {
 
 class ControlModel;
+class DebugOutput;
 class NumberText;
 class ParameterAccess;
 struct LinkState;
@@ -14,8 +15,8 @@ class ServiceClosingSteps {
   static constexpr int kGpioPins = 8;
 
   ServiceClosingSteps(ControlModel& controls, ParameterAccess& access, const LinkState& link,
-                      const NumberText& numbers, bool& adsSelfTest1Start, bool& adsSelfTest2Start,
-                      bool& sinkFilterResetStart);
+                      const NumberText& numbers, DebugOutput& debug, bool& adsSelfTest1Start,
+                      bool& adsSelfTest2Start, bool& sinkFilterResetStart);
 
   void run();
 
@@ -25,10 +26,15 @@ class ServiceClosingSteps {
   void ChekSinkFilterResetButton();
 
  private:
+  // A trigger clicked while no service connection stands would otherwise fire at the next
+  // connection, perhaps at another controller much later: it is dropped and said so.
+  void dropWithoutConnection(bool& flag, const char* what);
+
   ControlModel& controls_;
   ParameterAccess& access_;
   const LinkState& link_;
   const NumberText& numbers_;
+  DebugOutput& debug_;
   bool& gbButton_AdsSelfTest1_Start;
   bool& gbButton_AdsSelfTest2_Start;
   bool& gbButton_SinkFilterReset_Start;

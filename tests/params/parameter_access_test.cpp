@@ -95,17 +95,22 @@ TEST_F(ParameterAccessTest, GpioInputBitsShowOnTheirLabels) {
   }
 }
 
-TEST_F(ParameterAccessTest, TriggersAreSentOnceAndWaitForAConnection) {
+TEST_F(ParameterAccessTest, TriggersAreSentOnceAndDroppedWithoutAConnection) {
+  control("checkBox_EnableDebugOutput").setChecked(true);
   link.gbServiceComOK = false;
   adsSelfTest2 = true;
   sinkFilterReset = true;
   engine.closingSteps().run();
   EXPECT_TRUE(frameLink.sent.empty());
-  EXPECT_TRUE(adsSelfTest2);
-  EXPECT_TRUE(sinkFilterReset);
-
+  EXPECT_FALSE(adsSelfTest2);
+  EXPECT_FALSE(sinkFilterReset);
+  EXPECT_TRUE(control("textBox_debug").text().contains(QStringLiteral("Sink filter reset dropped")));
   link.gbServiceComOK = true;
+  engine.closingSteps().run();
+  EXPECT_TRUE(frameLink.sent.empty()) << "a dropped click must not fire at the next connection";
+
   adsSelfTest2 = true;  // clicked twice before the sweep: still one request
+  sinkFilterReset = true;
   engine.closingSteps().run();
   engine.closingSteps().run();
   ASSERT_EQ(frameLink.sent.size(), 2U);

@@ -1,0 +1,49 @@
+#pragma once
+// The real Form1, with every feature attached to the shipped window, talking to the
+// in-process simulated controller: scripted dialogs, a counting sleeper and settings in a
+// temporary folder. `connect()` makes the full service connection stand as the connection
+// manager would leave it (the after-connect steps run), so a test starts where a user starts
+// after "Connected". Single cycle slots can be stood in for through `form.cycleSlots()`.
+
+#include <QSettings>
+#include <QTemporaryDir>
+
+#include "app/form1.h"
+#include "controls/scripted_dialogs.h"
+#include "sim/controller.h"
+#include "tests/support/scripted_link.h"
+#include "tests/support/sim_frame_link.h"
+
+namespace vkc::test {
+
+struct Form1Harness {
+  Form1Harness() {
+    // The link stands already: the cycle's connection step has nothing to do.
+    form.cycleSlots().replace(CycleSlot::ETH_ComManagement, {});
+    form.cycleSlots().replace(CycleSlot::FTDI_ComManagement, {});
+    form.requests().setEthernetLink(&simLink);
+  }
+
+  // The full service connection over the simulated "Ethernet" link, as after "Connected".
+  void connect() {
+    LinkState& link = form.link();
+    link.ConETH = true;
+    link.FTDI_Connected = true;
+    link.gbServiceComOK = true;
+    link.gbBootloaderComOK = true;
+    link.ServiceSWAddress = sim.address();
+    form.connection().initialise_service();
+  }
+
+  Control& control(const char* name) { return form.controls()[QLatin1String(name)]; }
+
+  QTemporaryDir dir;
+  QSettings settings{dir.filePath(QStringLiteral("settings.ini")), QSettings::IniFormat};
+  ScriptedDialogs dialogs;
+  vkc::testing::CountingSleeper sleeper;
+  Form1 form{dialogs, sleeper, settings};
+  sim::Controller sim{sim::ControllerOptions{1, true}};
+  SimFrameLink simLink{sim};
+};
+
+}  // namespace vkc::test
