@@ -73,6 +73,10 @@ class Controller {
 
   // Called with '<' and the request bytes, '>' and the reply bytes, '!' and a note.
   void setLogger(std::function<void(char, std::string_view)> logger) { logger_ = std::move(logger); }
+  // A transport's note for the log ('!').
+  void note(std::string_view text) {
+    if (logger_) logger_('!', text);
+  }
 
   Device& device() { return device_; }
   const Dispatcher& dispatcher() const { return dispatcher_; }

@@ -2,10 +2,12 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -29,6 +31,9 @@ unsigned speedConstant(std::uint32_t baud) {
 }
 
 namespace {
+
+// How long a speed change waits for the answers before it to leave the line.
+constexpr auto kSpeedChangeWait = std::chrono::seconds(2);
 
 bool makeRaw(int fd, std::uint32_t baud) {
   termios t{};
@@ -104,6 +109,9 @@ bool SerialServer::startThread(std::string* error) {
     return false;
   }
   appliedSpeed_ = controller_.serialSpeed();
+  wantedSpeed_ = appliedSpeed_;
+  input_.clear();
+  pending_.clear();
   ::fcntl(fd_, F_SETFL, ::fcntl(fd_, F_GETFL) | O_NONBLOCK);
   stopping_ = false;
   thread_ = std::thread([this] { loop(); });
@@ -134,69 +142,111 @@ void SerialServer::applySpeed(std::uint32_t speed) {
     if (unsigned s = speedConstant(speed)) {
       ::cfsetispeed(&t, s);
       ::cfsetospeed(&t, s);
-      ::tcsetattr(termiosFd_, TCSADRAIN, &t);
+      ::tcsetattr(termiosFd_, TCSANOW, &t);  // the answers before it have left (finishSpeedChange)
     }
   }
   appliedSpeed_ = speed;
 }
 
-void SerialServer::writeAll(const std::string& bytes) {
-  std::size_t done = 0;
-  int spins = 0;
-  while (done < bytes.size() && spins < 1000) {
-    ssize_t n = ::write(fd_, bytes.data() + done, bytes.size() - done);
-    if (n > 0) {
-      done += static_cast<std::size_t>(n);
-      continue;
+void SerialServer::queueOutput(std::string bytes) {
+  if (bytes.empty()) return;
+  if (pending_.size() + bytes.size() > kMaxPendingOutput) {
+    // Nobody reads the line: what still waits, here and in the terminal, is stale.
+    pending_.clear();
+    if (slaveKeep_ >= 0) {
+      ::tcflush(slaveKeep_, TCIFLUSH);
+    } else {
+      ::tcflush(fd_, TCOFLUSH);
     }
-    if (n < 0 && (errno == EAGAIN || errno == EINTR)) {
-      pollfd p{fd_, POLLOUT, 0};
-      ::poll(&p, 1, 10);
-      ++spins;
-      continue;
-    }
-    return;
+    controller_.note("unread answers thrown away: nobody reads the line");
   }
+  pending_ += bytes;
+}
+
+void SerialServer::flushOutput() {
+  while (!pending_.empty()) {
+    ssize_t n = ::write(fd_, pending_.data(), pending_.size());
+    if (n > 0) {
+      pending_.erase(0, static_cast<std::size_t>(n));
+    } else if (n < 0 && errno == EINTR) {
+      continue;
+    } else {
+      if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) pending_.clear();  // the line is gone
+      return;
+    }
+  }
+}
+
+void SerialServer::handleInput() {
+  // One request at a time, so that a speed change lies between the answers before it and
+  // those after it, as on a real line.
+  std::size_t used = 0;
+  for (;;) {
+    const bool speedWaits = wantedSpeed_ != appliedSpeed_;
+    std::string_view piece;
+    if (!speedWaits && used < input_.size()) {
+      std::size_t cut = input_.find('\r', used);
+      std::size_t end = cut == std::string::npos ? input_.size() : cut + 1;
+      piece = std::string_view(input_).substr(used, end - used);
+      used = end;
+    }
+    {
+      std::lock_guard<std::mutex> guard(mutex_);
+      if (!piece.empty()) {
+        controller_.receive(piece);
+        if (controller_.disconnectRequested()) controller_.connectionOpened();  // a serial line cannot hang up
+      }
+      queueOutput(controller_.takeOutput());
+      if (!speedWaits) wantedSpeed_ = controller_.serialSpeed();
+    }
+    if (!speedWaits && wantedSpeed_ != appliedSpeed_) speedDeadline_ = std::chrono::steady_clock::now() + kSpeedChangeWait;
+    if (piece.empty() || used >= input_.size() || wantedSpeed_ != appliedSpeed_) break;
+  }
+  input_.erase(0, used);
+}
+
+bool SerialServer::lineDrained() const {
+  if (fd_ != termiosFd_) return true;  // a pseudo-terminal: written is delivered
+  int queued = 0;
+  return ::ioctl(fd_, TIOCOUTQ, &queued) != 0 || queued == 0;
+}
+
+bool SerialServer::finishSpeedChange() {
+  if (wantedSpeed_ == appliedSpeed_) return false;
+  const bool late = std::chrono::steady_clock::now() >= speedDeadline_;
+  if (!late && !(pending_.empty() && lineDrained())) return false;
+  if (!pending_.empty()) {
+    // Nobody took the answers before the change in time; they would arrive at the wrong speed.
+    pending_.clear();
+    if (fd_ == termiosFd_) ::tcflush(fd_, TCOFLUSH);
+  }
+  applySpeed(wantedSpeed_);
+  return true;
 }
 
 void SerialServer::loop() {
   char buffer[4096];
   while (!stopping_) {
-    const int timeoutMs = pollTimeoutMs();
-    pollfd fds[2] = {{fd_, POLLIN, 0}, {wakePipe_[0], POLLIN, 0}};
+    const bool speedWaits = wantedSpeed_ != appliedSpeed_;
+    const int timeoutMs = speedWaits ? std::min(pollTimeoutMs(), 10) : pollTimeoutMs();
+    // While a speed change waits, later requests stay in the line: they belong to the new speed.
+    const short events = static_cast<short>((speedWaits ? 0 : POLLIN) | (pending_.empty() ? 0 : POLLOUT));
+    pollfd fds[2] = {{fd_, events, 0}, {wakePipe_[0], POLLIN, 0}};
     int r = ::poll(fds, 2, timeoutMs);
     if (r < 0 && errno != EINTR) break;
     if (stopping_) break;
-    std::string_view input;
     if (r > 0 && (fds[0].revents & POLLIN)) {
       ssize_t n = ::read(fd_, buffer, sizeof buffer);
-      if (n > 0) input = std::string_view(buffer, static_cast<std::size_t>(n));
+      if (n > 0) input_.append(buffer, static_cast<std::size_t>(n));
     } else if (r > 0 && (fds[0].revents & (POLLHUP | POLLERR))) {
       ::poll(nullptr, 0, 10);  // nobody on the other end right now
     }
-    // One request at a time, so that a speed change lies between the answers before it and
-    // those after it, as on a real line.
-    do {
-      std::size_t cut = input.find('\r');
-      std::string_view piece = input.substr(0, cut == std::string_view::npos ? input.size() : cut + 1);
-      input.remove_prefix(piece.size());
-      std::string out;
-      std::uint32_t speed = 0;
-      {
-        std::lock_guard<std::mutex> guard(mutex_);
-        if (!piece.empty()) {
-          controller_.receive(piece);
-          if (controller_.disconnectRequested()) controller_.connectionOpened();  // a serial line cannot hang up
-        }
-        out = controller_.takeOutput();
-        speed = controller_.serialSpeed();
-      }
-      if (!out.empty()) writeAll(out);
-      if (speed != appliedSpeed_) {
-        if (fd_ == termiosFd_) ::tcdrain(fd_);  // a real line: let the last answer leave first
-        applySpeed(speed);
-      }
-    } while (!input.empty());
+    handleInput();
+    flushOutput();
+    if (finishSpeedChange()) {
+      handleInput();
+      flushOutput();
+    }
   }
 }
 

@@ -2,9 +2,13 @@
 // The simulated controller on a serial line: a new pseudo-terminal (with a symlink that
 // the tool can be pointed at) or an existing tty. The line starts at the device's initial
 // speed; after a speed change ("CS") and after a reboot the termios speed follows the
-// device. Runs its poll loop on a thread of its own, like TcpServer.
+// device. Runs its poll loop on a thread of its own, like TcpServer, and never blocks on the
+// line: answers wait in a bounded buffer, and when the tool leaves more than
+// kMaxPendingOutput bytes unread, the unread answers are thrown away, as bytes sent on a
+// line nobody listens to are lost.
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <string>
 #include <thread>
@@ -29,11 +33,19 @@ class SerialServer : public GuardedController {
   const std::string& deviceName() const { return deviceName_; }
   std::uint32_t appliedSpeed() const { return appliedSpeed_; }
 
+  static constexpr std::size_t kMaxPendingOutput = 16 * 1024;
+
  private:
   bool startThread(std::string* error);
   void loop();
+  // Feeds held input to the device one request at a time, until a speed change waits.
+  void handleInput();
+  void queueOutput(std::string bytes);
+  void flushOutput();
+  // Applies a waiting speed change once the answers before it have left the line.
+  bool finishSpeedChange();
+  bool lineDrained() const;
   void applySpeed(std::uint32_t speed);
-  void writeAll(const std::string& bytes);
 
   std::thread thread_;
   std::atomic<bool> stopping_{false};
@@ -44,6 +56,10 @@ class SerialServer : public GuardedController {
   std::string linkPath_;
   std::string deviceName_;
   std::atomic<std::uint32_t> appliedSpeed_{0};
+  std::string input_;    // read from the line, not yet handled
+  std::string pending_;  // answers not yet written to the line
+  std::uint32_t wantedSpeed_ = 0;  // != appliedSpeed_ while a speed change waits
+  std::chrono::steady_clock::time_point speedDeadline_;
 };
 
 // termios speed constant for a baud rate (0 when there is none).

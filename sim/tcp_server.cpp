@@ -65,67 +65,77 @@ void TcpServer::stop() {
 void TcpServer::closeClient() {
   if (clientFd_ >= 0) ::close(clientFd_);
   clientFd_ = -1;
+  pending_.clear();
 }
 
-void TcpServer::sendAll(const std::string& bytes) {
-  std::size_t done = 0;
-  while (clientFd_ >= 0 && done < bytes.size()) {
-    ssize_t n = ::send(clientFd_, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
+void TcpServer::acceptClient() {
+  int fd = ::accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+  if (fd < 0) return;
+  std::lock_guard<std::mutex> guard(mutex_);
+  if (controller_.faults().refuseConnections) {
+    ::close(fd);
+    return;
+  }
+  closeClient();
+  clientFd_ = fd;
+  int one = 1;
+  ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+  controller_.connectionOpened();
+  ++accepted_;
+}
+
+bool TcpServer::readClient(short revents) {
+  if (!(revents & (POLLIN | POLLHUP | POLLERR))) return true;
+  char buffer[4096];
+  ssize_t n = ::recv(clientFd_, buffer, sizeof buffer, 0);
+  if (n < 0) return errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK;
+  if (n == 0) return false;
+  std::lock_guard<std::mutex> guard(mutex_);
+  controller_.receive(std::string_view(buffer, static_cast<std::size_t>(n)));
+  return !controller_.disconnectRequested();
+}
+
+void TcpServer::collectOutput() {
+  std::lock_guard<std::mutex> guard(mutex_);
+  std::string out = controller_.takeOutput();
+  if (clientFd_ < 0 || out.empty()) return;
+  pending_ += out;
+  if (pending_.size() > kMaxPendingOutput) {
+    controller_.note("client dropped: it does not read its answers");
+    closeClient();
+  }
+}
+
+void TcpServer::flushOutput() {
+  while (clientFd_ >= 0 && !pending_.empty()) {
+    ssize_t n = ::send(clientFd_, pending_.data(), pending_.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+    if (n > 0) {
+      pending_.erase(0, static_cast<std::size_t>(n));
+    } else if (n < 0 && errno == EINTR) {
+      continue;
+    } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      return;  // the socket takes more when poll says so
+    } else {
       closeClient();
-      return;
     }
-    done += static_cast<std::size_t>(n);
   }
 }
 
 void TcpServer::loop() {
-  char buffer[4096];
   while (!stopping_) {
     const int timeoutMs = pollTimeoutMs();
-    pollfd fds[3] = {{listenFd_, POLLIN, 0}, {wakePipe_[0], POLLIN, 0}, {clientFd_, POLLIN, 0}};
-    int r = ::poll(fds, clientFd_ >= 0 ? 3 : 2, timeoutMs);
+    // The client is fixed for this round: its poll result must not be applied to a
+    // connection accepted after the poll.
+    const int client = clientFd_;
+    const short clientEvents = static_cast<short>(POLLIN | (pending_.empty() ? 0 : POLLOUT));
+    pollfd fds[3] = {{listenFd_, POLLIN, 0}, {wakePipe_[0], POLLIN, 0}, {client, clientEvents, 0}};
+    int r = ::poll(fds, client >= 0 ? 3 : 2, timeoutMs);
     if (r < 0 && errno != EINTR) break;
     if (stopping_) break;
-
-    if (r > 0 && (fds[0].revents & POLLIN)) {
-      int fd = ::accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC);
-      if (fd >= 0) {
-        std::lock_guard<std::mutex> guard(mutex_);
-        if (controller_.faults().refuseConnections) {
-          ::close(fd);
-        } else {
-          closeClient();
-          clientFd_ = fd;
-          int one = 1;
-          ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-          controller_.connectionOpened();
-          ++accepted_;
-        }
-      }
-    }
-    std::string out;
-    bool hangUp = false;
-    if (r > 0 && clientFd_ >= 0 && (fds[2].revents & (POLLIN | POLLHUP | POLLERR))) {
-      ssize_t n = ::recv(clientFd_, buffer, sizeof buffer, 0);
-      if (n <= 0) {
-        if (n == 0 || (errno != EINTR && errno != EAGAIN)) hangUp = true;
-      } else {
-        std::lock_guard<std::mutex> guard(mutex_);
-        controller_.receive(std::string_view(buffer, static_cast<std::size_t>(n)));
-        hangUp = controller_.disconnectRequested();
-      }
-    }
-    {
-      std::lock_guard<std::mutex> guard(mutex_);
-      out = controller_.takeOutput();
-    }
-    if (hangUp) {
-      closeClient();
-      continue;
-    }
-    if (!out.empty()) sendAll(out);
+    if (r > 0 && client >= 0 && !readClient(fds[2].revents)) closeClient();
+    if (r > 0 && (fds[0].revents & POLLIN)) acceptClient();
+    collectOutput();
+    flushOutput();
   }
 }
 

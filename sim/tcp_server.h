@@ -2,7 +2,9 @@
 // The simulated controller behind a TCP port, served by a poll loop on a thread of its
 // own, so that a test can block its own thread on the tool's requests meanwhile. One
 // client at a time: a new connection replaces the previous one, as a device with a single
-// socket would.
+// socket would. The loop never blocks on a client: sockets are non-blocking, answers wait
+// in a bounded buffer, and a client that lets more than kMaxPendingOutput bytes of answers
+// pile up unread is dropped.
 
 #include <atomic>
 #include <cstdint>
@@ -28,15 +30,22 @@ class TcpServer : public GuardedController {
 
   std::uint64_t connectionsAccepted() const { return accepted_; }
 
+  static constexpr std::size_t kMaxPendingOutput = 64 * 1024;
+
  private:
   void loop();
+  void acceptClient();
+  // Reads what the client sent; false when it hung up or asked to be disconnected.
+  bool readClient(short revents);
+  void collectOutput();
+  void flushOutput();
   void closeClient();
-  void sendAll(const std::string& bytes);
 
   std::thread thread_;
   std::atomic<bool> stopping_{false};
   int listenFd_ = -1;
   int clientFd_ = -1;
+  std::string pending_;  // answers the client has not taken yet
   int wakePipe_[2] = {-1, -1};
   std::uint16_t port_ = 0;
   std::atomic<std::uint64_t> accepted_{0};

@@ -1,23 +1,14 @@
 // The simulator on real file descriptors: a TCP socket, a pseudo-terminal, and the
 // vkc-sim program itself.
 #include <gtest/gtest.h>
-
-#include <arpa/inet.h>
-#include <fcntl.h>
-#include <netinet/in.h>
-#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
-#include <termios.h>
-#include <unistd.h>
 
-#include <chrono>
-#include <filesystem>
 #include <thread>
 
+#include "fd_test_util.h"
 #include "sim/options.h"
 #include "sim/serial_link.h"
 #include "sim/tcp_server.h"
@@ -29,42 +20,6 @@ namespace vkc::sim::test {
 namespace {
 
 using namespace std::chrono_literals;
-
-int connectTo(std::uint16_t port) {
-  int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_port = htons(port);
-  ::inet_pton(AF_INET, "127.0.0.1", &a.sin_addr);
-  if (::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
-    ::close(fd);
-    return -1;
-  }
-  return fd;
-}
-
-// Reads one message up to its carriage return; "" on time-out, "EOF" when closed.
-std::string readMessage(int fd, int timeoutMs = 2000) {
-  std::string out;
-  auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-  while (std::chrono::steady_clock::now() < end) {
-    pollfd p{fd, POLLIN, 0};
-    int left = static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now()).count());
-    if (::poll(&p, 1, std::max(left, 1)) <= 0) break;
-    char c = 0;
-    ssize_t n = ::read(fd, &c, 1);
-    if (n == 0) return out.empty() ? "EOF" : out;
-    if (n < 0) {
-      if (errno == EAGAIN || errno == EINTR) continue;
-      return out.empty() ? "EOF" : out;
-    }
-    out += c;
-    if (c == '\r') return out;
-  }
-  return out;
-}
-
-void writeAll(int fd, const std::string& s) { ASSERT_EQ(::write(fd, s.data(), s.size()), static_cast<ssize_t>(s.size())); }
 
 TEST(SimTcpServer, AnswersARealSocket) {
   TcpServer server;
@@ -131,20 +86,6 @@ TEST(SimTcpServer, ANewConnectionReplacesTheOldOne) {
   EXPECT_EQ(readMessage(first, 500), "EOF");
   ::close(first);
   ::close(second);
-}
-
-std::string tempPath(const std::string& name) {
-  return (std::filesystem::temp_directory_path() / (name + "-" + std::to_string(::getpid()))).string();
-}
-
-int openTty(const std::string& path) {
-  int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY);
-  if (fd < 0) return -1;
-  termios t{};
-  ::tcgetattr(fd, &t);
-  ::cfmakeraw(&t);
-  ::tcsetattr(fd, TCSANOW, &t);
-  return fd;
 }
 
 TEST(SimSerialServer, PseudoTerminalWithSpeedChange) {
