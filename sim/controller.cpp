@@ -132,7 +132,7 @@ void Controller::handle(const Request& request) {
     char& digit = bytes[bytes.size() - 2];
     digit = digit == '0' ? '1' : '0';
   }
-  queue(std::move(bytes), now() + std::chrono::duration_cast<SimTime>(faults_.replyDelay));
+  queue(std::move(bytes), now() + std::chrono::duration_cast<SimTime>(faults_.replyDelay) + answer.delay);
 }
 
 Answer Controller::answerFor(const Request& request) {

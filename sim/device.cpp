@@ -73,6 +73,7 @@ void Device::powerUp() {
   poweredUpAt_ = modelTime_;
   speed_ = identity_.initialSpeed;
   model_.restart();
+  if (auto installed = bootloader_.powerUp()) identity_.version = *installed;
   syncIdentity();
 }
 
@@ -94,7 +95,7 @@ void Device::rebootNow(SimTime now) {
 }
 
 DeviceStatus Device::status() const {
-  if (bootloaderActive) return DeviceStatus::Bootloader;
+  if (bootloader_.active()) return DeviceStatus::Bootloader;
   if (resetPending_) return DeviceStatus::Resetting;
   if (now_ - poweredUpAt_ < std::chrono::duration_cast<SimTime>(identity_.bootTime)) return DeviceStatus::Init;
   if (model_.inError()) return DeviceStatus::Error;

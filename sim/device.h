@@ -1,6 +1,6 @@
 #pragma once
 // The simulated controller's state as its request modules see it: identity, parameters,
-// display texts, live model, power state and serial speed. Not thread-safe; the
+// display texts, live model, bootloader, power state and serial speed. Not thread-safe; the
 // Controller (and the servers above it) serialise access.
 
 #include <array>
@@ -9,6 +9,7 @@
 #include <string>
 
 #include "sim/live_model.h"
+#include "sim/modules/bootloader_state.h"
 #include "sim/parameter_store.h"
 
 namespace vkc::sim {
@@ -69,8 +70,7 @@ class Device {
   std::uint32_t serialSpeed() const { return speed_; }
   void setSerialSpeed(std::uint32_t speed) { speed_ = speed; }
 
-  // Later modules (bootloader) switch this.
-  bool bootloaderActive = false;
+  Bootloader& bootloader() { return bootloader_; }
 
  private:
   void powerUp();
@@ -78,6 +78,7 @@ class Device {
   Identity identity_;
   ParameterStore store_;
   LiveModel model_;
+  Bootloader bootloader_;
   std::array<std::string, 12> texts_;
   SimTime now_{0};
   SimTime modelTime_{0};

@@ -22,6 +22,7 @@ void registerAllModules(Dispatcher& dispatcher) {
       registerZrComModule,
       registerDisplayTextModule,
       registerSystemModule,
+      registerBootloaderModule,
   };
   for (Register r : kModules) r(dispatcher);
 }

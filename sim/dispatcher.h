@@ -47,5 +47,6 @@ void registerParameterModule(Dispatcher& dispatcher);    // ?PR PS ?PL ?PX
 void registerZrComModule(Dispatcher& dispatcher);        // ?VR VS ?VL ?VM
 void registerDisplayTextModule(Dispatcher& dispatcher);  // ?VB VB
 void registerSystemModule(Dispatcher& dispatcher);       // RS ?DS
+void registerBootloaderModule(Dispatcher& dispatcher);   // ?BC ?BS
 
 }  // namespace vkc::sim

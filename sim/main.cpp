@@ -12,6 +12,7 @@
 
 namespace {
 
+using vkc::sim::BootloaderSettings;
 using vkc::sim::Controller;
 using vkc::sim::SimOptions;
 
@@ -38,6 +39,11 @@ void configure(Controller& c, const SimOptions& o) {
   if (o.address) c.setAddress(*o.address);
   if (o.rebootMs) c.setRebootTime(std::chrono::milliseconds(*o.rebootMs));
   if (o.initialSpeed) c.setInitialSpeed(*o.initialSpeed);
+  BootloaderSettings& bl = c.device().bootloader().settings();
+  if (o.clearTimeMs) bl.clearTime = std::chrono::milliseconds(*o.clearTimeMs);
+  if (o.installVersion) bl.installVersion = *o.installVersion;
+  bl.errorFlags = o.bootloaderErrorFlags;
+  bl.errorStage = o.bootloaderErrorStage;
   c.faults() = o.faults;
   if (o.verbose) {
     c.setLogger([&c](char dir, std::string_view bytes) {

@@ -33,6 +33,26 @@ bool parseVersion(const std::string& text, std::uint16_t& out) {
   return true;
 }
 
+// "FLAGS[@STAGE]": hex flags (an optional 0x), stage activate, clear, download or verify.
+bool parseBootloaderError(const std::string& text, std::uint32_t& flags, BootloaderErrorStage& stage) {
+  const auto at = text.find('@');
+  std::string digits = text.substr(0, at);
+  if (digits.starts_with("0x") || digits.starts_with("0X")) digits.erase(0, 2);
+  auto [p, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), flags, 16);
+  if (ec != std::errc() || p != digits.data() + digits.size() || digits.empty() || flags == 0) return false;
+  if (at == std::string::npos) {
+    stage = BootloaderErrorStage::Verify;
+    return true;
+  }
+  const std::string name = text.substr(at + 1);
+  if (name == "activate") stage = BootloaderErrorStage::Activate;
+  else if (name == "clear") stage = BootloaderErrorStage::Clear;
+  else if (name == "download") stage = BootloaderErrorStage::Download;
+  else if (name == "verify") stage = BootloaderErrorStage::Verify;
+  else return false;
+  return true;
+}
+
 }  // namespace
 
 std::string usageText() {
@@ -54,6 +74,16 @@ Identity:
   --reboot-time MS         silent time after "RS" (default 1000)
   --initial-speed BAUD     serial speed after power-up (default 57600)
   --seed N                 seed of noise and random faults (default 1)
+
+Bootloader ("?BC", "?BS"):
+  --clear-time MS          time the clear command takes before it answers (default 4000,
+                           longer than the tool's normal time-out)
+  --install-version X.YY   firmware version a successful update installs (default 5.13);
+                           the device reboots after the boot command and comes back with it
+  --bootloader-error FLAGS[@STAGE]
+                           or the flags (hex, e.g. 0x20) into the status from STAGE on:
+                           activate, clear, download, or verify (default: the verdict on
+                           the downloaded file, instead of 0x4)
 
 Faults:
   --drop-every N           no answer to every Nth request
@@ -130,11 +160,19 @@ ParseResult parseOptions(const std::vector<std::string>& args) {
       std::uint16_t x = 0;
       if (!parseUnsigned(v, x, 65535)) return bad(v), r;
       (a == "--build" ? o.build : o.branch) = x;
-    } else if (a == "--reboot-time" || a == "--initial-speed") {
+    } else if (a == "--reboot-time" || a == "--initial-speed" || a == "--clear-time") {
       if (!value(v)) return r;
       std::uint32_t x = 0;
       if (!parseUnsigned(v, x, 10000000)) return bad(v), r;
-      (a == "--reboot-time" ? o.rebootMs : o.initialSpeed) = x;
+      (a == "--reboot-time" ? o.rebootMs : a == "--initial-speed" ? o.initialSpeed : o.clearTimeMs) = x;
+    } else if (a == "--install-version") {
+      if (!value(v)) return r;
+      std::uint16_t x = 0;
+      if (!parseVersion(v, x)) return bad(v), r;
+      o.installVersion = x;
+    } else if (a == "--bootloader-error") {
+      if (!value(v)) return r;
+      if (!parseBootloaderError(v, o.bootloaderErrorFlags, o.bootloaderErrorStage)) return bad(v), r;
     } else if (a == "--seed") {
       if (!value(v)) return r;
       if (!parseUnsigned(v, o.seed, 0xFFFFFFFFu)) return bad(v), r;

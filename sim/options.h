@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "sim/faults.h"
+#include "sim/modules/bootloader_state.h"
 
 namespace vkc::sim {
 
@@ -22,6 +23,10 @@ struct SimOptions {
   std::optional<std::string> ident;
   std::optional<std::uint32_t> rebootMs;
   std::optional<std::uint32_t> initialSpeed;
+  std::optional<std::uint32_t> clearTimeMs;
+  std::optional<std::uint16_t> installVersion;  // x 100
+  std::uint32_t bootloaderErrorFlags = 0;
+  BootloaderErrorStage bootloaderErrorStage = BootloaderErrorStage::Verify;
   std::uint32_t seed = 1;
   bool verbose = false;
   bool help = false;

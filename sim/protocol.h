@@ -3,6 +3,7 @@
 // building "!" replies, error answers and acknowledgements.
 
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -32,6 +33,7 @@ struct Answer {
   Kind kind = Kind::None;
   std::string data;       // Data
   std::uint8_t code = 0;  // Error
+  std::chrono::microseconds delay{0};  // a long operation: the answer leaves this much later
 
   static Answer none() { return {}; }
   static Answer ack() { return {Kind::Ack, {}, 0}; }

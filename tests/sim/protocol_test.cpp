@@ -170,7 +170,7 @@ TEST(SimSystem, DeviceStatusFollowsTheDevice) {
   f.sim.device().identity().resetGrace = std::chrono::milliseconds(100);
   ASSERT_TRUE(decode(f.send("RS")).ack);
   EXPECT_EQ(f.ask("?DS").data, "05");
-  f.sim.device().bootloaderActive = true;
+  EXPECT_EQ(f.ask("?BC00000001").data, "00000001");  // bootloader activated
   EXPECT_EQ(f.ask("?DS").data, "04");
 }
 
