@@ -1,14 +1,30 @@
 #pragma once
-// The Ethernet link: the controller is a TCP server (port 50000) and this is its client. The
-// connection attempt runs in the background and is polled once per cycle; requests then block
-// on the socket with the request layer's receive time-out. Nagle is off: only one request is
-// ever outstanding, so delaying small writes would only add latency.
+// The Ethernet link: the controller is a TCP server (port 50000) and this is its client.
+//
+// Connecting never blocks the cycle: an IP address is connected to at once, a host name is
+// looked up on a worker thread, and both the lookup and the connection attempts are polled once
+// per cycle. A name may stand for several addresses (IPv6 and IPv4); each is tried in turn,
+// and one that neither answers nor refuses is given a short head start before the next one is
+// tried beside it.
+//
+// A request (send and receive) has one deadline, the time-out mode's `ETH_QueryTimeout`: a
+// peer that trickles bytes or sends without ever ending a frame cannot stretch it. Only empty
+// reads (a closed connection) count as receive passes, so a reply in many small pieces still
+// completes. Nagle is off: only one request is ever outstanding, so delaying small writes would
+// only add latency.
 
 #include <QString>
 
+#include <sys/socket.h>
+
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "link/frame_link.h"
 #include "link/link_state.h"
@@ -16,11 +32,26 @@
 
 namespace vkc {
 
+// One address a host text stands for, ready for `connect`.
+struct SocketAddress {
+  sockaddr_storage storage{};
+  socklen_t length = 0;
+};
+
 class EthernetLink : public FrameLink {
  public:
   static constexpr std::uint16_t kControllerPort = 50000;
   static constexpr std::size_t kReadSize = 10000;
   static constexpr int kReceivePasses = 300;
+  // How long an address that neither answers nor refuses is waited for alone before the next
+  // address of the same name is tried beside it.
+  static constexpr std::chrono::milliseconds kNextAddressDelay{250};
+
+  // Resolves a host text to its addresses (none when it cannot be resolved). It runs on a
+  // worker thread, so it must touch nothing else.
+  using Resolver = std::function<std::vector<SocketAddress>(const std::string& host, std::uint16_t port)>;
+  // The system resolver; blocks for as long as the name service takes.
+  static std::vector<SocketAddress> resolveHost(const std::string& host, std::uint16_t port);
 
   EthernetLink(LinkState& state, Sleeper& sleeper, std::uint16_t port = kControllerPort);
   ~EthernetLink() override;
@@ -29,19 +60,24 @@ class EthernetLink : public FrameLink {
 
   // What the link runs when the connection fails under a request (`CommError`).
   void setCommError(std::function<void()> commError) { commError_ = std::move(commError); }
+  // Replaces the system resolver (tests script what a name resolves to).
+  void setResolver(Resolver resolver) { resolver_ = std::move(resolver); }
 
   // Drops any previous connection and starts connecting to `host`; false when the attempt
-  // could not even be started (unknown host, no socket).
+  // could not even be started (no host, a text that cannot be a host name, no worker).
   bool startConnect(const QString& host);
-  // True once the pending attempt has completed successfully.
+  // Advances the pending attempt without waiting; true once it has connected.
   bool isConnected();
-  // Takes the connection over for requests: drops everything the controller sent before.
+  // True when the pending attempt ended because its host name resolves to no address. Read it
+  // after `isConnected()` returned false: it is the late form of `startConnect` failing.
+  bool hostNotFound() const { return phase_ == Phase::HostNotFound; }
+  // Takes the connection over for requests: drops what the controller had sent before.
   // False when the connection fails meanwhile.
   bool takeOver();
 
-  // `ETH_SendFrame`.
+  // `ETH_SendFrame`; starts the request's deadline.
   void sendFrame(const RequestFrame& frame) override;
-  // `ETH_ReceiveFrame`.
+  // `ETH_ReceiveFrame`; ends at the deadline that the send started (or a fresh one).
   void receiveFrame(FrameReceiver& receiver) override;
   // `ETH_CommError`.
   void close() override;
@@ -49,16 +85,32 @@ class EthernetLink : public FrameLink {
   bool hasSocket() const { return fd_ >= 0; }
 
  private:
-  bool dataAvailable() const;
+  using Clock = std::chrono::steady_clock;
+  enum class Phase { Idle, Resolving, Connecting, Connected, Failed, HostNotFound };
+  struct Lookup;
+
+  bool startLookup(const std::string& host);
+  bool takeLookupResult();
+  bool advanceAttempts();
+  void startAttempt(const SocketAddress& address);
+  void closeAttempts();
+  Clock::time_point newDeadline() const;
+  bool waitFor(short events, Clock::time_point deadline) const;
   void fail();
 
   LinkState& state_;
   Sleeper& sleeper_;
   std::uint16_t port_;
   std::function<void()> commError_;
+  Resolver resolver_ = resolveHost;
+  Phase phase_ = Phase::Idle;
+  std::shared_ptr<Lookup> lookup_;
+  std::vector<SocketAddress> addresses_;
+  std::size_t nextAddress_ = 0;
+  std::vector<int> attempts_;  // sockets with a connection under way, oldest first
+  Clock::time_point lastAttemptStart_{};
   int fd_ = -1;
-  bool connected_ = false;
-  bool attemptFailed_ = false;
+  std::optional<Clock::time_point> requestDeadline_;
   std::array<std::uint8_t, kReadSize> readBuffer_{};
 };
 
