@@ -48,5 +48,6 @@ void registerZrComModule(Dispatcher& dispatcher);        // ?VR VS ?VL ?VM
 void registerDisplayTextModule(Dispatcher& dispatcher);  // ?VB VB
 void registerSystemModule(Dispatcher& dispatcher);       // RS ?DS
 void registerBootloaderModule(Dispatcher& dispatcher);   // ?BC ?BS
+void registerSettingsDumpModule(Dispatcher& dispatcher); // ?SD
 
 }  // namespace vkc::sim
