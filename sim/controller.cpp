@@ -1,6 +1,12 @@
 #include "sim/controller.h"
 
 namespace vkc::sim {
+namespace {
+
+// Start character, address, sequence number, CRC and carriage return around a payload.
+constexpr std::size_t kFrameOverhead = 12;
+
+}  // namespace
 
 Controller::Controller(ControllerOptions options)
     : device_(options.seed),
@@ -117,6 +123,7 @@ void Controller::handle(const Request& request) {
     return;
   }
   const std::uint8_t replyAddress = request.address;
+  const std::uint32_t lineSpeed = device_.serialSpeed();  // a speed change applies after its own answer
   Answer answer = answerFor(request);
   if (request.isBroadcast()) return;  // sets to everybody are taken silently
 
@@ -132,7 +139,12 @@ void Controller::handle(const Request& request) {
     char& digit = bytes[bytes.size() - 2];
     digit = digit == '0' ? '1' : '0';
   }
-  queue(std::move(bytes), now() + std::chrono::duration_cast<SimTime>(faults_.replyDelay) + answer.delay);
+  SimTime due = now() + std::chrono::duration_cast<SimTime>(faults_.replyDelay) + answer.delay;
+  if (wireTime_ && lineSpeed > 0) {
+    const std::uint64_t bits = 10u * (kFrameOverhead + request.payload.size() + bytes.size());
+    due += SimTime{static_cast<SimTime::rep>(bits * 1000000u / lineSpeed)};
+  }
+  queue(std::move(bytes), due);
 }
 
 Answer Controller::answerFor(const Request& request) {

@@ -43,6 +43,10 @@ class Controller {
 
   Faults& faults() { return faults_; }
 
+  // Wire time: every answer is held back by the time its request and itself take on a
+  // serial line at the device's current speed (10 bits a byte), as a real link would.
+  void setWireTime(bool on) { wireTime_ = on; }
+
   // Identity settings.
   void setIdent(std::string ident) { device_.identity().ident = std::move(ident); }
   const std::string& ident() const { return device_.identity().ident; }
@@ -105,6 +109,7 @@ class Controller {
   std::uint64_t requests_ = 0;
   std::uint64_t connectionRequests_ = 0;
   bool disconnect_ = false;
+  bool wireTime_ = false;
   std::function<void(char, std::string_view)> logger_;
 };
 

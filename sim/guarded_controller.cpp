@@ -1,17 +1,16 @@
 #include "sim/guarded_controller.h"
 
 #include <algorithm>
-#include <chrono>
 
 namespace vkc::sim {
 
-int GuardedController::pollTimeoutMs() {
+std::chrono::microseconds GuardedController::pollTimeout() {
+  constexpr std::chrono::microseconds kLongest = std::chrono::milliseconds(100);
   std::lock_guard<std::mutex> guard(mutex_);
   if (auto due = controller_.nextOutputDue()) {
-    auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(*due - controller_.now()).count() + 1;
-    return static_cast<int>(std::clamp<long long>(wait, 0, 100));
+    return std::clamp<std::chrono::microseconds>(*due - controller_.now(), std::chrono::microseconds(0), kLongest);
   }
-  return 100;
+  return kLongest;
 }
 
 }  // namespace vkc::sim

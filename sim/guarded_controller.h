@@ -2,6 +2,8 @@
 // The simulated controller together with the lock that a server's poll thread and the
 // threads driving the server (tests, the program's own console) share.
 
+#include <chrono>
+#include <ctime>
 #include <mutex>
 
 #include "sim/controller.h"
@@ -23,11 +25,17 @@ class GuardedController {
   Controller& controller() { return controller_; }
 
  protected:
-  // How long a poll loop may sleep: until the controller's next timed output is due, at most 100 ms.
-  int pollTimeoutMs();
+  // How long a poll loop may sleep: until the controller's next timed output is due, at most
+  // 100 ms; to the microsecond, since wire time holds answers back for fractions of a millisecond.
+  std::chrono::microseconds pollTimeout();
 
   Controller controller_;
   std::mutex mutex_;
 };
+
+// A poll time-out for ppoll.
+inline timespec toTimespec(std::chrono::microseconds t) {
+  return {static_cast<time_t>(t.count() / 1000000), static_cast<long>(t.count() % 1000000) * 1000};
+}
 
 }  // namespace vkc::sim

@@ -45,6 +45,7 @@ void configure(Controller& c, const SimOptions& o) {
   bl.errorFlags = o.bootloaderErrorFlags;
   bl.errorStage = o.bootloaderErrorStage;
   c.faults() = o.faults;
+  c.setWireTime(o.wireTime);
   if (o.verbose) {
     c.setLogger([&c](char dir, std::string_view bytes) {
       double t = static_cast<double>(c.now().count()) / 1e6;

@@ -74,6 +74,9 @@ Identity:
   --reboot-time MS         silent time after "RS" (default 1000)
   --initial-speed BAUD     serial speed after power-up (default 57600)
   --seed N                 seed of noise and random faults (default 1)
+  --wire-time              hold every answer back by the time its request and itself take on
+                           a serial line at the current speed (10 bits a byte), on TCP too,
+                           where the speed is --initial-speed unless a "CS" changed it
 
 Bootloader ("?BC", "?BS"):
   --clear-time MS          time the clear command takes before it answers (default 4000,
@@ -125,6 +128,8 @@ ParseResult parseOptions(const std::vector<std::string>& args) {
       o.help = true;
     } else if (a == "-v" || a == "--verbose") {
       o.verbose = true;
+    } else if (a == "--wire-time") {
+      o.wireTime = true;
     } else if (a == "--refuse-connections") {
       o.faults.refuseConnections = true;
     } else if (a == "--listen") {

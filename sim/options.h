@@ -29,6 +29,7 @@ struct SimOptions {
   BootloaderErrorStage bootloaderErrorStage = BootloaderErrorStage::Verify;
   std::uint32_t seed = 1;
   bool verbose = false;
+  bool wireTime = false;
   bool help = false;
   std::optional<std::string> framePayload;  // print a request frame and exit
   std::uint16_t sequence = 0x1234;

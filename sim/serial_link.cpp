@@ -214,7 +214,12 @@ bool SerialServer::lineDrained() const {
 bool SerialServer::finishSpeedChange() {
   if (wantedSpeed_ == appliedSpeed_) return false;
   const bool late = std::chrono::steady_clock::now() >= speedDeadline_;
-  if (!late && !(pending_.empty() && lineDrained())) return false;
+  bool held = false;  // an answer the device still holds back (late answer, wire time) is before the change too
+  {
+    std::lock_guard<std::mutex> guard(mutex_);
+    held = controller_.nextOutputDue().has_value();
+  }
+  if (!late && !(pending_.empty() && !held && lineDrained())) return false;
   if (!pending_.empty()) {
     // Nobody took the answers before the change in time; they would arrive at the wrong speed.
     pending_.clear();
@@ -228,11 +233,12 @@ void SerialServer::loop() {
   char buffer[4096];
   while (!stopping_) {
     const bool speedWaits = wantedSpeed_ != appliedSpeed_;
-    const int timeoutMs = speedWaits ? std::min(pollTimeoutMs(), 10) : pollTimeoutMs();
+    const timespec timeout = toTimespec(speedWaits ? std::min<std::chrono::microseconds>(pollTimeout(), std::chrono::milliseconds(10))
+                                                   : pollTimeout());
     // While a speed change waits, later requests stay in the line: they belong to the new speed.
     const short events = static_cast<short>((speedWaits ? 0 : POLLIN) | (pending_.empty() ? 0 : POLLOUT));
     pollfd fds[2] = {{fd_, events, 0}, {wakePipe_[0], POLLIN, 0}};
-    int r = ::poll(fds, 2, timeoutMs);
+    int r = ::ppoll(fds, 2, &timeout, nullptr);
     if (r < 0 && errno != EINTR) break;
     if (stopping_) break;
     if (r > 0 && (fds[0].revents & POLLIN)) {

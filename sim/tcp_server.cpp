@@ -123,13 +123,13 @@ void TcpServer::flushOutput() {
 
 void TcpServer::loop() {
   while (!stopping_) {
-    const int timeoutMs = pollTimeoutMs();
+    const timespec timeout = toTimespec(pollTimeout());
     // The client is fixed for this round: its poll result must not be applied to a
     // connection accepted after the poll.
     const int client = clientFd_;
     const short clientEvents = static_cast<short>(POLLIN | (pending_.empty() ? 0 : POLLOUT));
     pollfd fds[3] = {{listenFd_, POLLIN, 0}, {wakePipe_[0], POLLIN, 0}, {client, clientEvents, 0}};
-    int r = ::poll(fds, client >= 0 ? 3 : 2, timeoutMs);
+    int r = ::ppoll(fds, client >= 0 ? 3 : 2, &timeout, nullptr);
     if (r < 0 && errno != EINTR) break;
     if (stopping_) break;
     if (r > 0 && client >= 0 && !readClient(fds[2].revents)) closeClient();
