@@ -1,8 +1,12 @@
 #include "app/access_code.h"
 
 #include <QCryptographicHash>
+#include <QIODevice>
 #include <QRandomGenerator>
 #include <QSettings>
+#include <QStringDecoder>
+
+#include <algorithm>
 
 namespace vkc {
 namespace {
@@ -31,6 +35,25 @@ AccessCode::AccessCode(QSettings& settings) : settings_(settings) {
 bool AccessCode::matches(const QString& entered) const {
   const QByteArray salt = QByteArray::fromHex(settings_.value(kSaltKey).toByteArray());
   return sameBytes(hashOf(salt, entered), settings_.value(kHashKey).toByteArray());
+}
+
+NewAccessCode readNewAccessCode(QIODevice& input) {
+  // Every character takes at most four bytes, so this much of a longer line is already too long.
+  constexpr qint64 kReadLimit = 4 * (AccessCode::kMaxLength + 1) + 2;
+  const QByteArray line = input.readLine(kReadLimit);
+  QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+  const QString code = QString(decoder.decode(line)).trimmed();
+  const auto refused = [](const QString& reason) {
+    return NewAccessCode{{}, QStringLiteral("%1; the stored access code is kept.").arg(reason)};
+  };
+  // The length first: a long line is cut where it is read, maybe inside a character.
+  if (code.toUcs4().size() > AccessCode::kMaxLength)
+    return refused(QStringLiteral("The access code is longer than %1 characters").arg(AccessCode::kMaxLength));
+  if (decoder.hasError()) return refused(QStringLiteral("The access code is not valid UTF-8 text"));
+  if (code.isEmpty()) return refused(QStringLiteral("No access code given"));
+  if (std::any_of(code.cbegin(), code.cend(), [](QChar c) { return c.category() == QChar::Other_Control; }))
+    return refused(QStringLiteral("The access code contains a control character"));
+  return {code, {}};
 }
 
 void AccessCode::change(const QString& newCode) {

@@ -1,9 +1,10 @@
 // vkc-service: the service tool's program entry.
 
 #include <QApplication>
+#include <QCoreApplication>
+#include <QFile>
 #include <QSettings>
 #include <QStyleFactory>
-#include <QTextStream>
 
 #include <cstdio>
 
@@ -17,16 +18,29 @@
 
 namespace {
 
+void nameTheApplication() {
+  QCoreApplication::setOrganizationName(QStringLiteral("VKC"));
+  QCoreApplication::setApplicationName(QStringLiteral("VKC Service Software"));
+}
+
 // Reads a new access code from standard input and stores its salted hash.
 int changeAccessCode(QSettings& settings) {
-  QTextStream in(stdin);
   std::fputs("New access code: ", stderr);
-  const QString code = in.readLine().trimmed();
-  if (code.isEmpty()) {
-    std::fputs("No access code given; the stored one is kept.\n", stderr);
+  QFile input;
+  if (!input.open(stdin, QIODevice::ReadOnly)) {
+    std::fputs("Standard input cannot be read; the stored access code is kept.\n", stderr);
     return 1;
   }
-  vkc::AccessCode(settings).change(code);
+  const vkc::NewAccessCode entry = vkc::readNewAccessCode(input);
+  if (!entry.error.isEmpty()) {
+    std::fprintf(stderr, "%s\n", qPrintable(entry.error));
+    return 1;
+  }
+  vkc::AccessCode(settings).change(entry.code);
+  if (settings.status() != QSettings::NoError) {
+    std::fprintf(stderr, "The access code could not be stored in %s.\n", qPrintable(settings.fileName()));
+    return 1;
+  }
   std::fputs("Access code changed.\n", stderr);
   return 0;
 }
@@ -34,24 +48,32 @@ int changeAccessCode(QSettings& settings) {
 }  // namespace
 
 int main(int argc, char* argv[]) {
-  QApplication application(argc, argv);
-  QApplication::setOrganizationName(QStringLiteral("VKC"));
-  QApplication::setApplicationName(QStringLiteral("VKC Service Software"));
-  QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
-  QSettings settings;
-
-  const QStringList arguments = QApplication::arguments();
-  if (arguments.contains(QStringLiteral("--set-access-code"))) return changeAccessCode(settings);
-  switch (vkc::infoRequest(arguments)) {
+  // These answer on the terminal and must work where there is no display, so they come before
+  // any window object (which would abort there).
+  QStringList rawArguments;
+  for (int i = 0; i < argc; ++i) rawArguments << QString::fromLocal8Bit(argv[i]);
+  if (rawArguments.contains(QStringLiteral("--set-access-code"))) {
+    QCoreApplication application(argc, argv);
+    nameTheApplication();
+    QSettings settings;
+    return changeAccessCode(settings);
+  }
+  switch (vkc::infoRequest(rawArguments)) {
     case vkc::InfoRequest::Help:
-      std::fputs(qPrintable(vkc::helpText(arguments.value(0))), stdout);
+      std::fputs(qPrintable(vkc::helpText(rawArguments.value(0))), stdout);
       return 0;
     case vkc::InfoRequest::Version:
-      std::fputs(qPrintable(vkc::versionText() + QLatin1Char('\n')), stdout);
+      std::fputs(qPrintable(vkc::versionText()), stdout);  // the text ends its line
       return 0;
     case vkc::InfoRequest::None:
       break;
   }
+
+  QApplication application(argc, argv);
+  nameTheApplication();
+  QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+  QSettings settings;
+  const QStringList arguments = QApplication::arguments();
 
   vkc::QtDialogs dialogs;
   vkc::ThreadSleeper sleeper;
