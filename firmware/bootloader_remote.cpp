@@ -1,0 +1,40 @@
+#include "firmware/bootloader_remote.h"
+
+#include <cmath>
+
+#include "controls/control.h"
+#include "firmware/bootloader_sequence.h"
+
+namespace vkc {
+namespace {
+
+const QString kExceptionPrefix = QStringLiteral("SeSo Exception: ");
+
+// A file without lines has a progress bar without steps: nothing to show but 0.
+QString percent(const Control& progressBar) {
+  if (progressBar.maximum() <= 0) return QStringLiteral("0");
+  return QString::number(std::lround(progressBar.value() * 100.0 / progressBar.maximum()));
+}
+
+}  // namespace
+
+QString TCPIF_Bootloader(BootloaderSequence& sequence, const Control& progressBar, const QStringList& fields) {
+  if (fields.isEmpty()) return kExceptionPrefix + QStringLiteral("the sub command is missing");
+  const QString& sub = fields.first();
+  if (sub == QStringLiteral("Start")) {
+    if (fields.size() < 2 || fields[1].isEmpty()) {
+      return kExceptionPrefix + QStringLiteral("the path of the firmware file is missing");
+    }
+    sequence.startRemote(fields[1]);
+    return QStringLiteral("OK");
+  }
+  if (sub == QStringLiteral("Get Status")) {
+    QString errorText = sequence.BootloaderSeSoTcpErrorText();
+    errorText.replace(QLatin1Char('\n'), QStringLiteral(". "));
+    return statusName(sequence.BootloaderSeSoTcpStatus()) + QLatin1Char('|') + percent(progressBar) +
+           QLatin1Char('|') + errorText;
+  }
+  return QStringLiteral("Unknown sub command: ") + sub;
+}
+
+}  // namespace vkc

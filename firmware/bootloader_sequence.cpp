@@ -1,0 +1,269 @@
+#include "firmware/bootloader_sequence.h"
+
+#include <algorithm>
+#include <cstdint>
+
+#include "controls/control.h"
+#include "controls/dialogs.h"
+#include "link/frame_codec.h"
+#include "link/link_state.h"
+#include "link/request_layer.h"
+
+namespace vkc {
+namespace {
+
+constexpr int kStepsPerCycle = 10;
+constexpr std::size_t kCommandLength = 11;  // "?BC" and the command number in 8 hex digits
+constexpr std::size_t kFlagDigits = 8;
+// The cycle runs as fast as it can while the file goes out.
+constexpr int kDownloadIntervalMs = 1;
+constexpr int kLongWaitMs = 2000;
+constexpr int kNoDelayWaitMs = 1;
+
+const QString kErrorCaption = QStringLiteral("Bootloader Error");
+
+const QString kCannotOpen = QStringLiteral("Cannot open the chosen file.");
+const QString kComErrorActivation = QStringLiteral("Com error during activation.");
+const QString kComErrorWaitingForActivation = QStringLiteral("Com error during waiting for activation.");
+const QString kComErrorClear = QStringLiteral("Com error during clear memory.");
+const QString kComErrorDownload = QStringLiteral("Communication Timeout during downloading the hex file.");
+const QString kComErrorChecking = QStringLiteral("Com error during checking the update memory.");
+const QString kComErrorBoot = QStringLiteral("Com error during send boot command");
+
+const QString kSuccess = QStringLiteral(
+    "New firmware successfully downloaded and verified.\nThe device is now decrypting and installing the new "
+    "firmware.\nIt will automatically reboot after this. The communication is now interrupted.\nThis takes up to "
+    "60s.\n\n!!! DO NOT INTERRUPT POWER !!!");
+
+bool isHexDigit(char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f'); }
+
+// Marks a step under way, so a broken link it causes is reported by the step itself.
+class StepGuard {
+ public:
+  explicit StepGuard(bool& flag) : flag_(flag) { flag_ = true; }
+  ~StepGuard() { flag_ = false; }
+  StepGuard(const StepGuard&) = delete;
+  StepGuard& operator=(const StepGuard&) = delete;
+
+ private:
+  bool& flag_;
+};
+
+}  // namespace
+
+BootloaderSequence::BootloaderSequence(const BootloaderControls& controls, RequestLayer& requests, LinkState& link,
+                                       bool& gbButton_Bootloader, Dialogs& dialogs, std::function<QString()> helpUrl,
+                                       std::function<void(const QString&)> debug)
+    : controls_(controls),
+      requests_(requests),
+      link_(link),
+      gbButton_Bootloader_(gbButton_Bootloader),
+      dialogs_(dialogs),
+      helpUrl_(std::move(helpUrl)),
+      debug_(std::move(debug)) {}
+
+void BootloaderSequence::BootloaderRun() {
+  for (int step = 0; step < kStepsPerCycle; ++step) {
+    if (gbButton_Bootloader_) BootloaderExec();
+  }
+  if (!gbButton_Bootloader_) controls_.label_BootloaderStatus.setText(QStringLiteral("Idle"));
+}
+
+void BootloaderSequence::BootloaderExec() {
+  const StepGuard guard(inStep_);
+  switch (state_) {
+    case OpenFile: return openFile();
+    case Activate: return activate();
+    case AwaitActivation: return awaitActivation();
+    case AwaitMemoryCleared: return awaitMemoryCleared();
+    case DownloadLines: return downloadLines();
+    case AwaitVerification: return awaitVerification();
+  }
+}
+
+void BootloaderSequence::openFile() {
+  if (!source_.fopen(controls_.textBox_BootloaderPath.text())) return BootloaderErrorGeneral(kCannotOpen);
+  const std::uint32_t lineFeeds = source_.countLineFeeds();
+  source_.fseek(0);
+  payloads_.reset();
+  Control& progress = controls_.progressBar_Bootloader;
+  progress.setRange(0, static_cast<int>(std::min<std::uint32_t>(lineFeeds, INT32_MAX)));
+  progress.setValue(0);
+  progress.setProgressStyle(ProgressStyle::Marquee);
+  status_ = BootloaderSeSoTcpStatuses::Running;
+  state_ = Activate;
+}
+
+void BootloaderSequence::activate() {
+  controls_.label_BootloaderStatus.setText(QStringLiteral("Activate bootloader..."));
+  if (BootloaderControl(kCommandActivate) == -1) return BootloaderErrorGeneral(kComErrorActivation);
+  state_ = AwaitActivation;
+}
+
+void BootloaderSequence::awaitActivation() {
+  const std::int32_t flags = BootloaderControl(kCommandStatus);
+  if (flags == -1) return BootloaderErrorGeneral(kComErrorWaitingForActivation);
+  if (BootloaderCheckAndOutputErrors(flags)) return;
+  if (!(flags & bootflag::kActive)) return;
+  Control& status = controls_.label_BootloaderStatus;
+  status.setText(QStringLiteral("Clearing update memory..."));
+  // The clear blocks the window for seconds: let the user read why.
+  status.showNow();
+  requests_.CommSetTimeout(STimeout_Long);
+  const std::int32_t cleared = BootloaderControl(kCommandClear);
+  requests_.CommSetTimeout(STimeout_Normal);
+  if (cleared == -1) return BootloaderErrorGeneral(kComErrorClear);
+  state_ = AwaitMemoryCleared;
+}
+
+void BootloaderSequence::awaitMemoryCleared() {
+  const std::int32_t flags = BootloaderControl(kCommandStatus);
+  if (flags == -1) return BootloaderErrorGeneral(kComErrorClear);
+  if (BootloaderCheckAndOutputErrors(flags)) return;
+  if (!(flags & bootflag::kCleared)) return;
+  controls_.timer_com.setValue(kDownloadIntervalMs);
+  controls_.label_BootloaderStatus.setText(QStringLiteral("Downloading hex file..."));
+  controls_.progressBar_Bootloader.setProgressStyle(ProgressStyle::Continuous);
+  state_ = DownloadLines;
+}
+
+void BootloaderSequence::downloadLines() {
+  if (payloads_.atEnd(source_)) {
+    source_.fclose();
+    controls_.label_BootloaderStatus.setText(QStringLiteral("Verify downloaded application..."));
+    controls_.progressBar_Bootloader.setProgressStyle(ProgressStyle::Marquee);
+    state_ = AwaitVerification;
+    return;
+  }
+  const DownloadPayload payload = payloads_.next(source_);
+  Control& progress = controls_.progressBar_Bootloader;
+  progress.setValue(progress.value() + payload.linesCounted);
+  if (!payload.sendable()) return;
+
+  const auto length = static_cast<std::uint32_t>(payload.text.size());
+  const auto address = static_cast<std::uint8_t>(link_.ServiceSWAddress);
+  std::optional<std::int32_t> flags;
+  if (!requests_.BL_Query(address, length, payload.text.data())) flags = answeredFlags();
+  if (!flags) {
+    requests_.CommError();
+    return BootloaderErrorGeneral(kComErrorDownload);
+  }
+  BootloaderCheckAndOutputErrors(*flags);
+}
+
+void BootloaderSequence::awaitVerification() {
+  const std::int32_t flags = BootloaderControl(kCommandStatus);
+  if (flags == -1) return BootloaderErrorGeneral(kComErrorChecking);
+  if (BootloaderCheckAndOutputErrors(flags)) return;
+  if (!(flags & bootflag::kVerified)) return;
+  if (BootloaderControl(kCommandBoot) == -1) return BootloaderErrorGeneral(kComErrorBoot);
+  succeed();
+}
+
+void BootloaderSequence::succeed() {
+  gbButton_Bootloader_ = false;
+  Control& progress = controls_.progressBar_Bootloader;
+  progress.setValue(progress.maximum());
+  progress.setProgressStyle(ProgressStyle::Continuous);
+  // No cycle may run under the modal box; whoever had the timer running gets it back.
+  Control& timer = controls_.timer_com;
+  const bool timerWasRunning = timer.enabled();
+  timer.setEnabled(false);
+  if (showMessageBoxes_) {
+    dialogs_.showMessage({kSuccess, QStringLiteral("Bootloader"), MessageButtons::OK, MessageIcon::Information, {}});
+  }
+  timer.setEnabled(timerWasRunning);
+  // The 1-ms interval stays: the controller now reboots, the next request fails and the
+  // connection manager takes over with its own intervals.
+  status_ = BootloaderSeSoTcpStatuses::Successful;
+  state_ = OpenFile;
+}
+
+void BootloaderSequence::linkLost() {
+  if (inStep_ || state_ == OpenFile) return;
+  BootloaderErrorGeneral(failureText());
+}
+
+void BootloaderSequence::startRemote(const QString& path) {
+  controls_.textBox_BootloaderPath.setText(path);
+  showMessageBoxes_ = false;
+  gbButton_Bootloader_ = true;
+}
+
+std::int32_t BootloaderSequence::BootloaderControl(std::uint32_t command) {
+  char payload[kCommandLength + 1] = "?BC";
+  AddUlHex(payload + 3, command);
+  const auto address = static_cast<std::uint8_t>(link_.ServiceSWAddress);
+  std::optional<std::int32_t> flags;
+  if (!requests_.BL_Query(address, kCommandLength, payload)) flags = answeredFlags();
+  if (flags) return *flags;
+  BootloaderErrorSetState();
+  requests_.CommError();
+  return -1;
+}
+
+std::optional<std::int32_t> BootloaderSequence::answeredFlags() {
+  const char* data = requests_.USB_FrameData();
+  for (std::size_t i = 0; i < kFlagDigits; ++i) {
+    // The data ends with a zero, so a short answer stops here before its end.
+    if (!isHexDigit(data[i])) {
+      debug(QStringLiteral("Bootloader answer without status flags: ") + QString::fromLatin1(data));
+      return std::nullopt;
+    }
+  }
+  return static_cast<std::int32_t>(HexToUl(data));
+}
+
+bool BootloaderSequence::BootloaderCheckAndOutputErrors(std::int32_t flags) {
+  const std::optional<QString> message = flagErrorMessage(flags);
+  if (!message) return false;
+  errorText_ = flagErrorText(flags, *message);
+  if (showMessageBoxes_) {
+    const QString url = helpUrl_ ? helpUrl_() : QString();
+    // Without a page to open, a Help button would do nothing.
+    dialogs_.showMessage({errorText_, kErrorCaption, url.isEmpty() ? MessageButtons::OK : MessageButtons::OKHelp,
+                          MessageIcon::Error, url});
+  }
+  BootloaderErrorSetState();
+  return true;
+}
+
+void BootloaderSequence::BootloaderErrorGeneral(const QString& text) {
+  BootloaderErrorSetState();
+  errorText_ = generalErrorText(text);
+  if (showMessageBoxes_) {
+    dialogs_.showMessage({errorText_, kErrorCaption, MessageButtons::OK, MessageIcon::Error, {}});
+  }
+}
+
+void BootloaderSequence::BootloaderErrorSetState() {
+  source_.fclose();
+  state_ = OpenFile;
+  controls_.timer_com.setValue(normalWaitingIntervalMs());
+  gbButton_Bootloader_ = false;
+  controls_.progressBar_Bootloader.setValue(0);
+  controls_.progressBar_Bootloader.setProgressStyle(ProgressStyle::Continuous);
+  status_ = BootloaderSeSoTcpStatuses::Error;
+}
+
+QString BootloaderSequence::failureText() const {
+  switch (state_) {
+    case Activate: return kComErrorActivation;
+    case AwaitActivation: return kComErrorWaitingForActivation;
+    case AwaitMemoryCleared: return kComErrorClear;
+    case DownloadLines: return kComErrorDownload;
+    case AwaitVerification: return kComErrorChecking;
+    case OpenFile: break;
+  }
+  return kCannotOpen;
+}
+
+int BootloaderSequence::normalWaitingIntervalMs() const {
+  return link_.SeSoTCP_NoUSBDelay ? kNoDelayWaitMs : kLongWaitMs;
+}
+
+void BootloaderSequence::debug(const QString& line) const {
+  if (debug_) debug_(line);
+}
+
+}  // namespace vkc

@@ -1,0 +1,77 @@
+#include "firmware/firmware_feature.h"
+
+#include <QCoreApplication>
+#include <QSettings>
+
+#include "controls/control.h"
+#include "controls/debug_output.h"
+#include "controls/dialogs.h"
+#include "firmware/bootloader_remote.h"
+#include "firmware/bootloader_sequence.h"
+#include "firmware/hex_file_preset.h"
+#include "link/request_layer.h"
+#include "ui/file_dialogs.h"
+
+namespace vkc {
+
+FirmwareFeature::FirmwareFeature(FeatureContext& context)
+    : dialogs_(context.dialogs),
+      settings_(context.settings),
+      textBox_BootloaderPath_(context.control("textBox_BootloaderPath")),
+      button_UpdateDevice_(context.control("button_UpdateDevice")) {
+  Control& progressBar = context.control("progressBar_Bootloader");
+  QSettings* settings = &settings_;
+  DebugOutput* debug = &context.debug;
+  sequence_ = std::make_shared<BootloaderSequence>(
+      BootloaderControls{textBox_BootloaderPath_, context.control("label_BootloaderStatus"), progressBar,
+                         context.control("timer_com")},
+      context.requests, context.link, context.flags.gbButton_Bootloader, context.dialogs,
+      [settings] { return settings->value(QLatin1String(kHelpUrlKey)).toString(); },
+      [debug](const QString& line) { debug->DebugMsg(line); });
+
+  BootloaderSequence* sequence = sequence_.get();
+  context.cycle.add(CycleSlot::BootloaderRun, [sequence] { sequence->BootloaderRun(); });
+  std::weak_ptr<BootloaderSequence> observed = sequence_;
+  context.requests.addCommErrorObserver([observed](const CommErrorEvent&) {
+    if (const auto alive = observed.lock()) alive->linkLost();
+  });
+  context.remoteCommands.add(QStringLiteral("Bootloader"), [sequence, &progressBar](const QStringList& fields) {
+    return TCPIF_Bootloader(*sequence, progressBar, fields);
+  });
+
+  QObject::connect(&context.control("button_LoadHex"), &Control::clicked, [this] { LoadHexFile(); });
+  // Enabled only once there is a path to update from.
+  RequestFlags* flags = &context.flags;
+  QObject::connect(&button_UpdateDevice_, &Control::clicked, [flags] { flags->gbButton_Bootloader = true; });
+
+  const QString startupDirectory =
+      QCoreApplication::instance() ? QCoreApplication::applicationDirPath() : QString();
+  BootloaderPresetHexFile(startupDirectory);
+}
+
+FirmwareFeature::~FirmwareFeature() = default;
+
+void FirmwareFeature::LoadHexFile() {
+  std::optional<FileDialogRequest> request = fileDialogRequest(QStringLiteral("openFileDialog_hex"));
+  if (!request) return;
+  request->initialDirectory = initialDirectory_;
+  const std::optional<QString> chosen = dialogs_.chooseFile(*request);
+  if (!chosen) return;
+  takePath(*chosen);
+  // The dialog reopens where the user last was.
+  initialDirectory_.clear();
+}
+
+void FirmwareFeature::BootloaderPresetHexFile(const QString& startupDirectory) {
+  const HexFilePreset preset =
+      findPresetHexFile(startupDirectory, settings_.value(QLatin1String(kDevelopmentDirectoryKey)).toString());
+  initialDirectory_ = preset.initialDirectory;
+  if (!preset.path.isEmpty()) takePath(preset.path);
+}
+
+void FirmwareFeature::takePath(const QString& path) {
+  textBox_BootloaderPath_.setText(path);
+  button_UpdateDevice_.setEnabled(true);
+}
+
+}  // namespace vkc

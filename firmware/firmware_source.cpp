@@ -1,0 +1,69 @@
+#include "firmware_source.h"
+
+#include <QFile>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace vkc {
+
+bool FirmwareSource::fopen(const QString& path) {
+  fclose();
+  const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat info {};
+  // A directory opens for reading on Linux but yields no text; a lock held elsewhere means
+  // someone is writing or downloading the file right now.
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || ::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    ::close(fd);
+    return false;
+  }
+  file_ = ::fdopen(fd, "rb");
+  if (!file_) {
+    ::close(fd);
+    return false;
+  }
+  length_ = static_cast<std::uint64_t>(info.st_size);
+  position_ = 0;
+  return true;
+}
+
+bool FirmwareSource::IsEndOfFile() const { return !file_ || position_ >= length_; }
+
+char FirmwareSource::fgetc() {
+  if (IsEndOfFile()) return '\0';
+  const int c = std::fgetc(file_);
+  if (c == EOF) {
+    // The file got shorter than it was, or the disk failed: what could be read is all there is.
+    position_ = length_;
+    return '\0';
+  }
+  ++position_;
+  return static_cast<char>(c);
+}
+
+void FirmwareSource::fseek(std::uint32_t position) {
+  if (!file_) return;
+  if (std::fseek(file_, static_cast<long>(position), SEEK_SET) == 0) position_ = position;
+}
+
+void FirmwareSource::fclose() {
+  if (!file_) return;
+  // Closing the descriptor releases the lock.
+  std::fclose(file_);
+  file_ = nullptr;
+  length_ = 0;
+  position_ = 0;
+}
+
+std::uint32_t FirmwareSource::countLineFeeds() {
+  std::uint32_t count = 0;
+  while (!IsEndOfFile()) {
+    if (fgetc() == '\n') ++count;
+  }
+  return count;
+}
+
+}  // namespace vkc
