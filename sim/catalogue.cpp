@@ -191,9 +191,9 @@ const ParDef kCatalogue[] = {
   {0x010200D6, F, -10, 10, 0.0, "Object Lowest Voltage"},
   {0x010200D8, F, -10, 10, 0.0, "Object Highest Voltage"},
   {0x010200DA, I, 0, 1, 0, "ADS Self Check Trigger", kParWritable},
-  {0x010200DC, F, 0, 10, 3.3, "ADS Self Check AVDD"},
+  {0x010200DC, F, 0, 10, 0.0, "ADS Self Check AVDD"},
   {0x010200DE, F, 0, 0.01, 0.0, "ADS Self Check IRs"},
-  {0x010200E0, F, 0, 10, 2.048, "ADS Self Check VRef"},
+  {0x010200E0, F, 0, 10, 0.0, "ADS Self Check VRef"},
   {0x010200E4, F, -100, 100, 0.0, "Absolute PWM Level A"},
   {0x010200E6, F, -100, 100, 0.0, "Absolute PWM Level B"},
   {0x010200F1, F, -10, 10, 0.0, "ADS Self Check VUB"},
@@ -281,13 +281,24 @@ double instanceDefault(const ParDef& def, unsigned instance) {
   return def.def;
 }
 
-std::span<const ZrComDef> zrComCatalogue() { return kZrCom; }
+std::uint16_t zrComNumberOf(std::uint32_t serviceId) {
+  return static_cast<std::uint16_t>(10000 * ((serviceId >> 24) + 1) + (serviceId & 0xFFFF));
+}
+
+std::span<const ZrComDef> zrComCatalogue() {
+  static const std::vector<ZrComDef> all = [] {
+    std::vector<ZrComDef> v(std::begin(kZrCom), std::end(kZrCom));
+    for (const auto& def : serviceCatalogue()) v.push_back({zrComNumberOf(def.id), def.id, def.name});
+    std::sort(v.begin(), v.end(), [](const ZrComDef& a, const ZrComDef& b) { return a.zrId < b.zrId; });
+    return v;
+  }();
+  return all;
+}
 
 const ZrComDef* findZrComParameter(std::uint16_t zrId) {
-  for (const auto& d : kZrCom) {
-    if (d.zrId == zrId) return &d;
-  }
-  return nullptr;
+  auto all = zrComCatalogue();
+  auto it = std::lower_bound(all.begin(), all.end(), zrId, [](const ZrComDef& d, std::uint16_t v) { return d.zrId < v; });
+  return (it != all.end() && it->zrId == zrId) ? &*it : nullptr;
 }
 
 }  // namespace vkc::sim

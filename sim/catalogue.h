@@ -43,15 +43,23 @@ const ParDef* findServiceParameter(std::uint32_t id);
 double instanceDefault(const ParDef& def, unsigned instance);
 
 // Values of the ZrCom numbering ("?VR", "VS", "?VL", "?VM"). Each is an alias of a
-// service parameter, with the same instance numbering.
+// service parameter, with the same instance numbering. The everyday values have short
+// numbers of their own (100 device type, 1000 object temperature, ...); besides, every
+// service parameter is reachable under its catalogue number (zrComNumberOf), so the
+// whole catalogue can be read and written through ZrCom.
 struct ZrComDef {
   std::uint16_t zrId;
   std::uint32_t serviceId;
   std::string_view name;
 };
 
+// All ZrCom values, sorted by number.
 std::span<const ZrComDef> zrComCatalogue();
 const ZrComDef* findZrComParameter(std::uint16_t zrId);
+// The catalogue number of a service parameter: 10000 + its base number (the low 16 bits of
+// its identifier) for a configuration value, 20000 + for a live value, 30000 + for a
+// factory value.
+std::uint16_t zrComNumberOf(std::uint32_t serviceId);
 
 // ZrCom identifiers of the display texts ("?VB", "VB"): default, alternative and start-up
 // text of display lines 1 to 4.
@@ -93,6 +101,7 @@ inline constexpr std::uint32_t kSinkLowerError = 0x0002004C;
 inline constexpr std::uint32_t kSinkUpperError = 0x0002004E;
 inline constexpr std::uint32_t kSinkMode = 0x0002005E;
 inline constexpr std::uint32_t kSinkFixedTemp = 0x00020060;
+inline constexpr std::uint32_t kObjCurrentSource = 0x00020064;
 inline constexpr std::uint32_t kStabilityDeviation = 0x00020074;
 inline constexpr std::uint32_t kStabilityTime = 0x00020076;
 inline constexpr std::uint32_t kFanEnable = 0x00020087;
@@ -103,6 +112,8 @@ inline constexpr std::uint32_t kFanSpeedMin = 0x00020093;
 inline constexpr std::uint32_t kFanSpeedMax = 0x00020095;
 inline constexpr std::uint32_t kDPartDamping = 0x000200AC;
 inline constexpr std::uint32_t kControlSpeed = 0x000200BC;
+inline constexpr std::uint32_t kSelfCheckPeriod = 0x000200F9;
+inline constexpr std::uint32_t kSelfCheckThrowError = 0x000200FB;
 inline constexpr std::uint32_t kDeviceAddress = 0x00010012;
 inline constexpr std::uint32_t kFlashSaveOff = 0x0001009D;
 // Live
@@ -149,6 +160,12 @@ inline constexpr std::uint32_t kObjMeasTemp = 0x010200C6;
 inline constexpr std::uint32_t kControlTimeBase = 0x010200CE;
 inline constexpr std::uint32_t kObjDiffVoltage = 0x010200D4;
 inline constexpr std::uint32_t kSelfTestTrigger = 0x010200DA;
+inline constexpr std::uint32_t kSelfCheckAvdd = 0x010200DC;
+inline constexpr std::uint32_t kSelfCheckIrs = 0x010200DE;
+inline constexpr std::uint32_t kSelfCheckVref = 0x010200E0;
+inline constexpr std::uint32_t kSelfCheckVub = 0x010200F1;
+inline constexpr std::uint32_t kSelfCheckVua = 0x010200F3;
+inline constexpr std::uint32_t kSelfCheckVia = 0x010200F5;
 inline constexpr std::uint32_t kAbsPwmA = 0x010200E4;
 inline constexpr std::uint32_t kAbsPwmB = 0x010200E6;
 inline constexpr std::uint32_t kSinkAdcRaw = 0x01040027;
@@ -158,6 +175,7 @@ inline constexpr std::uint32_t kHardwareVersion = 0x02010000;
 inline constexpr std::uint32_t kSerialNumber = 0x02010001;
 inline constexpr std::uint32_t kDeviceType = 0x02010002;
 inline constexpr std::uint32_t kMaxOutputCurrentRating = 0x02010006;
+inline constexpr std::uint32_t kObjAdcRs = 0x02020011;
 }  // namespace pid
 
 }  // namespace vkc::sim

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "sim/measurement_adc.h"
+
 namespace vkc::sim {
 namespace {
 
@@ -20,8 +22,8 @@ constexpr double kDeviceC = 100.0;
 constexpr double kDeviceToAmbient = 1.5;
 constexpr double kKelvin = 273.15;
 constexpr double kSelfTestSeconds = 1.0;
-
-constexpr double kCurrentSourceAmps[8] = {0, 10e-6, 50e-6, 100e-6, 250e-6, 500e-6, 1000e-6, 1500e-6};
+constexpr double kIrsFailBelow = 5e-6;  // half the smallest source: the source is off or broken
+constexpr int kErrorSelfCheckIrs = 152;
 
 double pt100(double t) { return 100.0 * (1.0 + 3.9083e-3 * t - 5.775e-7 * t * t); }
 
@@ -96,7 +98,9 @@ void LiveModel::startSinkFilterReset() {
 }
 
 void LiveModel::markFlashBusy() {
-  if (store_.getInt(pid::kFlashSaveOff, 1) == 0) flashBusyLeft_ = 0.2;
+  if (store_.getInt(pid::kFlashSaveOff, 1) != 0 || flashBusySeconds_ <= 0) return;
+  flashBusyLeft_ = flashBusySeconds_;
+  store_.set(pid::kFlashStatus, 1, 1);  // a read right after the write already sees it
 }
 
 void LiveModel::step() {
@@ -113,26 +117,35 @@ void LiveModel::step() {
   for (unsigned ch = 1; ch <= 2; ++ch) checkErrors(ch, ch_[ch - 1]);
   if (tDevice_ > store_.get(pid::kMaxDeviceTemp, 1)) raiseError(60, 1, pid::kMaxDeviceTemp);
 
-  for (unsigned ch = 1; ch <= 2; ++ch) {
-    Channel& c = ch_[ch - 1];
-    if (c.selfTestLeft > 0) {
-      c.selfTestLeft -= dt;
-      if (c.selfTestLeft <= 0) {
-        unsigned src = static_cast<unsigned>(std::clamp(store_.getInt(0x00020064, ch), 0, 7));
-        double irs = kCurrentSourceAmps[src] * (1.0 + noise(0.002));
-        double rs = store_.get(0x02020011, ch);
-        store_.set(0x010200DC, ch, 3.3 + noise(0.005));
-        store_.set(0x010200DE, ch, irs);
-        store_.set(0x010200E0, ch, 2.048 + noise(0.0005));
-        store_.set(0x010200F5, ch, irs * rs);
-        store_.set(0x010200F3, ch, irs * (rs + pt100(measuredObject(ch, c))));
-        store_.set(0x010200F1, ch, irs * 2.0);
-        store_.set(pid::kSelfTestTrigger, ch, 0);
-      }
-    }
-  }
+  for (unsigned ch = 1; ch <= 2; ++ch) stepSelfTest(ch, ch_[ch - 1]);
   if (sinkFilterLeft_ > 0 && (sinkFilterLeft_ -= dt) <= 0) store_.set(pid::kSinkFilterReset, 1, 0);
   if (flashBusyLeft_ > 0) flashBusyLeft_ -= dt;
+}
+
+void LiveModel::stepSelfTest(unsigned ch, Channel& c) {
+  const double period = store_.get(pid::kSelfCheckPeriod, ch);
+  c.sincePeriodicCheck += kStepSeconds;
+  if (period > 0 && c.sincePeriodicCheck >= period && c.selfTestLeft <= 0) startSelfTest(ch);
+  if (c.selfTestLeft <= 0) return;
+  c.selfTestLeft -= kStepSeconds;
+  if (c.selfTestLeft <= 0) finishSelfTest(ch, c);
+}
+
+void LiveModel::finishSelfTest(unsigned ch, Channel& c) {
+  const AdcVariant adc = adcVariant(store_.getInt(pid::kDeviceType), store_.getInt(pid::kHardwareVersion));
+  const double irs = excitationCurrent(adc, store_.getInt(pid::kObjCurrentSource, ch)) * (1.0 + noise(0.002));
+  const double rs = store_.get(pid::kObjAdcRs, ch);
+  store_.set(pid::kSelfCheckAvdd, ch, 3.3 + noise(0.005));
+  store_.set(pid::kSelfCheckIrs, ch, irs);
+  store_.set(pid::kSelfCheckVref, ch, 2.048 + noise(0.0005));
+  store_.set(pid::kSelfCheckVia, ch, irs * rs);
+  store_.set(pid::kSelfCheckVua, ch, irs * (rs + pt100(measuredObject(ch, c))));
+  store_.set(pid::kSelfCheckVub, ch, irs * 2.0);
+  store_.set(pid::kSelfTestTrigger, ch, 0);
+  c.sincePeriodicCheck = 0;
+  if (irs < kIrsFailBelow && store_.getInt(pid::kSelfCheckThrowError, ch) == 1) {
+    raiseError(kErrorSelfCheckIrs, ch, pid::kSelfCheckIrs);
+  }
 }
 
 void LiveModel::stepChannel(unsigned ch, Channel& c) {
@@ -345,8 +358,8 @@ void LiveModel::publishChannel(unsigned ch, Channel& c) {
     r = ntcResistance(c.tObj, store_.get(0x00020040, ch), store_.get(0x00020042, ch), store_.get(0x00020044, ch),
                       store_.get(0x00020046, ch));
   }
-  unsigned src = static_cast<unsigned>(std::clamp(store_.getInt(0x00020064, ch), 0, 7));
-  double isrc = kCurrentSourceAmps[src];
+  const AdcVariant adc = adcVariant(store_.getInt(pid::kDeviceType), store_.getInt(pid::kHardwareVersion));
+  double isrc = excitationCurrent(adc, store_.getInt(pid::kObjCurrentSource, ch));
   double udiff = sensor == 3 ? store_.get(0x000200D3, ch) + store_.get(0x000200D5, ch) * (c.tObj - store_.get(0x000200D1, ch))
                              : r * isrc;
   store_.set(pid::kObjSensorR, ch, r);

@@ -25,12 +25,15 @@ class LiveModel {
   // Writes the live values of the current state into the store (with measurement noise).
   void publish();
 
-  // Self-check of the measurement chip of one channel (triggered by the protocol).
+  // Self-check of the measurement chip of one channel (triggered by the protocol, or by the
+  // channel's check period): the result values stay 0 until the first check after power-up.
   void startSelfTest(unsigned channel);
   // Sink filter reset (a short pulse of its live value).
   void startSinkFilterReset();
-  // Flash write after a configuration change: the flash status shows busy for a moment.
+  // Flash write after a configuration change: the flash status shows busy for the busy time
+  // (0: never busy).
   void markFlashBusy();
+  void setFlashBusyTime(double seconds) { flashBusySeconds_ = seconds; }
 
   bool anyOutputRunning() const;
   bool inError() const { return errorNumber_ != 0; }
@@ -53,12 +56,15 @@ class LiveModel {
     double fanSpeed = 0.0;
     double fanIntegral = 0.0;
     double selfTestLeft = 0.0;
+    double sincePeriodicCheck = 0.0;
     bool pidWasActive = false;
   };
 
   void stepChannel(unsigned ch, Channel& c);
   void stepFan(unsigned ch, Channel& c);
   void checkErrors(unsigned ch, Channel& c);
+  void stepSelfTest(unsigned ch, Channel& c);
+  void finishSelfTest(unsigned ch, Channel& c);
   void publishChannel(unsigned ch, Channel& c);
   void publishDevice();
   double measuredObject(unsigned ch, const Channel& c) const;
@@ -73,6 +79,7 @@ class LiveModel {
   int errorNumber_ = 0;
   double sinkFilterLeft_ = 0.0;
   double flashBusyLeft_ = 0.0;
+  double flashBusySeconds_ = 0.2;
   double uptime_ = 0.0;
 };
 

@@ -39,6 +39,9 @@ void configure(Controller& c, const SimOptions& o) {
   if (o.address) c.setAddress(*o.address);
   if (o.rebootMs) c.setRebootTime(std::chrono::milliseconds(*o.rebootMs));
   if (o.initialSpeed) c.setInitialSpeed(*o.initialSpeed);
+  if (o.deviceType) c.setParameter(vkc::sim::pid::kDeviceType, 1, *o.deviceType);
+  if (o.hardwareVersion) c.setParameter(vkc::sim::pid::kHardwareVersion, 1, *o.hardwareVersion);
+  if (o.flashBusyMs) c.device().model().setFlashBusyTime(*o.flashBusyMs / 1000.0);
   BootloaderSettings& bl = c.device().bootloader().settings();
   if (o.clearTimeMs) bl.clearTime = std::chrono::milliseconds(*o.clearTimeMs);
   if (o.installVersion) bl.installVersion = *o.installVersion;

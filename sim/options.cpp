@@ -78,6 +78,15 @@ Identity:
                            a serial line at the current speed (10 bits a byte), on TCP too,
                            where the speed is --initial-speed unless a "CS" changed it
 
+Hardware:
+  --device-type N          device type, ZrCom value 100 (default 4415); with the hardware
+                           version it selects the measurement ADC: 4410, 4411, 4422, 4423
+                           an ADS1247 (3 V); 4415 before hardware 3.00 an ADS1247 (5 V), from
+                           3.00 on an ADS1220; every other type an ADS1220
+  --hardware-version X.YY  hardware version, ZrCom value 101 (default 3.00)
+  --flash-busy-time MS     how long the flash status shows busy after a setting is written
+                           (default 200; 0: never busy)
+
 Bootloader ("?BC", "?BS"):
   --clear-time MS          time the clear command takes before it answers (default 4000,
                            longer than the tool's normal time-out)
@@ -178,6 +187,21 @@ ParseResult parseOptions(const std::vector<std::string>& args) {
     } else if (a == "--bootloader-error") {
       if (!value(v)) return r;
       if (!parseBootloaderError(v, o.bootloaderErrorFlags, o.bootloaderErrorStage)) return bad(v), r;
+    } else if (a == "--device-type") {
+      if (!value(v)) return r;
+      std::uint16_t x = 0;
+      if (!parseUnsigned(v, x, 65535)) return bad(v), r;
+      o.deviceType = x;
+    } else if (a == "--hardware-version") {
+      if (!value(v)) return r;
+      std::uint16_t x = 0;
+      if (!parseVersion(v, x)) return bad(v), r;
+      o.hardwareVersion = x;
+    } else if (a == "--flash-busy-time") {
+      if (!value(v)) return r;
+      std::uint32_t x = 0;
+      if (!parseUnsigned(v, x, 600000)) return bad(v), r;
+      o.flashBusyMs = x;
     } else if (a == "--seed") {
       if (!value(v)) return r;
       if (!parseUnsigned(v, o.seed, 0xFFFFFFFFu)) return bad(v), r;

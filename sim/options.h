@@ -25,6 +25,9 @@ struct SimOptions {
   std::optional<std::uint32_t> initialSpeed;
   std::optional<std::uint32_t> clearTimeMs;
   std::optional<std::uint16_t> installVersion;  // x 100
+  std::optional<std::uint16_t> deviceType;
+  std::optional<std::uint16_t> hardwareVersion;  // x 100
+  std::optional<std::uint32_t> flashBusyMs;
   std::uint32_t bootloaderErrorFlags = 0;
   BootloaderErrorStage bootloaderErrorStage = BootloaderErrorStage::Verify;
   std::uint32_t seed = 1;

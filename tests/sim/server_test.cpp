@@ -174,7 +174,8 @@ TEST(SimProgram, BadOptionsExitWithTwo) {
 
 TEST(SimProgram, ServesAPseudoTerminalAndTheSettingsFromItsOptions) {
   std::string link = tempPath("vkc-sim-prog");
-  pid_t pid = spawnSim({"--pty", link, "--address", "3", "--version", "5.15", "--build", "7", "--ident", "TEST IDENT"});
+  pid_t pid = spawnSim({"--pty", link, "--address", "3", "--version", "5.15", "--build", "7", "--ident", "TEST IDENT",
+                        "--device-type", "4412", "--hardware-version", "1.50", "--flash-busy-time", "0"});
   ASSERT_GT(pid, 0);
   for (int i = 0; i < 200 && !std::filesystem::exists(link); ++i) std::this_thread::sleep_for(10ms);
   int fd = openTty(link);
@@ -185,6 +186,14 @@ TEST(SimProgram, ServesAPseudoTerminalAndTheSettingsFromItsOptions) {
   EXPECT_EQ(r.address, 3);
   writeAll(fd, frame("?IF", 3));
   EXPECT_EQ(decode(readMessage(fd)).data, "TEST IDENT");
+  writeAll(fd, frame("?VR006401", 3));
+  EXPECT_EQ(decode(readMessage(fd)).data, hex8(4412));
+  writeAll(fd, frame("?VR006501", 3));
+  EXPECT_EQ(decode(readMessage(fd)).data, hex8(150));
+  writeAll(fd, frame(psFloat(0x00020014, 1, 30.0f), 3));
+  EXPECT_TRUE(decode(readMessage(fd)).ack);
+  writeAll(fd, frame(prPayload(0x010100A6, 1), 3));
+  EXPECT_EQ(decode(readMessage(fd)).data, hex8(0)) << "flash never busy";
   ::close(fd);
   ::kill(pid, SIGTERM);
   EXPECT_EQ(waitExit(pid), 0);
