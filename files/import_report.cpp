@@ -1,0 +1,48 @@
+#include "files/import_report.h"
+
+#include "controls/control.h"
+#include "files/ini_rows.h"
+
+namespace vkc {
+namespace {
+
+QString counted(qsizetype count, const char* one, const char* many) {
+  return QStringLiteral("%1 %2").arg(count).arg(QLatin1String(count == 1 ? one : many));
+}
+
+QStringList labelsOf(const std::vector<const BoundRow*>& rows) {
+  QStringList labels;
+  for (const BoundRow* row : rows) labels.append(row->row->label);
+  return labels;
+}
+
+}  // namespace
+
+QString importStatusText(const ImportSummary& summary) {
+  if (!summary.readError.isEmpty()) {
+    return QStringLiteral("Config import: nothing imported, the file could not be read (%1)").arg(summary.readError);
+  }
+  const auto differing = static_cast<qsizetype>(summary.differing.size());
+  QStringList parts{counted(static_cast<qsizetype>(summary.imported.size()), "value imported", "values imported"),
+                    counted(differing, "differs from the controller", "differ from the controller") +
+                        (differing ? QStringLiteral(" (marked yellow)") : QString())};
+  if (!summary.unusable.isEmpty()) parts.append(counted(summary.unusable.size(), "value not usable", "values not usable"));
+  if (!summary.unknown.isEmpty()) parts.append(counted(summary.unknown.size(), "unknown key", "unknown keys"));
+  if (!summary.missing.isEmpty()) parts.append(counted(summary.missing.size(), "missing key", "missing keys"));
+  if (summary.calibrationSkipped) parts.append(QStringLiteral("calibration skipped (other serial number)"));
+  return QStringLiteral("Config import: ") + parts.join(QStringLiteral(", "));
+}
+
+QStringList importDebugLines(const ImportSummary& summary, const QString& path) {
+  QStringList lines{QStringLiteral("Config import from %1: %2").arg(path, importStatusText(summary))};
+  auto list = [&lines](const char* what, const QStringList& keys) {
+    if (!keys.isEmpty()) lines.append(QStringLiteral("%1: %2").arg(QLatin1String(what), keys.join(QStringLiteral(", "))));
+  };
+  list("Differ from the controller", labelsOf(summary.differing));
+  list("Not usable (empty, no number or no such entry)", summary.unusable);
+  list("Unknown keys", summary.unknown);
+  list("Missing keys", summary.missing);
+  return lines;
+}
+
+}  // namespace vkc

@@ -1,0 +1,71 @@
+#pragma once
+// The configuration file's rows: the sweep hands every row of the binding table to `IniFile`,
+// which writes the label's value to the file (export) or fills the input control from it
+// (import). The file is held in memory for the whole sweep, read and written once.
+
+#include <optional>
+#include <vector>
+
+#include <QStringList>
+
+#include "params/number_text.h"
+#include "params/sweep_row_handler.h"
+
+namespace vkc {
+
+class ProfileFile;
+
+// Numeric and selection rows.
+inline constexpr char kSrvPar[] = "SRV_PAR";
+// The display texts.
+inline constexpr char kBigPar[] = "BIG_PAR";
+
+// What an import made of the file, so the user learns what a following write will change.
+struct ImportSummary {
+  QString readError;                        // the file could not be read: it counted as empty
+  std::vector<const BoundRow*> imported;    // inputs filled from the file
+  std::vector<const BoundRow*> differing;   // of those, the ones unlike the controller's value
+  QStringList unusable;  // keys whose value is empty, no number, or no entry of the list
+  QStringList missing;   // keys the import looked for and the file lacks
+  QStringList unknown;   // keys of the file's two sections that name no row
+  bool calibrationSkipped = false;
+};
+
+class IniFileRows : public SweepRowHandler {
+ public:
+  // `mode` is IniExport or IniImport; `userNumbers` reads and writes the window's numbers.
+  IniFileRows(ParConfigMode mode, const NumberText& userNumbers);
+
+  // The file of the export sweep about to run.
+  void beginExport(ProfileFile& target);
+  // The file of the import sweep about to run, which reports into `summary` and leaves out the
+  // calibration rows when `skipCalibration`.
+  void beginImport(const ProfileFile& source, ImportSummary& summary, bool skipCalibration);
+  // Outside a sweep of its own the rows do nothing.
+  void end();
+
+  bool numeric(const BoundRow& row) override;
+  bool selection(const BoundRow& row) override;
+  void text(const BoundRow& row) override;
+  bool skips(const BindingRow& row) const override;
+
+  // One row: export writes the label's value under the label's name, import fills the input.
+  void IniFile(const char* section, const BoundRow& row);
+
+ private:
+  void exportRow(const char* section, const BoundRow& row);
+  void importRow(const char* section, const BoundRow& row);
+  // Puts the file's value into the row's input: whether it differs from the label's value, or
+  // nothing when the value cannot be taken (the input is then left as it was).
+  std::optional<bool> fillInput(const BoundRow& row, const QString& value) const;
+
+  ParConfigMode mode_;
+  const NumberText& userNumbers_;
+  NumberText iniNumbers_ = NumberText::invariant();
+  ProfileFile* target_ = nullptr;
+  const ProfileFile* source_ = nullptr;
+  ImportSummary* summary_ = nullptr;
+  bool skipCalibration_ = false;
+};
+
+}  // namespace vkc

@@ -1,0 +1,254 @@
+// Configuration files in the real window: export and import through the buttons and their
+// dialogs, numbers in the file and in the user's locale, an existing file's other content,
+// the serial-number rule for the calibration rows, and what the user is told after an import.
+
+#include <gtest/gtest.h>
+
+#include <QRegularExpression>
+
+#include "controls/colors.h"
+#include "files/profile_file.h"
+#include "params/binding_table.h"
+#include "tests/files/files_fixture.h"
+#include "tests/files/write_failures.h"
+
+namespace vkc::test {
+namespace {
+
+struct IniConfigTest : FilesFixture, ::testing::Test {};
+
+// Every key line of the file, in file order.
+QStringList keysOf(const QByteArray& file) {
+  QStringList keys;
+  for (const QByteArray& line : file.split('\n')) {
+    const qsizetype equals = line.indexOf('=');
+    if (equals > 0 && !line.startsWith(';')) keys.append(QString::fromLatin1(line.left(equals)));
+  }
+  return keys;
+}
+
+struct LocaleRoundTrip : FilesFixture, ::testing::TestWithParam<const char*> {
+  LocaleRoundTrip() : FilesFixture(QLocale(QLatin1String(GetParam()))) {}
+};
+
+TEST_P(LocaleRoundTrip, ExportThenImportFillsEveryInputWithItsLabelsValue) {
+  const bool comma = QLocale().decimalPoint() == QLatin1String(",");
+  connect();
+  // Values as the window shows them in this locale.
+  control("label_PAR_TEMP1_REGUL_NOM").setText(comma ? QStringLiteral("1,5") : QStringLiteral("1.5"));
+  control("label_PAR_TEMP2_REGUL_NOM").setText(comma ? QStringLiteral("0,00001") : QStringLiteral("0.00001"));
+  control("label_PAR_DISP_DEF_TEXT1").setText(QStringLiteral("1e3"));
+  const QString file = path("config.ini");
+  exportTo(file);
+
+  const QByteArray bytes = readAll(file);
+  ASSERT_TRUE(bytes.startsWith("[SRV_PAR]\r\n"));
+  EXPECT_TRUE(bytes.contains("\r\nlabel_PAR_TEMP1_REGUL_NOM=1.5\r\n"));
+  EXPECT_TRUE(bytes.contains("\r\nlabel_PAR_TEMP2_REGUL_NOM=1E-05\r\n"));
+  EXPECT_TRUE(bytes.contains("\r\n[BIG_PAR]\r\nlabel_PAR_DISP_DEF_TEXT1=1e3\r\n"));
+  EXPECT_TRUE(bytes.contains("\r\nlabel_PAR_TEC1_MODE=Temperature Controller\r\n"));
+  // One key per row, in table order.
+  QStringList labels;
+  for (const BindingRow& row : form.params().table().rows()) labels.append(row.label);
+  EXPECT_EQ(keysOf(bytes), labels);
+
+  simLink.sent.clear();
+  importFrom(file);
+  EXPECT_TRUE(simLink.sent.empty());  // an import never talks to the controller
+  EXPECT_EQ(control("textBox_PAR_TEMP1_REGUL_NOM").text(), comma ? QStringLiteral("1,5") : QStringLiteral("1.5"));
+  EXPECT_EQ(control("textBox_PAR_TEMP2_REGUL_NOM").text(), QStringLiteral("1E-05"));
+  EXPECT_EQ(control("textBox_PAR_DISP_DEF_TEXT1").text(), QStringLiteral("1e3"));
+
+  // Every other input now holds what its label shows: nothing differs from the controller.
+  const NumberText& numbers = form.params().numbers();
+  int filled = 0;
+  for (const BoundRow& row : form.params().sweep().rows()) {
+    if (!row.input || row.row->block == RowBlock::Hardware) continue;
+    const QString shown = row.label->text();
+    switch (row.row->kind) {
+      case RowKind::Numeric:
+        if (numbers.toDouble(shown)) {
+          ASSERT_EQ(numbers.toDouble(row.input->text()), numbers.toDouble(shown)) << row.row->label;
+          ++filled;
+        } else {
+          EXPECT_TRUE(row.input->text().isEmpty()) << row.row->label;
+        }
+        break;
+      case RowKind::Selection:
+        if (row.input->selectedIndex() > 0) {
+          EXPECT_EQ(row.input->selectedItem(), shown) << row.row->label;
+          ++filled;
+        }
+        break;
+      case RowKind::Text:
+        EXPECT_EQ(row.input->text(), shown) << row.row->label;
+        filled += shown.isEmpty() ? 0 : 1;
+        break;
+    }
+  }
+  EXPECT_GT(filled, 200);
+  const QString status = control("label_status").text();
+  EXPECT_TRUE(status.startsWith(QStringLiteral("Config import: %1 values imported, 0 differ from the controller")
+                                    .arg(filled)))
+      << status.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Locales, LocaleRoundTrip, ::testing::Values("de_DE", "C"));
+
+TEST_F(IniConfigTest, ExportKeepsWhatElseTheFileHolds) {
+  connect();
+  const QByteArray original =
+      "; notes of the lab\r\n"
+      "\r\n"
+      "[LAB]\r\n"
+      "owner = somebody\r\n"
+      "\r\n"
+      "[srv_par]\r\n"
+      "; keep this remark\r\n"
+      "LABEL_PAR_TEMP1_REGUL_NOM=99\r\n"
+      "\r\n"
+      "[LAB2]\r\n"
+      "x=1\r\n";
+  const QString file = path("lab.ini");
+  ASSERT_TRUE(writeAll(file, original));
+  exportTo(file);
+
+  const QByteArray bytes = readAll(file);
+  EXPECT_TRUE(bytes.startsWith("; notes of the lab\r\n\r\n[LAB]\r\nowner = somebody\r\n\r\n[srv_par]\r\n"
+                               "; keep this remark\r\nLABEL_PAR_TEMP1_REGUL_NOM=25\r\nlabel_PAR_OBJ1_TEMPERATURE="))
+      << bytes.left(300).toStdString();
+  EXPECT_TRUE(bytes.contains("\r\n\r\n[LAB2]\r\nx=1\r\n[BIG_PAR]\r\n"));
+  EXPECT_EQ(bytes.count("\n"), bytes.count("\r\n"));
+  EXPECT_EQ(bytes.count("LABEL_PAR_TEMP1_REGUL_NOM") + bytes.count("label_PAR_TEMP1_REGUL_NOM"), 1);
+}
+
+TEST_F(IniConfigTest, SerialNumberDecidesWhetherCalibrationIsImported) {
+  ASSERT_TRUE(sim.setParameter(0x02010001, 1, 4711));
+  connect();
+  ASSERT_EQ(control("labelM_PAR_VER_HW_SERNR").text(), QStringLiteral("4711"));
+  struct Case {
+    const char* serialLine;  // the file's serial-number line, if any
+    bool ticked;
+    bool calibrationImported;
+  };
+  const Case cases[] = {
+      {"labelM_PAR_VER_HW_SERNR=4711\r\n", true, true},   {"labelM_PAR_VER_HW_SERNR=4712\r\n", true, false},
+      {"", true, false},                                   {"labelM_PAR_VER_HW_SERNR=4711.5\r\n", true, false},
+      {"labelM_PAR_VER_HW_SERNR=4712\r\n", false, true},   {"", false, true},
+  };
+  for (const Case& c : cases) {
+    for (const char* box : {"textBox_PAR_ZR_TOBJ_RV1", "textBox_PAR_TEMP1_REGUL_NOM", "textBox_PAR_VER_HW_SERNR"}) {
+      control(box).setText(QString());
+    }
+    control("checkBox_ImportExpertSettings").setChecked(c.ticked);
+    const QString file = path("serial.ini");
+    ASSERT_TRUE(writeAll(file, QByteArray("[SRV_PAR]\r\n") + c.serialLine +
+                                   "label_PAR_ZR_TOBJ_RV1=1234.5\r\n"
+                                   "label_PAR_TEMP1_REGUL_NOM=30\r\n"
+                                   "label_PAR_VER_HW_SERNR=999\r\n"));
+    importFrom(file);
+    const std::string name = std::string(c.serialLine) + (c.ticked ? " ticked" : " unticked");
+    EXPECT_EQ(control("textBox_PAR_ZR_TOBJ_RV1").text(),
+              c.calibrationImported ? QStringLiteral("1234.5") : QString())
+        << name;
+    EXPECT_EQ(control("textBox_PAR_TEMP1_REGUL_NOM").text(), QStringLiteral("30")) << name;
+    // The maker's hardware settings of a device are never taken from a file.
+    EXPECT_TRUE(control("textBox_PAR_VER_HW_SERNR").text().isEmpty()) << name;
+    EXPECT_EQ(control("label_status").text().contains(QStringLiteral("calibration skipped")), !c.calibrationImported)
+        << name;
+  }
+}
+
+TEST_F(IniConfigTest, ImportSaysWhatItTookAndMarksWhatDiffers) {
+  connect();
+  const QString file = path("edited.ini");
+  exportTo(file);
+  QByteArray bytes = readAll(file);
+  bytes.replace("label_PAR_TEMP1_REGUL_NOM=25\r\n", "label_PAR_TEMP1_REGUL_NOM=30\r\n");
+  bytes.replace("label_PAR_TEMP2_REGUL_NOM=25\r\n", "");
+  bytes.replace("label_PAR_TEC1_MODE=Temperature Controller\r\n", "label_PAR_TEC1_MODE=No Such Mode\r\n");
+  bytes.replace("[BIG_PAR]\r\n", "label_PAR_FROM_A_NEWER_TOOL=1\r\n[BIG_PAR]\r\n");
+  ASSERT_TRUE(writeAll(file, bytes));
+  control("textBox_debug").setText(QString());
+  importFrom(file);
+
+  const QString status = control("label_status").text();
+  const QRegularExpression expected(QStringLiteral(
+      R"(^Config import: \d+ values imported, 1 differs from the controller \(marked yellow\), \d+ values? not usable, )"
+      R"(1 unknown key, 1 missing key$)"));
+  EXPECT_TRUE(expected.match(status).hasMatch()) << status.toStdString();
+  const QStringList debug = debugLines();
+  EXPECT_TRUE(debug.contains(QStringLiteral("Differ from the controller: label_PAR_TEMP1_REGUL_NOM")));
+  EXPECT_TRUE(debug.contains(QStringLiteral("Unknown keys: label_PAR_FROM_A_NEWER_TOOL")));
+  EXPECT_TRUE(debug.contains(QStringLiteral("Missing keys: label_PAR_TEMP2_REGUL_NOM")));
+  EXPECT_TRUE(debug.filter(QStringLiteral("Not usable")).value(0).contains(QStringLiteral("label_PAR_TEC1_MODE")));
+  EXPECT_EQ(control("comboBox_PAR_TEC1_MODE").selectedIndex(), 0);
+
+  // The differing row stands out until its entry is written.
+  EXPECT_EQ(control("label_PAR_TEMP1_REGUL_NOM").backColor(), colors::kYellow);
+  EXPECT_EQ(control("label_PAR_TOBJECT1_OVER").backColor(), colors::kDefault);
+  form.CommunicationManagement();
+  EXPECT_EQ(control("label_PAR_TEMP1_REGUL_NOM").backColor(), colors::kYellow);
+  control("button_WriteConfig").click();
+  form.CommunicationManagement();
+  EXPECT_EQ(sim.parameter(0x00020014, 1), 30.0);
+  form.CommunicationManagement();
+  EXPECT_EQ(control("label_PAR_TEMP1_REGUL_NOM").backColor(), colors::kDefault);
+}
+
+TEST_F(IniConfigTest, AFileThatCannotBeReadImportsNothingAndSaysSo) {
+  connect();
+  importFrom(path("missing.ini"));
+  EXPECT_EQ(control("label_status").text(),
+            QStringLiteral("Config import: nothing imported, the file could not be read (the file does not exist)"));
+  EXPECT_TRUE(control("textBox_PAR_TEMP1_REGUL_NOM").text().isEmpty());
+}
+
+TEST_F(IniConfigTest, ButtonsAndDialogs) {
+  EXPECT_FALSE(control("button_ExportConfig").enabled());
+  EXPECT_FALSE(control("button_create_zrparFile").enabled());
+  EXPECT_TRUE(control("button_ImportConfig").enabled());
+  connect();
+  EXPECT_TRUE(control("button_ExportConfig").enabled());
+  EXPECT_TRUE(control("button_create_zrparFile").enabled());
+
+  // Cancelled, or a name of one character: nothing happens.
+  control("button_ExportConfig").click();
+  exportTo(QStringLiteral("x"));
+  ASSERT_EQ(dialogs.fileRequests.size(), 2U);
+  EXPECT_EQ(dialogs.fileRequests[0].dialogName, QStringLiteral("saveFileDialog_Ini"));
+  EXPECT_EQ(dialogs.fileRequests[0].defaultExtension, QStringLiteral("ini"));
+  EXPECT_EQ(dialogs.fileRequests[0].filter, QStringLiteral("Configuration file (*.ini)|*.ini"));
+  EXPECT_FALSE(QFile::exists(QStringLiteral("x")));
+  importFrom(path("none.ini"));
+  EXPECT_EQ(dialogs.fileRequests.back().dialogName, QStringLiteral("openFileDialog_Ini"));
+}
+
+TEST_F(IniConfigTest, AnExportThatCannotBeWrittenChangesNothing) {
+  connect();
+  const QString folder = path("locked");
+  ASSERT_TRUE(QDir().mkpath(folder));
+  const QString file = folder + QStringLiteral("/config.ini");
+  const QByteArray old = "[SRV_PAR]\r\nlabel_PAR_TEMP1_REGUL_NOM=12\r\n";
+  ASSERT_TRUE(writeAll(file, old));
+  {
+    const ReadOnlyFolder locked(folder);
+    exportTo(file);
+  }
+  {
+    const FileSizeLimit full(64);
+    exportTo(file);
+  }
+  EXPECT_EQ(readAll(file), old);
+  EXPECT_EQ(QDir(folder).entryList(QDir::Files), QStringList{QStringLiteral("config.ini")});
+  ASSERT_EQ(dialogs.messages().size(), 2U);
+  for (const MessageBoxRequest& message : dialogs.messages()) {
+    EXPECT_EQ(message.caption, QStringLiteral("Export Config"));
+    EXPECT_EQ(message.icon, MessageIcon::Error);
+    EXPECT_TRUE(message.text.startsWith(
+        QStringLiteral("The configuration file could not be written; nothing was changed.\n") + file));
+  }
+}
+
+}  // namespace
+}  // namespace vkc::test
