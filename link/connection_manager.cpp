@@ -3,14 +3,11 @@
 #include <QFileInfo>
 #include <QLocale>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
-
-#include "controls/colors.h"
-#include "controls/control_model.h"
-#include "controls/debug_output.h"
 
 namespace vkc {
 namespace {
@@ -27,7 +24,6 @@ constexpr int kReconnectMs = 500;
 constexpr int kSelectLinkMs = 500;
 constexpr unsigned kSettleAfterVersionMs = 100;
 constexpr std::uint32_t kTriesForIdentification = 1;
-constexpr std::uint32_t kTriesAfterReset = 6;
 constexpr std::uint32_t kTriesNormal = 3;
 
 constexpr std::uint32_t kOldestUpdatable = 70;
@@ -37,6 +33,8 @@ constexpr std::uint32_t kNewestSupported = 519;
 const QString kStatusScanning = QStringLiteral("Scanning USB: ...");
 const QString kStatusConnectingEthernet = QStringLiteral("Connecting Ehernet: ...");
 const QString kStatusDataLinkError = QStringLiteral("Device DataLink Error");
+// Between a status text and what it adds, as the scan's texts have it.
+const QString kAddendum = QStringLiteral("   ");
 
 QString latin(const char* text) { return QString::fromLatin1(text); }
 
@@ -49,32 +47,33 @@ double Round(double value, int digits) {
   return std::floor(value * scale + 0.5) / scale;
 }
 
-ConnectionManager::ConnectionManager(LinkState& state, ControlModel& controls, DebugOutput& debug,
-                                     RequestLayer& requests, UsbLink& usb, EthernetLink& ethernet, Sleeper& sleeper)
-    : state_(state),
-      controls_(controls),
-      debug_(debug),
-      requests_(requests),
-      usb_(usb),
-      ethernet_(ethernet),
-      sleeper_(sleeper) {}
+ConnectionManager::ConnectionManager(LinkState& state, RequestLayer& requests, UsbLink& usb, EthernetLink& ethernet,
+                                     Sleeper& sleeper, TextSink debug)
+    : state_(state), requests_(requests), usb_(usb), ethernet_(ethernet), sleeper_(sleeper), debug_(std::move(debug)) {
+  requests_.addCommErrorObserver([this](const CommErrorEvent& event) { showCommError(event); });
+}
+
+void ConnectionManager::showCommError(const CommErrorEvent& event) {
+  // While a reset is pending the window keeps what it shows: the controller is expected back.
+  if (event.resetPending) return;
+  setStatus(QStringLiteral("Communication error with Device"));
+  setPanel(PanelState::Searching);
+  setInterval(event.reconnectIntervalMs);
+}
 
 // ---- helpers ----
 
-void ConnectionManager::setStatus(const QString& text) { controls_[QStringLiteral("label_status")].setText(text); }
+void ConnectionManager::debug(const QString& line) const {
+  if (debug_) debug_(line);
+}
 
 void ConnectionManager::setStatusAndDebug(const QString& text) {
   setStatus(text);
-  debug_.DebugMsg(text);
+  debug(text);
 }
 
-void ConnectionManager::setPanel(const QColor& color) { controls_[QStringLiteral("panel_connect")].setBackColor(color); }
-
-void ConnectionManager::setInterval(int ms) { controls_[QStringLiteral("timer_com")].setValue(ms); }
-
-bool ConnectionManager::checked(const char* name) const {
-  const Control* box = controls_.find(latin(name));
-  return box && box->checked();
+void ConnectionManager::usbDriverNote(const QString& note) {
+  if (openingUsbDevice_) openNote_ = note;
 }
 
 int ConnectionManager::randomWait() const {
@@ -88,10 +87,8 @@ QString ConnectionManager::identificationAnswer() const { return QString::fromLa
 void ConnectionManager::readSpeeds() {
   bool initialOk = false;
   bool highOk = false;
-  const Control* initialBox = controls_.find(QStringLiteral("textBox_InitialComSpeed"));
-  const Control* highBox = controls_.find(QStringLiteral("textBox_HiComSpeed"));
-  const uint initial = initialBox ? initialBox->text().trimmed().toUInt(&initialOk) : 0;
-  const uint high = highBox ? highBox->text().trimmed().toUInt(&highOk) : 0;
+  const uint initial = settings_.initialSpeed.trimmed().toUInt(&initialOk);
+  const uint high = settings_.highSpeed.trimmed().toUInt(&highOk);
   if (initialOk && highOk) {
     initialSpeed_ = initial;
     highSpeed_ = high;
@@ -116,17 +113,17 @@ void ConnectionManager::showVersionVerdict(VersionVerdict verdict, std::uint32_t
       setStatus(QString::asprintf("The Device Firmware V %02.2f is too old. Please update the Device Firmware by using "
                                   "this Software or use an older Service Software version!",
                                   shown));
-      setPanel(colors::kOrange);
+      setPanel(PanelState::UpdateOnly);
       return;
     case VersionVerdict::TooOld:
       setStatus(
           QString::asprintf("The Device Firmware V %02.2f is too old. Please use an older Service Software version!", shown));
-      setPanel(colors::kBlack);
+      setPanel(PanelState::Unusable);
       return;
     case VersionVerdict::TooNew:
       setStatus(
           QString::asprintf("The Device Firmware V %02.2f is too new. Please use an newer Service Software version!", shown));
-      setPanel(colors::kBlack);
+      setPanel(PanelState::Unusable);
       return;
   }
 }
@@ -174,27 +171,28 @@ void ConnectionManager::usbScanStart() {
   std::srand(static_cast<unsigned>(std::time(nullptr)) + static_cast<unsigned>(state_.ServiceSWAddress));
   setInterval(randomWait());
   setStatus(kStatusScanning);
+  openProblem_.clear();
   const FT_STATUS status = usb_.createDeviceInfoList(numDevs);
   if (status == kFtDriverUnavailable) {
-    setPanel(colors::kRed);
+    setPanel(PanelState::Searching);
     setStatus(QStringLiteral("Cannot open the FTDI driver. Please Install the driver or connect over ethernet."));
     setInterval(longWait());
     return;
   }
   if (status != FT_OK) {
-    setPanel(colors::kRed);
+    setPanel(PanelState::Searching);
     setStatus(QStringLiteral("Error while searching number of connected USB devices"));
     setInterval(longWait());
     return;
   }
   if (numDevs == 0) {
-    setPanel(colors::kRed);
+    setPanel(PanelState::Searching);
     setStatus(QStringLiteral("No compatible USB device connected"));
     setInterval(longWait());
     return;
   }
   if (usb_.getDeviceInfoList(numDevs) != FT_OK || numDevs == 0) {
-    setPanel(colors::kRed);
+    setPanel(PanelState::Searching);
     setStatus(QStringLiteral("Error while searching devices"));
     setInterval(longWait());
     return;
@@ -211,35 +209,47 @@ void ConnectionManager::usbNextDevice() {
     usbStateConnection_ = kUsbOpen;
     return;
   }
-  setPanel(colors::kRed);
-  setStatus(QStringLiteral("No compatible device free"));
+  setPanel(PanelState::Searching);
+  // The reason stays in view through the long wait before the next scan.
+  const QString noneFree = QStringLiteral("No compatible device free");
+  setStatus(openProblem_.isEmpty() ? noneFree : noneFree + kAddendum + openProblem_);
   setInterval(longWait());
   usbStateConnection_ = kUsbScan;
 }
 
 void ConnectionManager::usbOpen() {
-  if (usb_.open(CurrentDev, initialSpeed_) != FT_OK) {
-    setStatusAndDebug(QString::asprintf("Scanning USB: %d/%d Device not free", static_cast<int>(CurrentDev + 1),
-                                        static_cast<int>(numDevs)));
+  openNote_.clear();
+  openingUsbDevice_ = true;
+  const FT_STATUS status = usb_.open(CurrentDev, initialSpeed_);
+  openingUsbDevice_ = false;
+  if (status != FT_OK) {
+    QString text = QString::asprintf("Scanning USB: %d/%d Device not free", static_cast<int>(CurrentDev + 1),
+                                     static_cast<int>(numDevs));
+    if (!openNote_.isEmpty()) {
+      openProblem_ = openNote_;
+      text += kAddendum + openNote_;
+    }
+    setStatusAndDebug(text);
     usbStateConnection_ = kUsbNextDevice;
     return;
   }
+  requests_.clearReception();
   usbStateConnection_ = kUsbIdentify;
   state_.FTDI_Connected = true;
   requests_.CommSetTimeout(STimeout_Short);
 }
 
 void ConnectionManager::usbIdentify() {
-  if (checked("checkBox_Enable_SetAddress")) {
+  if (settings_.setAddressMode) {
     usbStateConnection_ = kUsbSetAddress;
-    setPanel(colors::kLime);
+    setPanel(PanelState::Connected);
     setStatus(QStringLiteral("Connected to FTDI: Service functions disabled! Restart Service SW to re Enable!"));
     requests_.CommSetTimeout(STimeout_Normal);
-  } else if (checked("checkBox_DisableSericeCom")) {
+  } else if (state_.serviceComDisabled) {
     usbStateConnection_ = kUsbConnected;
     state_.gbServiceComOK = true;
     state_.gbBootloaderComOK = true;
-    setPanel(colors::kLime);
+    setPanel(PanelState::Connected);
     setStatus(QStringLiteral("Connected: Service functions disabled!"));
     requests_.CommSetTimeout(STimeout_Normal);
   } else {
@@ -253,9 +263,7 @@ void ConnectionManager::usbIdentify() {
       const QString branch = requests_.Service_Query(static_cast<std::uint8_t>(state_.ServiceSWAddress), 3, "?BI")
                                  ? QStringLiteral("NoAnswer")
                                  : QString::number(HexToUi(requests_.USB_FrameData()));
-      Control& label = controls_[QStringLiteral("label_ComBranchId")];
-      label.setText(branch);
-      label.setTag(branch);
+      view().showBranchId(branch);
     }
     store.USB_FrameReceived = false;
     state_.FTDI_NrOfTries = tries;
@@ -302,13 +310,7 @@ void ConnectionManager::usbVersionCheck() {
   const std::uint32_t version = HexToUi(requests_.USB_FrameData());
   const std::uint32_t build = HexToUi(requests_.USB_FrameData() + 4);
   const QString versionText = QLocale().toString(version * 0.01, 'f', 2);
-  const QString buildText = QString::number(build);
-  Control& versionLabel = controls_[QStringLiteral("label_uc_Version")];
-  versionLabel.setText(versionText);
-  versionLabel.setTag(versionText);
-  Control& buildLabel = controls_[QStringLiteral("label_uc_BuildNumber")];
-  buildLabel.setText(buildText);
-  buildLabel.setTag(buildText);
+  view().showFirmware(versionText, QString::number(build));
 
   const VersionVerdict verdict = judgeVersion(version);
   showVersionVerdict(verdict, version);
@@ -342,6 +344,7 @@ void ConnectionManager::usbConnected() {
     // The controller reboots at its initial speed; identify it again on the open device.
     requests_.CommSetTimeout(STimeout_Normal);
     usb_.setBaudRate(initialSpeed_);
+    requests_.clearReception();
     state_.FTDI_Connected = true;
     usbStateConnection_ = kUsbIdentify;
     return;
@@ -373,9 +376,22 @@ void ConnectionManager::ETH_ComManagement() {
   }
 }
 
+void ConnectionManager::countAttemptAfterReset() {
+  if (!state_.SeSoTCP_ResetIsPending) {
+    attemptsAfterReset_ = 0;
+    return;
+  }
+  // Only the identification after the reboot ends a pending reset; a controller that never
+  // comes back would otherwise leave the window showing the connection from before the reset.
+  if (attemptsAfterReset_++ < kTriesAfterReset) return;
+  attemptsAfterReset_ = 0;
+  debug(QStringLiteral("Reset: the controller did not come back"));
+  requests_.abandonReset();
+}
+
 void ConnectionManager::ethConnectStart() {
-  const Control* host = controls_.find(QStringLiteral("label_Ethernet_IP"));
-  if (!ethernet_.startConnect(host ? host->text() : QString())) {
+  countAttemptAfterReset();
+  if (!ethernet_.startConnect(host_)) {
     setStatus(kStatusDataLinkError);
     return;
   }
@@ -385,6 +401,13 @@ void ConnectionManager::ethConnectStart() {
 
 void ConnectionManager::ethWaitConnection() {
   if (!ethernet_.isConnected()) {
+    // A host name is looked up while the cycle goes on; one that names no host fails as a
+    // host text that cannot be one does at once.
+    if (ethernet_.hostNotFound()) {
+      setStatus(kStatusDataLinkError);
+      ethStateConnection_ = kEthConnect;
+      return;
+    }
     if (ConnectTimeout == 0) {
       ethStateConnection_ = kEthConnect;
     } else {
@@ -397,8 +420,9 @@ void ConnectionManager::ethWaitConnection() {
     setStatus(kStatusDataLinkError);
     return;
   }
-  // A half-assembled message of the previous connection must not merge with the first reply.
-  requests_.receiver().reset();
+  // Nothing of the previous connection (a half-assembled message, a stray acknowledgement) may
+  // answer a request on this one.
+  requests_.clearReception();
   setStatus(QStringLiteral("Device DataLink connected"));
   state_.FTDI_Connected = true;
   ethStateConnection_ = kEthIdentify;
@@ -406,11 +430,11 @@ void ConnectionManager::ethWaitConnection() {
 }
 
 void ConnectionManager::ethIdentify() {
-  if (checked("checkBox_DisableSericeCom")) {
+  if (state_.serviceComDisabled) {
     ethStateConnection_ = kEthConnected;
     state_.gbServiceComOK = true;
     state_.gbBootloaderComOK = true;
-    setPanel(colors::kLime);
+    setPanel(PanelState::Connected);
     setStatus(QStringLiteral("Connected: Serice functions disabled!"));
     return;
   }
@@ -423,7 +447,7 @@ void ConnectionManager::ethIdentify() {
   if (!IsArrayEqual(kIdentificationLength, requests_.USB_FrameData(), kIdentificationString)) {
     setStatus(QStringLiteral("The Firmware Identification String is not correct! %1 | Expected: %2")
                   .arg(identificationAnswer(), latin(kIdentificationString)));
-    setPanel(colors::kBlack);
+    setPanel(PanelState::Unusable);
     return;
   }
   requests_.store().USB_FrameData[kIdentificationLength] = '\0';
@@ -461,21 +485,18 @@ void ConnectionManager::ethVersionCheck() {
 // ---- after connecting, and selecting the link ----
 
 void ConnectionManager::initialise_service() {
-  setPanel(colors::kLime);
+  setPanel(PanelState::Connected);
   setStatus(QStringLiteral("Connected"));
   for (const auto& step : initialiseSteps_) step();
-  for (const char* name : {"button_ExportConfig", "button_create_zrparFile"}) {
-    if (Control* button = controls_.find(latin(name))) button->setEnabled(true);
-  }
   state_.SeSoTCP_ResetIsPending = false;
+  attemptsAfterReset_ = 0;
 }
 
 void ConnectionManager::ChangeServiceCommunication() {
-  Control& timer = controls_[QStringLiteral("timer_com")];
-  timer.setEnabled(false);
+  view().setCycleEnabled(false);
 
   QString addressProblem;
-  const QString addressText = controls_[QStringLiteral("textBox_DeviceAddressForServiceCom")].text().trimmed();
+  const QString addressText = settings_.addressText.trimmed();
   if (!addressText.isEmpty()) {
     bool whole = false;
     const qlonglong address = addressText.toLongLong(&whole);
@@ -493,7 +514,7 @@ void ConnectionManager::ChangeServiceCommunication() {
   state_.gbServiceComOK = false;
   state_.gbWrongVersionConnected = false;
   state_.gbBootloaderComOK = false;
-  setPanel(colors::kRed);
+  setPanel(PanelState::Searching);
 
   if (state_.ConETH) {
     ethernet_.close();
@@ -502,27 +523,22 @@ void ConnectionManager::ChangeServiceCommunication() {
   }
   setInterval(kSelectLinkMs);
 
-  controls_[QStringLiteral("label_DeviceAddressForServiceCom")].setText(QString::number(state_.ServiceSWAddress));
-  const QString link = controls_[QStringLiteral("comboBox_ServiceSoftware_Connection")].selectedItem();
-  controls_[QStringLiteral("label_ServiceSoftware_Connection")].setText(link);
-  state_.ConETH = link == QStringLiteral("Ethernet");
-  const QString host = controls_[QStringLiteral("textBox_Ethernet_IP")].text();
-  controls_[QStringLiteral("label_Ethernet_IP")].setText(host);
-
+  state_.ConETH = settings_.link == QStringLiteral("Ethernet");
+  host_ = settings_.host;
   QString arguments = QFileInfo(programPath_).fileName();
-  if (state_.ConETH) arguments += QStringLiteral(" /IP ") + host;
+  if (state_.ConETH) arguments += QStringLiteral(" /IP ") + host_;
   if (state_.ServiceSWAddress != 0) arguments += QStringLiteral(" /DevAddr ") + QString::number(state_.ServiceSWAddress);
-  controls_[QStringLiteral("textBox_ApplicationArguments")].setText(arguments);
+  view().showSelection({QString::number(state_.ServiceSWAddress), settings_.link, host_, arguments});
 
-  timer.setEnabled(true);
+  view().setCycleEnabled(true);
   const QString connecting = state_.ConETH ? kStatusConnectingEthernet : kStatusScanning;
   if (addressProblem.isEmpty()) {
     setStatus(connecting);
   } else {
-    setStatus(connecting + QStringLiteral("   ") + addressProblem);
-    debug_.DebugMsg(addressProblem);
+    setStatus(connecting + kAddendum + addressProblem);
+    debug(addressProblem);
   }
-  if (changeSoftwareTitle_) changeSoftwareTitle_();
+  view().refreshTitle();
 }
 
 }  // namespace vkc

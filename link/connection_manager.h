@@ -2,16 +2,16 @@
 // The connection manager: one state machine per link, advanced one step per communication
 // cycle. It finds the controller (a USB device scan, or a TCP connection), checks its
 // identification and firmware version, and grants the full service connection or the
-// update-only connection. It reports every outcome in the status line and the colour of the
-// connection panel, and paces the cycle through the communication timer's interval.
+// update-only connection. It takes the user's link choices as one settings struct and reports
+// every outcome through its view (status line, connection panel, the cycle's interval).
 
-#include <QColor>
 #include <QString>
 
 #include <cstdint>
 #include <functional>
 #include <vector>
 
+#include "link/connection_view.h"
 #include "link/ethernet_link.h"
 #include "link/link_state.h"
 #include "link/request_layer.h"
@@ -19,10 +19,6 @@
 #include "link/usb_link.h"
 
 namespace vkc {
-
-class Control;
-class ControlModel;
-class DebugOutput;
 
 // The controller's identification: the first 20 characters of its answer to "?IF".
 inline constexpr char kIdentificationString[] = "4471-VKC SW G01     ";
@@ -55,15 +51,32 @@ class ConnectionManager {
   static constexpr std::uint32_t kEthConnected = 5;
   static constexpr std::uint32_t kEthUpdateOnly = 10;
 
-  ConnectionManager(LinkState& state, ControlModel& controls, DebugOutput& debug, RequestLayer& requests,
-                    UsbLink& usb, EthernetLink& ethernet, Sleeper& sleeper);
+  // A pending reset is given up on Ethernet after this many connection attempts that did not
+  // bring the controller back (USB identifies it with as many tries).
+  static constexpr std::uint32_t kTriesAfterReset = 6;
+
+  // Observes the request layer's `CommError` to show a broken link.
+  ConnectionManager(LinkState& state, RequestLayer& requests, UsbLink& usb, EthernetLink& ethernet, Sleeper& sleeper,
+                    TextSink debug = {});
+  ConnectionManager(const ConnectionManager&) = delete;
+  ConnectionManager& operator=(const ConnectionManager&) = delete;
+
+  // Where the outcomes are shown; none (nullptr) shows nothing. The view must outlive its use.
+  void setView(ConnectionView* view) { view_ = view ? view : &silentView_; }
+  void setDebugOutput(TextSink debug) { debug_ = std::move(debug); }
+  // The user's current choices. The link, host and address are taken over by
+  // ChangeServiceCommunication; the speeds and the set-address mode count from the next step.
+  void setSettings(const ConnectionSettings& settings) { settings_ = settings; }
+  const ConnectionSettings& settings() const { return settings_; }
+  // A note of the USB driver calls. One that comes while a device is being opened says why it
+  // did not open; the scan's status line shows it.
+  void usbDriverNote(const QString& note);
 
   // One step of the USB state machine.
   void FTDI_ComManagement();
   // One step of the Ethernet state machine.
   void ETH_ComManagement();
-  // What follows a full connection: the steps the features registered, then the buttons that
-  // need a connected controller.
+  // What follows a full connection: "Connected", then the steps the features registered.
   void initialise_service();
   // Takes over the link and address chosen in the window and restarts connecting.
   void ChangeServiceCommunication();
@@ -71,8 +84,6 @@ class ConnectionManager {
   // Features register what they need after a full connection (limits, all parameters, ...);
   // they run in the order they were added.
   void addInitialiseServiceStep(std::function<void()> step) { initialiseSteps_.push_back(std::move(step)); }
-  // Sets the window title; the window provides it.
-  void setChangeSoftwareTitle(std::function<void()> changeTitle) { changeSoftwareTitle_ = std::move(changeTitle); }
   // The address-setting feature, run in every step while the USB link is in address-setting mode.
   void setSetAddressFeature(std::function<void()> feature) { setAddressFeature_ = std::move(feature); }
   // The program's path, for the command line shown in the arguments box.
@@ -98,29 +109,39 @@ class ConnectionManager {
 
   enum class VersionVerdict { Supported, UpdateOnly, TooOld, TooNew };
   static VersionVerdict judgeVersion(std::uint32_t version);
-  // Shows the verdict's message and panel colour (full connections show theirs later).
+  // Shows the verdict's message and panel state (full connections show theirs later).
   void showVersionVerdict(VersionVerdict verdict, std::uint32_t version);
   // The broadcast "CS" and the switch to the high speed; false when the set failed.
   bool changeSpeed();
-  // Both speeds from their text boxes, with the defaults when either is not a number.
+  // Both speeds from the settings, with the defaults when either is not a number.
   void readSpeeds();
 
-  void setStatus(const QString& text);
+  // A broken link is shown like every other outcome of connecting.
+  void showCommError(const CommErrorEvent& event);
+  // Counts a connection attempt while a reset is pending; gives the reset up after
+  // kTriesAfterReset of them.
+  void countAttemptAfterReset();
+
+  ConnectionView& view() { return *view_; }
+  void debug(const QString& line) const;
+  void setStatus(const QString& text) { view().showStatus(text); }
   void setStatusAndDebug(const QString& text);
-  void setPanel(const QColor& color);
-  void setInterval(int ms);
-  bool checked(const char* name) const;
+  void setPanel(PanelState state) { view().showPanel(state); }
+  void setInterval(int ms) { view().setCycleInterval(ms); }
   int randomWait() const;
   int longWait() const;
   QString identificationAnswer() const;
 
   LinkState& state_;
-  ControlModel& controls_;
-  DebugOutput& debug_;
   RequestLayer& requests_;
   UsbLink& usb_;
   EthernetLink& ethernet_;
   Sleeper& sleeper_;
+  TextSink debug_;
+  ConnectionView silentView_;
+  ConnectionView* view_ = &silentView_;
+  ConnectionSettings settings_;
+  QString host_;  // the Ethernet host taken over
 
   std::int32_t usbStateConnection_ = kUsbScan;
   std::uint32_t ethStateConnection_ = kEthConnect;
@@ -130,9 +151,12 @@ class ConnectionManager {
   std::uint32_t initialSpeed_ = kDefaultInitialSpeed;
   std::uint32_t highSpeed_ = kDefaultHighSpeed;
   bool QueryDummyBranchId = false;
+  bool openingUsbDevice_ = false;
+  QString openNote_;     // the driver's note during the open under way
+  QString openProblem_;  // the latest reason a device of this scan did not open
+  std::uint32_t attemptsAfterReset_ = 0;
 
   std::vector<std::function<void()>> initialiseSteps_;
-  std::function<void()> changeSoftwareTitle_;
   std::function<void()> setAddressFeature_;
   QString programPath_;
 };

@@ -18,6 +18,9 @@ struct LinkState {
   bool gbServiceComOK = false;
   bool gbBootloaderComOK = false;
   bool gbWrongVersionConnected = false;
+  // "Disable Service Communication": the ZR_ requests go out as control frames and connecting
+  // skips the controller's identification. The window keeps it following its check box.
+  bool serviceComDisabled = false;
   // Start-up option: shortened USB waiting times.
   bool SeSoTCP_NoUSBDelay = false;
   // Starts from the first unseeded pseudo-random number; replies are only compared with the

@@ -1,12 +1,5 @@
 #include "link/request_layer.h"
 
-#include <QString>
-
-#include "controls/colors.h"
-#include "controls/control_model.h"
-#include "controls/debug_output.h"
-#include "controls/dialogs.h"
-
 namespace vkc {
 namespace {
 
@@ -28,9 +21,12 @@ constexpr int kReconnectIntervalNoDelayMs = 1;
 
 }  // namespace
 
-RequestLayer::RequestLayer(LinkState& state, ControlModel& controls, DebugOutput& debug, Dialogs& dialogs,
-                           Sleeper& sleeper)
-    : state_(state), controls_(controls), debug_(debug), dialogs_(dialogs), sleeper_(sleeper) {}
+RequestLayer::RequestLayer(LinkState& state, Sleeper& sleeper, TextSink debug)
+    : state_(state), sleeper_(sleeper), debug_(std::move(debug)) {}
+
+void RequestLayer::debug(const QString& line) const {
+  if (debug_) debug_(line);
+}
 
 bool RequestLayer::Service_Query(std::uint8_t, std::uint32_t length, const char* payload) {
   return _Query(kStartService, length, payload);
@@ -49,22 +45,15 @@ std::uint8_t RequestLayer::Control_Set(std::uint8_t address, std::uint32_t lengt
 }
 
 bool RequestLayer::ZR_Query(std::uint8_t address, std::uint32_t length, const char* payload) {
-  return serviceCommunicationDisabled() ? Control_Query(address, length, payload)
-                                        : Service_Query(address, length, payload);
+  return state_.serviceComDisabled ? Control_Query(address, length, payload) : Service_Query(address, length, payload);
 }
 
 std::uint8_t RequestLayer::ZR_Set(std::uint8_t address, std::uint32_t length, const char* payload) {
-  return serviceCommunicationDisabled() ? Control_Set(address, length, payload)
-                                        : Service_Set(address, length, payload);
+  return state_.serviceComDisabled ? Control_Set(address, length, payload) : Service_Set(address, length, payload);
 }
 
 bool RequestLayer::BL_Query(std::uint8_t address, std::uint32_t length, const char* payload) {
   return ZR_Query(address, length, payload);
-}
-
-bool RequestLayer::serviceCommunicationDisabled() const {
-  const Control* box = controls_.find(QStringLiteral("checkBox_DisableSericeCom"));
-  return box && box->checked();
 }
 
 bool RequestLayer::_Query(char start, std::uint32_t length, const char* payload) {
@@ -85,9 +74,9 @@ std::uint16_t RequestLayer::nextSequenceNumber() { return ++state_.communication
 bool RequestLayer::replyAnswersQuery(std::uint16_t sequence, std::uint8_t address) {
   store_.USB_FrameReceived = false;
   if (store_.USB_FrameSequenceNr != sequence) {
-    debug_.DebugMsg(QStringLiteral("Wrong Sequence Nr"));
+    debug(QStringLiteral("Wrong Sequence Nr"));
   } else if (store_.USB_FrameAdress != address) {
-    debug_.DebugMsg(QStringLiteral("Wrong Address Nr"));
+    debug(QStringLiteral("Wrong Address Nr"));
   } else {
     return true;
   }
@@ -97,9 +86,9 @@ bool RequestLayer::replyAnswersQuery(std::uint16_t sequence, std::uint8_t addres
 bool RequestLayer::replyAnswersSet(std::uint16_t sequence, std::uint8_t address) {
   store_.USB_FrameReceived = false;
   if (store_.USB_FrameAdress != address) {
-    debug_.DebugMsg(QStringLiteral("Wrong Address"));
+    debug(QStringLiteral("Wrong Address"));
   } else if (store_.USB_FrameSequenceNr != sequence) {
-    debug_.DebugMsg(QStringLiteral("Wrong Sequence Nr"));
+    debug(QStringLiteral("Wrong Sequence Nr"));
   } else {
     return true;
   }
@@ -109,26 +98,35 @@ bool RequestLayer::replyAnswersSet(std::uint16_t sequence, std::uint8_t address)
 bool RequestLayer::matchingAcknowledgement(std::uint16_t sequence, std::uint8_t address, std::uint16_t crc) {
   store_.USB_AckReceived = false;
   if (store_.USB_AckAdress != address) {
-    debug_.DebugMsg(QStringLiteral("Wrong Address"));
+    debug(QStringLiteral("Wrong Address"));
   } else if (store_.USB_AckSequenceNr != sequence) {
-    debug_.DebugMsg(QStringLiteral("Wrong Sequence Nr"));
+    debug(QStringLiteral("Wrong Sequence Nr"));
   } else if (store_.USB_AckChecksum != crc) {
-    debug_.DebugMsg(QStringLiteral("Wrong CRC"));
+    debug(QStringLiteral("Wrong CRC"));
   } else {
     return true;
   }
   return false;
 }
 
+std::optional<RequestFrame> RequestLayer::buildFrame(char start, std::uint8_t address, std::uint32_t length,
+                                                     const char* payload, std::uint16_t sequence) {
+  auto frame = BuildRequestFrame(start, address, length, payload, sequence);
+  if (!frame) {
+    debug(QStringLiteral("Payload of %1 characters refused: a frame carries at most %2").arg(length).arg(kMaxPayloadLength));
+  }
+  return frame;
+}
+
 bool RequestLayer::replyIsErrorAnswer() {
   if (store_.USB_FrameData[0] != '+') return false;
-  debug_.DebugMsg(QStringLiteral("Error Code: %1").arg(HexToUc(store_.USB_FrameData.data() + 1)));
+  debug(QStringLiteral("Error Code: %1").arg(HexToUc(store_.USB_FrameData.data() + 1)));
   return true;
 }
 
 bool RequestLayer::FTDI_Query(char start, std::uint8_t address, std::uint32_t length, const char* payload) {
   const std::uint16_t sequence = nextSequenceNumber();
-  const auto frame = BuildRequestFrame(start, address, length, payload, sequence);
+  const auto frame = buildFrame(start, address, length, payload, sequence);
   if (!frame || !usbLink_) return true;
   for (std::uint32_t attempt = 0; attempt < state_.FTDI_NrOfTries; ++attempt) {
     usbLink_->sendFrame(*frame);
@@ -137,9 +135,9 @@ bool RequestLayer::FTDI_Query(char start, std::uint8_t address, std::uint32_t le
       if (store_.USB_FrameReceived && replyAnswersQuery(sequence, address)) return replyIsErrorAnswer();
       sleeper_.sleepMs(1);
     }
-    debug_.DebugMsg(QStringLiteral("Query Timeout!"));
+    debug(QStringLiteral("Query Timeout!"));
     if (state_.SeSoTCP_ResetIsPending) {
-      debug_.DebugMsg(QStringLiteral("Reset Requested exit!"));
+      debug(QStringLiteral("Reset Requested exit!"));
       return true;
     }
   }
@@ -147,8 +145,9 @@ bool RequestLayer::FTDI_Query(char start, std::uint8_t address, std::uint32_t le
 }
 
 std::uint8_t RequestLayer::FTDI_Set(char start, std::uint8_t address, std::uint32_t length, const char* payload) {
+  dropStoredAcknowledgement();
   const std::uint16_t sequence = nextSequenceNumber();
-  const auto frame = BuildRequestFrame(start, address, length, payload, sequence);
+  const auto frame = buildFrame(start, address, length, payload, sequence);
   if (!frame || !usbLink_) return kSetFailure;
   for (std::uint32_t attempt = 0; attempt < state_.FTDI_NrOfTries; ++attempt) {
     usbLink_->sendFrame(*frame);
@@ -164,9 +163,9 @@ std::uint8_t RequestLayer::FTDI_Set(char start, std::uint8_t address, std::uint3
       }
       sleeper_.sleepMs(1);
     }
-    debug_.DebugMsg(QStringLiteral("Set Timeout!"));
+    debug(QStringLiteral("Set Timeout!"));
     if (state_.SeSoTCP_ResetIsPending) {
-      debug_.DebugMsg(QStringLiteral("Reset Requested exit!"));
+      debug(QStringLiteral("Reset Requested exit!"));
       return kSetFailure;
     }
   }
@@ -175,21 +174,19 @@ std::uint8_t RequestLayer::FTDI_Set(char start, std::uint8_t address, std::uint3
 
 bool RequestLayer::ETH_Query(char start, std::uint8_t address, std::uint32_t length, const char* payload) {
   const std::uint16_t sequence = nextSequenceNumber();
-  const auto frame = BuildRequestFrame(start, address, length, payload, sequence);
+  const auto frame = buildFrame(start, address, length, payload, sequence);
   if (!frame || !ethernetLink_) return true;
   ethernetLink_->sendFrame(*frame);
   ethernetLink_->receiveFrame(receiver_);
-  if (store_.USB_FrameReceived) {
-    if (!replyAnswersQuery(sequence, address)) return true;
-    return replyIsErrorAnswer();
-  }
-  debug_.DebugMsg(QStringLiteral("Query Timeout!"));
+  if (store_.USB_FrameReceived && replyAnswersQuery(sequence, address)) return replyIsErrorAnswer();
+  debug(QStringLiteral("Query Timeout!"));
   return true;
 }
 
 std::uint8_t RequestLayer::ETH_Set(char start, std::uint8_t address, std::uint32_t length, const char* payload) {
+  dropStoredAcknowledgement();
   const std::uint16_t sequence = nextSequenceNumber();
-  const auto frame = BuildRequestFrame(start, address, length, payload, sequence);
+  const auto frame = buildFrame(start, address, length, payload, sequence);
   if (!frame || !ethernetLink_) return kSetFailure;
   ethernetLink_->sendFrame(*frame);
   ethernetLink_->receiveFrame(receiver_);
@@ -197,42 +194,53 @@ std::uint8_t RequestLayer::ETH_Set(char start, std::uint8_t address, std::uint32
   if (store_.USB_FrameReceived && replyAnswersSet(sequence, address) && replyIsErrorAnswer()) {
     return kSetErrorAnswer;
   }
-  debug_.DebugMsg(QStringLiteral("Set Timeout!"));
+  debug(QStringLiteral("Set Timeout!"));
   return kSetFailure;
 }
 
 void RequestLayer::CommSetTimeout(int mode) {
   if (mode < STimeout_Normal || mode > STimeout_Medium) {
-    dialogs_.showMessage({QStringLiteral("CommSetTimeout: unexpected case!"), QStringLiteral("VKC Service Software"),
-                          MessageButtons::OK, MessageIcon::Error, {}});
+    if (showError_) showError_(QStringLiteral("CommSetTimeout: unexpected case!"));
     return;
   }
   state_.FTDI_QueryTimeout = kTimeoutModes[mode].usbPauses;
   state_.ETH_QueryTimeout = kTimeoutModes[mode].ethernetMs;
 }
 
-void RequestLayer::ResetGraphicalElementsUponComError() {
-  for (const char* name : {"label_Bar_ObjectTemp1", "label_Bar_ObjectTemp2"}) {
-    if (Control* bar = controls_.find(QLatin1String(name))) bar->setBackColor(colors::kDefault);
-  }
+void RequestLayer::notifyCommError(bool resetPending) {
+  const CommErrorEvent event{resetPending,
+                             state_.SeSoTCP_NoUSBDelay ? kReconnectIntervalNoDelayMs : kReconnectIntervalMs};
+  for (const CommErrorObserver& observer : commErrorObservers_) observer(event);
 }
 
-void RequestLayer::CommError() {
-  if (!state_.FTDI_Connected) return;
+void RequestLayer::dropConnection(bool keepLinkOpen) {
   state_.gbServiceComOK = false;
   state_.gbWrongVersionConnected = false;
   state_.gbBootloaderComOK = false;
   state_.FTDI_Connected = false;
-  ResetGraphicalElementsUponComError();
-  if (state_.SeSoTCP_ResetIsPending) return;
-
-  controls_[QStringLiteral("label_status")].setText(QStringLiteral("Communication error with Device"));
-  controls_[QStringLiteral("panel_connect")].setBackColor(colors::kRed);
+  if (keepLinkOpen) return;
   FrameLink* link = state_.ConETH ? ethernetLink_ : usbLink_;
   if (link) link->close();
-  Control& timer = controls_[QStringLiteral("timer_com")];
-  timer.setEnabled(true);
-  timer.setValue(state_.SeSoTCP_NoUSBDelay ? kReconnectIntervalNoDelayMs : kReconnectIntervalMs);
+}
+
+void RequestLayer::CommError() {
+  if (!state_.FTDI_Connected) return;
+  const bool resetPending = state_.SeSoTCP_ResetIsPending;
+  dropConnection(resetPending);
+  // The communication timer is left alone: the cycle that made the failed request re-arms it
+  // when it ends, and only then.
+  notifyCommError(resetPending);
+}
+
+void RequestLayer::abandonReset() {
+  state_.SeSoTCP_ResetIsPending = false;
+  dropConnection(false);
+  notifyCommError(false);
+}
+
+void RequestLayer::clearReception() {
+  store_ = ReceivedMessageStore{};
+  receiver_.reset();
 }
 
 }  // namespace vkc

@@ -4,9 +4,16 @@
 //
 // Results: a query returns true on failure (the reply's data is in USB_FrameData on success);
 // a set returns 0 acknowledged, 1 failure, 2 the controller answered with an error number.
+//
+// It knows no window: debug lines and the one message for the user go to callbacks, and a
+// broken link is announced to observers, which decide what the window shows.
+
+#include <QString>
 
 #include <cstdint>
 #include <functional>
+#include <optional>
+#include <vector>
 
 #include "link/frame_codec.h"
 #include "link/frame_link.h"
@@ -14,11 +21,6 @@
 #include "link/sleeper.h"
 
 namespace vkc {
-
-class ControlModel;
-class Control;
-class DebugOutput;
-class Dialogs;
 
 enum STimeout : int {
   STimeout_Normal = 0,
@@ -32,9 +34,30 @@ inline constexpr std::uint8_t kSetFailure = 1;
 inline constexpr std::uint8_t kSetErrorAnswer = 2;
 inline constexpr std::uint8_t kBroadcastAddress = 255;
 
+// A line for the debug output, or a message the user must see.
+using TextSink = std::function<void(const QString& text)>;
+
+// A broken link (`CommError`), as its observers learn of it.
+struct CommErrorEvent {
+  // A reset of the controller is pending: the link stays open for its reboot and nothing is
+  // shown, so that it can be identified again without an error message.
+  bool resetPending = false;
+  // The link's long waiting time before the next cycle reconnects.
+  int reconnectIntervalMs = 0;
+};
+
 class RequestLayer {
  public:
-  RequestLayer(LinkState& state, ControlModel& controls, DebugOutput& debug, Dialogs& dialogs, Sleeper& sleeper);
+  using CommErrorObserver = std::function<void(const CommErrorEvent& event)>;
+
+  RequestLayer(LinkState& state, Sleeper& sleeper, TextSink debug = {});
+
+  void setDebugOutput(TextSink debug) { debug_ = std::move(debug); }
+  // Shows an error message box (the caption is the program's).
+  void setShowError(TextSink showError) { showError_ = std::move(showError); }
+  // Observers run in the order added, after the link's state was cleared; each must stay valid
+  // as long as requests are made.
+  void addCommErrorObserver(CommErrorObserver observer) { commErrorObservers_.push_back(std::move(observer)); }
 
   // The links the request layer routes to; either may be absent (requests then fail).
   void setUsbLink(FrameLink* link) { usbLink_ = link; }
@@ -44,19 +67,24 @@ class RequestLayer {
   std::uint8_t Service_Set(std::uint8_t address, std::uint32_t length, const char* payload);
   bool Control_Query(std::uint8_t address, std::uint32_t length, const char* payload);
   std::uint8_t Control_Set(std::uint8_t address, std::uint32_t length, const char* payload);
-  // Control frames while "Disable Service Communication" is checked, else service frames.
+  // Control frames while service communication is disabled (the link state's choice), else
+  // service frames.
   bool ZR_Query(std::uint8_t address, std::uint32_t length, const char* payload);
   std::uint8_t ZR_Set(std::uint8_t address, std::uint32_t length, const char* payload);
   bool BL_Query(std::uint8_t address, std::uint32_t length, const char* payload);
 
   void CommSetTimeout(int mode);
   void CommError();
+  // The controller did not come back from its reset in time: the reset is no longer pending
+  // and the link is dropped and reported as any broken link is.
+  void abandonReset();
+  // Forgets every stored and half-assembled message, for a link that was just opened or taken
+  // over: nothing the previous link left may answer the new link's requests.
+  void clearReception();
 
   ReceivedMessageStore& store() { return store_; }
-  FrameReceiver& receiver() { return receiver_; }
   const char* USB_FrameData() const { return store_.USB_FrameData.data(); }
   LinkState& state() { return state_; }
-  DebugOutput& debug() { return debug_; }
 
  private:
   bool _Query(char start, std::uint32_t length, const char* payload);
@@ -75,14 +103,22 @@ class RequestLayer {
   // Consumes a stored acknowledgement; true when it acknowledges this request.
   bool matchingAcknowledgement(std::uint16_t sequence, std::uint8_t address, std::uint16_t crc);
   bool replyIsErrorAnswer();
-  void ResetGraphicalElementsUponComError();
-  bool serviceCommunicationDisabled() const;
+  // The frame of a request, or nothing (with a debug line) when the payload is too long.
+  std::optional<RequestFrame> buildFrame(char start, std::uint8_t address, std::uint32_t length, const char* payload,
+                                         std::uint16_t sequence);
+  // A set accepts only the acknowledgement of its own frame, and the receiver keeps no second
+  // one while one is stored: a stray one stored earlier would make it drop the real one.
+  void dropStoredAcknowledgement() { store_.USB_AckReceived = false; }
+  void debug(const QString& line) const;
+  // Clears the connection levels and closes the selected link unless it is kept open.
+  void dropConnection(bool keepLinkOpen);
+  void notifyCommError(bool resetPending);
 
   LinkState& state_;
-  ControlModel& controls_;
-  DebugOutput& debug_;
-  Dialogs& dialogs_;
   Sleeper& sleeper_;
+  TextSink debug_;
+  TextSink showError_;
+  std::vector<CommErrorObserver> commErrorObservers_;
   ReceivedMessageStore store_;
   FrameReceiver receiver_{store_};
   FrameLink* usbLink_ = nullptr;

@@ -1,18 +1,18 @@
 #pragma once
-// The controls, state and parts the links and the connection manager work with, wired as the
-// window wires them; and a scripted controller that answers identification, version and
-// branch queries.
+// The state and parts the links and the connection manager work with, wired as the window
+// wires them, with a view that records what the window would show; and a scripted controller
+// that answers identification, version and branch queries.
 
 #include <QString>
+#include <QStringList>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
-#include "controls/control_model.h"
-#include "controls/debug_output.h"
-#include "controls/scripted_dialogs.h"
 #include "link/connection_manager.h"
+#include "link/connection_view.h"
 #include "link/ethernet_link.h"
 #include "link/link_state.h"
 #include "link/request_layer.h"
@@ -22,8 +22,34 @@
 
 namespace vkc::testing {
 
-// Creates the controls the link code uses, with their design values.
-void addLinkControls(ControlModel& controls);
+// Keeps the latest of everything the connection manager shows.
+struct RecordingView : ConnectionView {
+  void showStatus(const QString& text) override {
+    status = text;
+    statusHistory.push_back(text);
+  }
+  void showPanel(PanelState state) override { panel = state; }
+  void setCycleInterval(int ms) override { interval = ms; }
+  void setCycleEnabled(bool enabled) override { cycleEnabled = enabled; }
+  void showFirmware(const QString& shownVersion, const QString& shownBuild) override {
+    version = shownVersion;
+    build = shownBuild;
+  }
+  void showBranchId(const QString& shownBranch) override { branch = shownBranch; }
+  void showSelection(const LinkSelection& shown) override { selection = shown; }
+  void refreshTitle() override { ++titleRefreshes; }
+
+  QString status;
+  std::vector<QString> statusHistory;
+  std::optional<PanelState> panel;
+  int interval = 0;
+  bool cycleEnabled = false;
+  QString version;
+  QString build;
+  QString branch;
+  LinkSelection selection;
+  int titleRefreshes = 0;
+};
 
 // A controller behind a fake device or a test socket: answers "?IF", "?VI", "?BI" to its own
 // address; records the speeds asked for with "CS".
@@ -51,16 +77,20 @@ struct LinkFixture {
   // Runs `steps` USB (or Ethernet) steps.
   void usbSteps(int steps);
   void ethSteps(int steps);
-  QString status() const { return controls[QStringLiteral("label_status")].text(); }
-  QColor panel() const { return controls[QStringLiteral("panel_connect")].backColor(); }
-  int interval() const { return controls[QStringLiteral("timer_com")].value(); }
-  QString debugText() const { return controls[QStringLiteral("textBox_debug")].text(); }
+  QString status() const { return view.status; }
+  std::optional<PanelState> panel() const { return view.panel; }
+  int interval() const { return view.interval; }
+  // Every debug line so far, each ended by a line break.
+  QString debugText() const;
+  // Hands `settings` to the manager, as the window does whenever the user changes them.
+  void applySettings() { manager.setSettings(settings); }
+  // Chooses link, host and address and takes them over, as "Set and Reconnect" does.
   void selectLink(const QString& link, const QString& host = {}, const QString& address = {});
 
-  ControlModel controls;
+  ConnectionSettings settings;
+  RecordingView view;
+  QStringList debugLines;
   LinkState state;
-  DebugOutput debug{controls};
-  ScriptedDialogs dialogs;
   CountingSleeper sleeper;
   ThreadSleeper realSleeper;
   Sleeper& pauses;
@@ -70,7 +100,6 @@ struct LinkFixture {
   EthernetLink ethernet;
   ConnectionManager manager;
   int initialiseRuns = 0;
-  int titleChanges = 0;
 };
 
 }  // namespace vkc::testing

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include "controls/colors.h"
 #include "tests/connection/link_fixture.h"
 
 namespace vkc::testing {
@@ -29,16 +28,16 @@ TEST(LinkSelection, TakesOverLinkHostAndAddress) {
     LinkFixture f;
     f.selectLink(c.link, c.host, c.addressText);
     EXPECT_EQ(f.state.ServiceSWAddress, c.address) << c.addressText;
-    EXPECT_EQ(f.controls["label_DeviceAddressForServiceCom"].text(), QString::number(c.address));
+    EXPECT_EQ(f.view.selection.address, QString::number(c.address));
     EXPECT_EQ(f.state.ConETH, QString(c.link) == "Ethernet");
-    EXPECT_EQ(f.controls["label_ServiceSoftware_Connection"].text(), c.link);
-    EXPECT_EQ(f.controls["label_Ethernet_IP"].text(), c.host);
-    EXPECT_EQ(f.controls["textBox_ApplicationArguments"].text(), c.arguments);
+    EXPECT_EQ(f.view.selection.link, c.link);
+    EXPECT_EQ(f.view.selection.host, c.host);
+    EXPECT_EQ(f.view.selection.arguments, c.arguments);
     EXPECT_EQ(f.status(), c.status);
-    EXPECT_EQ(f.panel(), colors::kRed);
+    EXPECT_EQ(f.panel(), PanelState::Searching);
     EXPECT_EQ(f.interval(), 500);
-    EXPECT_TRUE(f.controls["timer_com"].enabled());
-    EXPECT_EQ(f.titleChanges, 1);
+    EXPECT_TRUE(f.view.cycleEnabled);
+    EXPECT_EQ(f.view.titleRefreshes, 1);
   }
 }
 
@@ -48,7 +47,7 @@ TEST(LinkSelection, AddressThatIsNotAWholeNumberKeepsThePreviousOne) {
   for (const char* text : {"abc", "3.5", "7x", "99999999999999999999999"}) {
     f.selectLink("USB", "", text);
     EXPECT_EQ(f.state.ServiceSWAddress, 7) << text;
-    EXPECT_EQ(f.controls["label_DeviceAddressForServiceCom"].text(), "7");
+    EXPECT_EQ(f.view.selection.address, "7");
     EXPECT_TRUE(f.status().startsWith("Scanning USB: ..."));
     EXPECT_TRUE(f.status().contains(QStringLiteral("Device address \"%1\" is not a whole number; address 7 kept.").arg(text)))
         << f.status().toStdString();

@@ -18,7 +18,6 @@
 #include <thread>
 
 #include "app/form1.h"
-#include "controls/colors.h"
 #include "link/serial_port_ftdi.h"
 #include "sim/serial_link.h"
 #include "tests/connection/link_fixture.h"
@@ -88,6 +87,28 @@ TEST(SerialPortScan, NoSysfsAndNoExtraPortsMakesTheDriverUnusable) {
   SerialPortFtdi driver({}, "/nonexistent/class/tty");
   std::uint32_t count = 0;
   EXPECT_EQ(driver.FT_CreateDeviceInfoList(&count), kFtDriverUnavailable);
+}
+
+// The driver's notes reach the connection manager as the window routes them.
+TEST(SerialPortConnection, TheReasonAPortWillNotOpenReachesTheStatusLine) {
+  QTemporaryDir dir;
+  const std::string path = (fs::path(dir.path().toStdString()) / "not-a-tty").string();
+  writeFile(path, "");
+  ExtraPorts variable(path);
+  QTemporaryDir emptySysfs;
+  LinkFixture* fixture = nullptr;
+  SerialPortFtdi driver([&fixture](const QString& note) { fixture->manager.usbDriverNote(note); },
+                        emptySysfs.path().toStdString());
+  LinkFixture f{EthernetLink::kControllerPort, &driver};
+  fixture = &f;
+  const QString reason = QStringLiteral("USB: %1 is not a serial port").arg(QString::fromStdString(path));
+  f.usbSteps(2);
+  EXPECT_EQ(f.status(), QStringLiteral("Scanning USB: 1/1 Device not free   ") + reason);
+  f.usbSteps(1);
+  // It stays in view through the long wait before the next scan.
+  EXPECT_EQ(f.status(), QStringLiteral("No compatible device free   ") + reason);
+  EXPECT_EQ(f.panel(), PanelState::Searching);
+  EXPECT_EQ(f.interval(), 2000);
 }
 
 // A pseudo-terminal pair standing in for a converter; the test holds the other end.
@@ -215,10 +236,10 @@ struct SimOverPty : ::testing::Test {
 TEST_F(SimOverPty, ScansOpensIdentifiesChangesSpeedAndRecoversAfterAReboot) {
   ASSERT_TRUE(started);
   ASSERT_TRUE(stepUntil([&] { return f.status() == "Connected"; })) << f.status().toStdString();
-  EXPECT_EQ(f.panel(), colors::kLime);
+  EXPECT_EQ(f.panel(), PanelState::Connected);
   EXPECT_TRUE(f.debugText().contains("Scanning USB: 1/1 Current Device 4471-VKC SW G01        OK"));
   EXPECT_EQ(server.appliedSpeed(), 1000000u);
-  EXPECT_EQ(f.controls["label_uc_Version"].tag(), QLocale().toString(5.12, 'f', 2));
+  EXPECT_EQ(f.view.version, QLocale().toString(5.12, 'f', 2));
   // Requests go through at the high speed.
   EXPECT_FALSE(f.requests.Service_Query(0, 3, "?VI"));
 

@@ -3,11 +3,8 @@
 
 #include <gtest/gtest.h>
 
-#include <QObject>
-
 #include <thread>
 
-#include "controls/colors.h"
 #include "sim/tcp_server.h"
 #include "tests/connection/link_fixture.h"
 
@@ -25,8 +22,6 @@ struct SimSession {
     std::string error;
     ASSERT_TRUE(server.start(0, "127.0.0.1", &error)) << error;
     f = std::make_unique<LinkFixture>(server.port());
-    QObject::connect(&f->controls["label_status"], &Control::changed,
-                     [this] { statusHistory.push_back(f->status()); });
     f->selectLink("Ethernet", "127.0.0.1");
   }
   // Steps the Ethernet machine until `done` holds (at most `steps` steps).
@@ -44,9 +39,10 @@ struct SimSession {
     return server.withController([](sim::Controller& c) { return c.requestCount(); });
   }
 
+  std::vector<QString>& statusHistory() { return f->view.statusHistory; }
+
   sim::TcpServer server;
   std::unique_ptr<LinkFixture> f;
-  std::vector<QString> statusHistory;
 };
 
 struct SimOverTcp : ::testing::Test, SimSession {};
@@ -56,15 +52,15 @@ TEST_F(SimOverTcp, SupportedVersionsGetTheFullConnection) {
     SimSession run;
     run.start(version);
     ASSERT_TRUE(run.connected()) << version << " " << run.f->status().toStdString();
-    EXPECT_EQ(run.f->panel(), colors::kLime);
+    EXPECT_EQ(run.f->panel(), PanelState::Connected);
     EXPECT_EQ(run.f->manager.ethernetState(), Manager::kEthConnected);
     EXPECT_TRUE(run.f->state.gbServiceComOK && run.f->state.gbBootloaderComOK);
     EXPECT_FALSE(run.f->state.gbWrongVersionConnected);
     EXPECT_EQ(run.f->initialiseRuns, 1);
     EXPECT_EQ(run.f->state.ETH_QueryTimeout, 3000u);
     EXPECT_EQ(run.f->interval(), 100);
-    EXPECT_NE(std::find(run.statusHistory.begin(), run.statusHistory.end(), "Device DataLink connected"),
-              run.statusHistory.end());
+    EXPECT_NE(std::find(run.statusHistory().begin(), run.statusHistory().end(), "Device DataLink connected"),
+              run.statusHistory().end());
     // Once connected the machine only watches the levels.
     const auto seen = run.requestsSeen();
     run.f->ethSteps(3);
@@ -81,7 +77,7 @@ TEST_F(SimOverTcp, OldButUpdatableVersionsGetTheUpdateOnlyConnection) {
                                                  "Firmware by using this Software or use an older Service Software "
                                                  "version!",
                                                  version / 100.0));
-    EXPECT_EQ(run.f->panel(), colors::kOrange);
+    EXPECT_EQ(run.f->panel(), PanelState::UpdateOnly);
     EXPECT_TRUE(run.f->state.gbBootloaderComOK);
     EXPECT_FALSE(run.f->state.gbServiceComOK);
     EXPECT_EQ(run.f->initialiseRuns, 0);
@@ -101,14 +97,14 @@ TEST_F(SimOverTcp, UnsuitableVersionsAreRefusedAndAskedAgain) {
     SimSession run;
     run.start(c.version);
     ASSERT_TRUE(run.stepUntil([&] { return run.f->status() == c.text; })) << run.f->status().toStdString();
-    EXPECT_EQ(run.f->panel(), colors::kBlack);
+    EXPECT_EQ(run.f->panel(), PanelState::Unusable);
     EXPECT_EQ(run.f->manager.ethernetState(), Manager::kEthVersion);
     EXPECT_FALSE(run.f->state.gbBootloaderComOK || run.f->state.gbServiceComOK);
     const auto seen = run.requestsSeen();
     run.f->ethSteps(2);
     EXPECT_EQ(run.requestsSeen(), seen + 2);
     EXPECT_EQ(run.f->status(), c.text);
-    EXPECT_EQ(run.f->panel(), colors::kBlack);
+    EXPECT_EQ(run.f->panel(), PanelState::Unusable);
   }
 }
 
@@ -117,7 +113,7 @@ TEST_F(SimOverTcp, WrongIdentificationIsShownAndAskedAgain) {
   const QString expected = QStringLiteral(
       "The Firmware Identification String is not correct! 4471-VKC SW G02      | Expected: 4471-VKC SW G01     ");
   ASSERT_TRUE(stepUntil([&] { return f->status() == expected; })) << f->status().toStdString();
-  EXPECT_EQ(f->panel(), colors::kBlack);
+  EXPECT_EQ(f->panel(), PanelState::Unusable);
   EXPECT_EQ(f->manager.ethernetState(), Manager::kEthIdentify);
   const auto seen = requestsSeen();
   f->ethSteps(1);
@@ -127,11 +123,11 @@ TEST_F(SimOverTcp, WrongIdentificationIsShownAndAskedAgain) {
 
 TEST_F(SimOverTcp, ServiceCommunicationSwitchedOffConnectsWithoutAskingTheController) {
   start(512);
-  f->controls["checkBox_DisableSericeCom"].setChecked(true);
+  f->state.serviceComDisabled = true;
   ASSERT_TRUE(stepUntil([this] { return f->manager.ethernetState() == Manager::kEthConnected; }))
       << f->status().toStdString();
   EXPECT_EQ(f->status(), "Connected: Serice functions disabled!");
-  EXPECT_EQ(f->panel(), colors::kLime);
+  EXPECT_EQ(f->panel(), PanelState::Connected);
   EXPECT_TRUE(f->state.gbServiceComOK && f->state.gbBootloaderComOK);
   EXPECT_EQ(requestsSeen(), 0u);
   EXPECT_EQ(f->initialiseRuns, 0);
@@ -143,7 +139,7 @@ TEST_F(SimOverTcp, ControllerThatStopsAnsweringIsDroppedAndReconnectedWhenItAnsw
   server.withController([](sim::Controller& c) { c.faults().dropProbability = 1.0; });
   EXPECT_TRUE(f->requests.Service_Query(0, 3, "?VI"));
   EXPECT_EQ(f->status(), "Communication error with Device");
-  EXPECT_EQ(f->panel(), colors::kRed);
+  EXPECT_EQ(f->panel(), PanelState::Searching);
   EXPECT_EQ(f->interval(), 2000);
   EXPECT_FALSE(f->state.FTDI_Connected);
   EXPECT_FALSE(f->ethernet.hasSocket());
@@ -159,7 +155,7 @@ TEST_F(SimOverTcp, ControllerThatStopsAnsweringIsDroppedAndReconnectedWhenItAnsw
 TEST_F(SimOverTcp, ResetIdentifiesTheControllerAgainWithoutAnErrorMessage) {
   start(512);
   ASSERT_TRUE(connected());
-  statusHistory.clear();
+  statusHistory().clear();
   // What the reset request of the cycle does.
   f->state.SeSoTCP_ResetIsPending = true;
   f->requests.CommSetTimeout(STimeout_Short);
@@ -172,7 +168,38 @@ TEST_F(SimOverTcp, ResetIdentifiesTheControllerAgainWithoutAnErrorMessage) {
   EXPECT_EQ(f->status(), "Connected");
   EXPECT_FALSE(f->state.SeSoTCP_ResetIsPending);
   EXPECT_EQ(f->initialiseRuns, 2);
-  for (const QString& status : statusHistory) EXPECT_NE(status, "Communication error with Device");
+  for (const QString& status : statusHistory()) EXPECT_NE(status, "Communication error with Device");
+}
+
+TEST_F(SimOverTcp, ResetWhoseControllerNeverComesBackIsReportedAsALostLink) {
+  start(512);
+  ASSERT_TRUE(connected());
+  f->state.SeSoTCP_ResetIsPending = true;
+  f->requests.CommSetTimeout(STimeout_Short);
+  ASSERT_EQ(f->requests.Service_Set(0, 2, "RS"), kSetSuccess);
+  server.stop();
+  if (f->requests.Service_Query(0, 3, "?DS")) f->requests.CommError();
+  EXPECT_EQ(f->status(), "Connected");  // expected back for a while
+  // One step leaves the connected state; each refused attempt then takes one start and eleven checks.
+  const int attemptSteps = 12;
+  f->ethSteps(1 + static_cast<int>(Manager::kTriesAfterReset) * attemptSteps);
+  EXPECT_EQ(f->status(), "Connected");
+  EXPECT_TRUE(f->state.SeSoTCP_ResetIsPending);
+  f->ethSteps(1);
+  EXPECT_EQ(f->status(), "Communication error with Device");
+  EXPECT_EQ(f->panel(), PanelState::Searching);
+  EXPECT_EQ(f->interval(), 2000);
+  EXPECT_FALSE(f->state.SeSoTCP_ResetIsPending);
+  EXPECT_FALSE(f->state.gbServiceComOK || f->state.gbBootloaderComOK);
+  // It goes on trying, as after any lost link.
+  EXPECT_EQ(f->manager.ethernetState(), Manager::kEthWaitConnection);
+}
+
+TEST_F(SimOverTcp, TakingTheConnectionOverForgetsWhatThePreviousOneLeft) {
+  start(512);
+  f->requests.store().USB_AckReceived = true;
+  ASSERT_TRUE(connected());
+  EXPECT_FALSE(f->requests.store().USB_AckReceived);
 }
 
 }  // namespace

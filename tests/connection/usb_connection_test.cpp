@@ -4,8 +4,6 @@
 
 #include <QLocale>
 
-#include "controls/colors.h"
-#include "link/set_address_broadcast.h"
 #include "tests/connection/link_fixture.h"
 
 namespace vkc::testing {
@@ -47,17 +45,15 @@ TEST_F(UsbConnection, OpensWithTheDriverCallsInOrderAndConnects) {
   f.usbSteps(2);
   EXPECT_EQ(f.manager.usbState(), Manager::kUsbConnected);
   EXPECT_EQ(f.status(), "Connected");
-  EXPECT_EQ(f.panel(), colors::kLime);
+  EXPECT_EQ(f.panel(), PanelState::Connected);
   EXPECT_TRUE(f.state.gbServiceComOK);
   EXPECT_TRUE(f.state.gbBootloaderComOK);
   EXPECT_EQ(f.initialiseRuns, 1);
-  EXPECT_TRUE(f.controls["button_ExportConfig"].enabled());
-  EXPECT_TRUE(f.controls["button_create_zrparFile"].enabled());
   // The speed change went out as a broadcast, then the port followed it.
   EXPECT_EQ(controller.speedChanges, std::vector<std::uint32_t>{1000000});
   EXPECT_EQ(f.ftdi.callsStartingWith("FT_SetBaudRate").back(), "FT_SetBaudRate(1000000)");
-  EXPECT_EQ(f.controls["label_uc_Version"].text(), QLocale().toString(5.12, 'f', 2));
-  EXPECT_EQ(f.controls["label_uc_BuildNumber"].tag(), "34");
+  EXPECT_EQ(f.view.version, QLocale().toString(5.12, 'f', 2));
+  EXPECT_EQ(f.view.build, "34");
   EXPECT_EQ(f.state.FTDI_NrOfTries, 3u);
   EXPECT_EQ(f.state.FTDI_QueryTimeout, 300u);
 }
@@ -83,7 +79,7 @@ TEST_F(UsbConnection, AllDevicesBusyEndsTheScanAndStartsAgainAfterTheLongWait) {
   f.ftdi.addDevice({}, true);
   f.usbSteps(5);  // scan, open 1, next, open 2, next
   EXPECT_EQ(f.status(), "No compatible device free");
-  EXPECT_EQ(f.panel(), colors::kRed);
+  EXPECT_EQ(f.panel(), PanelState::Searching);
   EXPECT_EQ(f.interval(), 2000);
   EXPECT_EQ(f.manager.usbState(), Manager::kUsbScan);
   f.usbSteps(1);
@@ -132,7 +128,7 @@ TEST_F(UsbConnection, ScanFailuresAreReportedAndRetriedAfterTheLongWait) {
     for (int i = 0; i < c.devices; ++i) fixture.ftdi.addDevice();
     fixture.usbSteps(2);
     EXPECT_EQ(fixture.status(), c.status);
-    EXPECT_EQ(fixture.panel(), colors::kRed) << c.status;
+    EXPECT_EQ(fixture.panel(), PanelState::Searching) << c.status;
     EXPECT_EQ(fixture.interval(), 2000) << c.status;
     EXPECT_EQ(fixture.manager.usbState(), Manager::kUsbScan) << c.status;
     EXPECT_TRUE(fixture.ftdi.callsStartingWith("FT_Open").empty()) << c.status;
@@ -153,7 +149,7 @@ TEST_F(UsbConnection, MoreDevicesThanTheListHoldsOnlyTriesTheFirstHundred) {
 TEST_F(UsbConnection, VersionWindowDecidesTheConnectionLevel) {
   struct Case {
     std::uint16_t version;
-    QColor panel;
+    PanelState panel;
     const char* status;
     std::int32_t stateAfter;
     bool service;
@@ -167,12 +163,12 @@ TEST_F(UsbConnection, VersionWindowDecidesTheConnectionLevel) {
   const char* oldText = "The Device Firmware V %1 is too old. Please use an older Service Software version!";
   const char* newText = "The Device Firmware V %1 is too new. Please use an newer Service Software version!";
   const Case cases[] = {
-      {510, colors::kLime, "Connected", Manager::kUsbConnected, true, true, false, true},
-      {519, colors::kLime, "Connected", Manager::kUsbConnected, true, true, false, true},
-      {509, colors::kOrange, updateText, Manager::kUsbUpdateOnly, false, true, true, true},
-      {70, colors::kOrange, updateText, Manager::kUsbUpdateOnly, false, true, true, true},
-      {69, colors::kBlack, oldText, Manager::kUsbVersion, false, false, true, false},
-      {520, colors::kBlack, newText, Manager::kUsbVersion, false, false, true, false},
+      {510, PanelState::Connected, "Connected", Manager::kUsbConnected, true, true, false, true},
+      {519, PanelState::Connected, "Connected", Manager::kUsbConnected, true, true, false, true},
+      {509, PanelState::UpdateOnly, updateText, Manager::kUsbUpdateOnly, false, true, true, true},
+      {70, PanelState::UpdateOnly, updateText, Manager::kUsbUpdateOnly, false, true, true, true},
+      {69, PanelState::Unusable, oldText, Manager::kUsbVersion, false, false, true, false},
+      {520, PanelState::Unusable, newText, Manager::kUsbVersion, false, false, true, false},
   };
   for (const Case& c : cases) {
     LinkFixture fixture;
@@ -197,14 +193,15 @@ TEST_F(UsbConnection, VersionWindowDecidesTheConnectionLevel) {
       fixture.usbSteps(1);
       EXPECT_EQ(device.payloads.size(), asked + 1);
       EXPECT_EQ(device.payloads.back(), "?VI");
-      EXPECT_EQ(fixture.panel(), colors::kBlack);
+      EXPECT_EQ(fixture.panel(), PanelState::Unusable);
     }
   }
 }
 
 TEST_F(UsbConnection, EqualSpeedsSendNoSpeedChangeAndBadSpeedTextsFallBackToTheDefaults) {
-  f.controls["textBox_InitialComSpeed"].setText("57600");
-  f.controls["textBox_HiComSpeed"].setText("57600");
+  f.settings.initialSpeed = "57600";
+  f.settings.highSpeed = "57600";
+  f.applySettings();
   f.ftdi.addDevice(answeredBy(controller));
   f.usbSteps(4);
   EXPECT_EQ(f.status(), "Connected");
@@ -213,8 +210,9 @@ TEST_F(UsbConnection, EqualSpeedsSendNoSpeedChangeAndBadSpeedTextsFallBackToTheD
 
   LinkFixture other;
   ScriptedController device;
-  other.controls["textBox_InitialComSpeed"].setText("fast");
-  other.controls["textBox_HiComSpeed"].setText("115200");
+  other.settings.initialSpeed = "fast";
+  other.settings.highSpeed = "115200";
+  other.applySettings();
   other.ftdi.addDevice(answeredBy(device));
   other.usbSteps(4);
   EXPECT_EQ(device.speedChanges, std::vector<std::uint32_t>{1000000});
@@ -272,13 +270,12 @@ TEST_F(UsbConnection, BranchIdentifierIsAskedForWithTheStartUpOption) {
   f.ftdi.addDevice(answeredBy(controller));
   f.usbSteps(3);
   EXPECT_EQ(controller.payloads, (std::vector<std::string>{"?BI", "?IF"}));
-  EXPECT_EQ(f.controls["label_ComBranchId"].text(), "4660");
-  EXPECT_EQ(f.controls["label_ComBranchId"].tag(), "4660");
+  EXPECT_EQ(f.view.branch, "4660");
   EXPECT_EQ(f.manager.usbState(), Manager::kUsbVersion);
 }
 
-TEST_F(UsbConnection, CheckBoxesSkipIdentification) {
-  f.controls["checkBox_DisableSericeCom"].setChecked(true);
+TEST_F(UsbConnection, DisabledServiceOrAddressSettingSkipIdentification) {
+  f.state.serviceComDisabled = true;
   f.ftdi.addDevice(answeredBy(controller));
   f.usbSteps(3);
   EXPECT_EQ(f.status(), "Connected: Service functions disabled!");
@@ -289,11 +286,12 @@ TEST_F(UsbConnection, CheckBoxesSkipIdentification) {
   LinkFixture other;
   int addressSteps = 0;
   other.manager.setSetAddressFeature([&] { ++addressSteps; });
-  other.controls["checkBox_Enable_SetAddress"].setChecked(true);
+  other.settings.setAddressMode = true;
+  other.applySettings();
   other.ftdi.addDevice(answeredBy(controller));
   other.usbSteps(5);
   EXPECT_EQ(other.status(), "Connected to FTDI: Service functions disabled! Restart Service SW to re Enable!");
-  EXPECT_EQ(other.panel(), colors::kLime);
+  EXPECT_EQ(other.panel(), PanelState::Connected);
   EXPECT_EQ(other.manager.usbState(), Manager::kUsbSetAddress);
   EXPECT_EQ(addressSteps, 2);
 }
@@ -346,6 +344,24 @@ TEST_F(UsbConnection, ResetKeepsTheDeviceOpenAndIdentifiesAgainWithSixTries) {
   f.usbSteps(1);
   EXPECT_EQ(f.status(), "Connected");
   EXPECT_EQ(f.initialiseRuns, 2);
+}
+
+TEST_F(UsbConnection, OpeningADeviceForgetsWhatThePreviousLinkLeft) {
+  f.ftdi.addDevice(answeredBy(controller));
+  ReceivedMessageStore& store = f.requests.store();
+  store.USB_AckReceived = store.USB_FrameReceived = true;
+  f.usbSteps(2);
+  ASSERT_EQ(f.manager.usbState(), Manager::kUsbIdentify);
+  EXPECT_FALSE(store.USB_AckReceived || store.USB_FrameReceived);
+
+  // The same after a reset, when the device is taken over again at the initial speed.
+  f.usbSteps(2);
+  f.state.SeSoTCP_ResetIsPending = true;
+  f.requests.CommError();
+  store.USB_AckReceived = store.USB_FrameReceived = true;
+  f.usbSteps(1);
+  ASSERT_EQ(f.manager.usbState(), Manager::kUsbIdentify);
+  EXPECT_FALSE(store.USB_AckReceived || store.USB_FrameReceived);
 }
 
 // ---- the USB link itself ----
@@ -410,93 +426,6 @@ TEST_F(OpenUsbLink, SendsEachFrameWithOneWrite) {
   const auto frame = BuildRequestFrame('%', 0, 3, "?VI", 0x1234);
   link.sendFrame(*frame);
   EXPECT_EQ(ftdi.calls, std::vector<std::string>{"FT_Write(%001234?VI9CC7\r)"});
-}
-
-// ---- the set-address broadcast ----
-
-TEST(SetAddressBroadcastTest, ChecksTheFieldsInOrderAndSendsOneUnansweredControlFrameTo255) {
-  struct Case {
-    const char* type;
-    const char* serial;
-    const char* option;
-    const char* address;
-    const char* payload;  // sent, or nullptr when refused
-    const char* error;    // the refusal
-    bool deviceOpen = true;
-  };
-  const char* notANumber = "Please write a decimal number to the fields!";
-  const Case cases[] = {
-      {"5", "1234", "0", "3", "SA00000005000004D20003", nullptr},
-      {" 2147483647", "0", "255", "255 ", "SA7FFFFFFF00000000FFFF", nullptr},
-      {"", "1234", "0", "3", nullptr, notANumber},
-      {"5", "12a4", "0", "3", nullptr, notANumber},
-      {"5", "1234", "0x1", "3", nullptr, notANumber},
-      {"5", "1234", "0", "3.0", nullptr, notANumber},
-      {"2147483648", "1234", "0", "3", nullptr, notANumber},
-      {"5", "1234", "-1", "3", nullptr, notANumber},
-      {"-1", "-1", "256", "256", nullptr, "Device type is <0"},
-      {"5", "-1", "256", "256", nullptr, "Serial Number is <0"},
-      {"5", "1234", "256", "256", nullptr, "Option Field is >255"},
-      {"5", "1234", "255", "256", nullptr, "New Address Field is >255"},
-      // "Set and Reconnect" closed the device: nothing can be sent.
-      {"5", "1234", "0", "3", nullptr, "No USB device is open: the package was not sent.", false},
-  };
-  for (const Case& c : cases) {
-    LinkFixture f;
-    f.ftdi.addDevice();
-    std::uint32_t count = 0;
-    f.usb.createDeviceInfoList(count);
-    ASSERT_EQ(f.usb.open(0, 57600), FT_OK);
-    f.state.FTDI_Connected = c.deviceOpen;
-    for (const char* name : {"textBox_SetAddress_DevType", "textBox_SetAddress_SN", "textBox_SetAddress_Option",
-                             "textBox_SetAddress_NewAddress"}) {
-      f.controls.add(ControlKind::TextBox, QLatin1String(name)).setEnabled(false);
-    }
-    f.controls.add(ControlKind::Button, QStringLiteral("button_SetAddress_Set")).setEnabled(false);
-    f.controls["textBox_SetAddress_DevType"].setText(c.type);
-    f.controls["textBox_SetAddress_SN"].setText(c.serial);
-    f.controls["textBox_SetAddress_Option"].setText(c.option);
-    f.controls["textBox_SetAddress_NewAddress"].setText(c.address);
-    bool clicked = false;
-    SetAddressBroadcast feature(f.controls, f.dialogs, f.state, f.usb, clicked);
-    f.ftdi.calls.clear();
-
-    // Without a click it only offers the inputs.
-    feature.SetAddressFeature();
-    EXPECT_TRUE(f.controls["textBox_SetAddress_NewAddress"].enabled());
-    EXPECT_TRUE(f.controls["button_SetAddress_Set"].enabled());
-    EXPECT_TRUE(f.ftdi.calls.empty());
-    EXPECT_TRUE(f.dialogs.messages().empty());
-
-    clicked = true;
-    const std::uint16_t sequenceBefore = f.state.communicationSequenceNumber;
-    feature.SetAddressFeature();
-    EXPECT_FALSE(clicked);
-    ASSERT_EQ(f.dialogs.messages().size(), 1u) << c.type << "/" << c.serial << "/" << c.option << "/" << c.address;
-    const MessageBoxRequest& shown = f.dialogs.messages().front();
-    EXPECT_EQ(shown.buttons, MessageButtons::OK);
-    if (c.payload) {
-      EXPECT_EQ(shown.text, "Package sent!");
-      EXPECT_EQ(shown.caption, "Set Address");
-      EXPECT_EQ(shown.icon, MessageIcon::Information);
-      // One write, nothing read: a broadcast is not answered.
-      ASSERT_EQ(f.ftdi.calls.size(), 1u);
-      const std::string& call = f.ftdi.calls.front();
-      ASSERT_EQ(call.rfind("FT_Write(", 0), 0u) << call;
-      const SentFrame frame{call.substr(9, call.size() - 10)};
-      EXPECT_EQ(frame.start(), '#');
-      EXPECT_EQ(frame.address(), 255);
-      EXPECT_EQ(frame.payload(), c.payload);
-      EXPECT_EQ(frame.sequence(), static_cast<std::uint16_t>(sequenceBefore + 1));
-      EXPECT_EQ(frame.crc(), CalcCRCOver(frame.bytes.data(), frame.bytes.size() - 5));
-    } else {
-      EXPECT_EQ(shown.text, c.error) << c.type << "/" << c.serial << "/" << c.option << "/" << c.address;
-      EXPECT_EQ(shown.caption, "Set Address Error");
-      EXPECT_EQ(shown.icon, MessageIcon::Error);
-      EXPECT_TRUE(f.ftdi.calls.empty());
-      EXPECT_EQ(f.state.communicationSequenceNumber, sequenceBefore);
-    }
-  }
 }
 
 }  // namespace

@@ -2,10 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include "controls/colors.h"
-#include "controls/control_model.h"
-#include "controls/debug_output.h"
-#include "controls/scripted_dialogs.h"
+#include <QStringList>
+
+#include <vector>
+
 #include "tests/support/scripted_link.h"
 
 namespace vkc {
@@ -17,31 +17,30 @@ using testing::ScriptedLink;
 using testing::SentFrame;
 
 struct RequestLayerFixture : ::testing::Test {
-  ControlModel controls;
   LinkState state;
-  DebugOutput debug{controls};
-  ScriptedDialogs dialogs;
   testing::CountingSleeper sleeper;
-  RequestLayer requests{state, controls, debug, dialogs, sleeper};
+  QStringList debugLines;
+  QStringList errorsShown;
+  std::vector<CommErrorEvent> commErrors;
+  RequestLayer requests{state, sleeper, [this](const QString& line) { debugLines << line; }};
   ScriptedLink usb;
   ScriptedLink ethernet;
 
   RequestLayerFixture() {
-    for (const char* name : {"label_status", "label_Bar_ObjectTemp1", "label_Bar_ObjectTemp2"}) {
-      controls.add(ControlKind::Label, QLatin1String(name));
-    }
-    controls.add(ControlKind::Panel, QStringLiteral("panel_connect"));
-    controls.add(ControlKind::Timer, QStringLiteral("timer_com"));
-    controls.add(ControlKind::CheckBox, QStringLiteral("checkBox_DisableSericeCom"));
-    controls.add(ControlKind::CheckBox, QStringLiteral("checkBox_EnableDebugOutput")).setChecked(true);
-    controls.add(ControlKind::TextBox, QStringLiteral("textBox_debug"));
+    requests.setShowError([this](const QString& text) { errorsShown << text; });
+    requests.addCommErrorObserver([this](const CommErrorEvent& event) { commErrors.push_back(event); });
     requests.setUsbLink(&usb);
     requests.setEthernetLink(&ethernet);
     state.FTDI_Connected = true;
     requests.CommSetTimeout(STimeout_Normal);
   }
 
-  QString debugText() const { return controls[QStringLiteral("textBox_debug")].text(); }
+  // Every debug line so far, each ended by a line break.
+  QString debugText() const {
+    QString text;
+    for (const QString& line : debugLines) text += line + QLatin1Char('\n');
+    return text;
+  }
 };
 
 TEST_F(RequestLayerFixture, EveryRequestFailsAtOnceWithoutALink) {
@@ -61,7 +60,7 @@ TEST_F(RequestLayerFixture, AddressingAndFrameKinds) {
   requests.Service_Query(7, 3, "?VI");   // queries ignore the address argument
   requests.Service_Set(7, 2, "RS");
   requests.Control_Set(255, 2, "CS");    // broadcast
-  controls[QStringLiteral("checkBox_DisableSericeCom")].setChecked(true);
+  state.serviceComDisabled = true;
   requests.BL_Query(0, 3, "?BS");        // firmware update query goes out as a control frame
 
   ASSERT_GE(usb.sent.size(), 4u);
@@ -128,7 +127,7 @@ TEST_F(RequestLayerFixture, UsbSetChecksTheAcknowledgement) {
       {"other crc", 0, 0, 1, "Wrong CRC"},
   };
   for (const auto& c : cases) {
-    controls[QStringLiteral("textBox_debug")].setText({});
+    debugLines.clear();
     usb = ScriptedLink([&c](const SentFrame& f, int) {
       return acknowledgement(static_cast<std::uint8_t>(f.address() + c.addressDelta),
                              static_cast<std::uint16_t>(f.sequence() + c.sequenceDelta),
@@ -177,6 +176,70 @@ TEST_F(RequestLayerFixture, EthernetMakesOneTry) {
   EXPECT_EQ(sleeper.pauses, 0);
 }
 
+TEST_F(RequestLayerFixture, EthernetQueryWithAMismatchedReplyTimesOut) {
+  struct Case {
+    int addressDelta, sequenceDelta;
+    const char* debugLines;
+  };
+  const Case cases[] = {
+      {0, -1, "Wrong Sequence Nr\nQuery Timeout!\n"},
+      {1, 0, "Wrong Address Nr\nQuery Timeout!\n"},
+  };
+  state.ConETH = true;
+  for (const Case& c : cases) {
+    debugLines.clear();
+    ethernet = ScriptedLink([&c](const SentFrame& f, int) {
+      return replyFrame(static_cast<std::uint8_t>(f.address() + c.addressDelta),
+                        static_cast<std::uint16_t>(f.sequence() + c.sequenceDelta), "02000035");
+    });
+    EXPECT_TRUE(requests.Service_Query(0, 3, "?VI"));
+    EXPECT_EQ(debugText(), c.debugLines);
+  }
+}
+
+TEST_F(RequestLayerFixture, PayloadOverTheFrameLimitIsRefusedWithADebugLine) {
+  const std::string longest(kMaxPayloadLength, 'A');
+  const std::string tooLong(kMaxPayloadLength + 1, 'A');
+  for (bool overEthernet : {false, true}) {
+    state.ConETH = overEthernet;
+    ScriptedLink& link = overEthernet ? ethernet : usb;
+    link = ScriptedLink([](const SentFrame& f, int) { return acknowledgement(f.address(), f.sequence(), f.crc()); });
+    debugLines.clear();
+    EXPECT_TRUE(requests.Service_Query(0, static_cast<std::uint32_t>(tooLong.size()), tooLong.data()));
+    EXPECT_EQ(requests.Service_Set(0, static_cast<std::uint32_t>(tooLong.size()), tooLong.data()), kSetFailure);
+    EXPECT_TRUE(link.sent.empty());
+    EXPECT_EQ(debugLines, QStringList(2, QStringLiteral("Payload of 588 characters refused: a frame carries at most 587")));
+    EXPECT_EQ(requests.Service_Set(0, static_cast<std::uint32_t>(longest.size()), longest.data()), kSetSuccess);
+    EXPECT_EQ(link.sent.size(), 1u);
+  }
+}
+
+// A stray acknowledgement arrives while a query waits: the query leaves it stored, and the
+// receiver keeps no second acknowledgement while one is stored.
+TEST_F(RequestLayerFixture, AStrayAcknowledgementStoredDuringAQueryDoesNotCostTheNextSet) {
+  const auto answer = [](const SentFrame& f, int) {
+    const std::string stray = acknowledgement(f.address(), static_cast<std::uint16_t>(f.sequence() + 7), 0x1234);
+    return f.payload() == "?VI" ? stray + replyFrame(f.address(), f.sequence(), "02000035")
+                                : acknowledgement(f.address(), f.sequence(), f.crc());
+  };
+  usb = ScriptedLink(answer);
+  EXPECT_FALSE(requests.Service_Query(0, 3, "?VI"));
+  ASSERT_TRUE(requests.store().USB_AckReceived);
+  EXPECT_EQ(requests.Service_Set(0, 2, "RS"), kSetSuccess);
+  EXPECT_EQ(usb.sent.size(), 2u);  // no second try of the set
+  EXPECT_FALSE(debugText().contains(QStringLiteral("Set Timeout!")));
+
+  // On Ethernet the stray acknowledgement completes the query's read, and the set has one try.
+  state.ConETH = true;
+  ethernet = ScriptedLink([](const SentFrame& f, int) {
+    return f.payload() == "?VI" ? acknowledgement(f.address(), static_cast<std::uint16_t>(f.sequence() + 7), 0x1234)
+                                : acknowledgement(f.address(), f.sequence(), f.crc());
+  });
+  EXPECT_TRUE(requests.Service_Query(0, 3, "?VI"));
+  ASSERT_TRUE(requests.store().USB_AckReceived);
+  EXPECT_EQ(requests.Service_Set(0, 2, "RS"), kSetSuccess);
+}
+
 TEST_F(RequestLayerFixture, SequenceNumberAdvancesOncePerRequestAndWraps) {
   state.communicationSequenceNumber = 0xFFFF;
   usb = ScriptedLink([](const SentFrame& f, int) { return acknowledgement(f.address(), f.sequence(), f.crc()); });
@@ -188,28 +251,41 @@ TEST_F(RequestLayerFixture, SequenceNumberAdvancesOncePerRequestAndWraps) {
 
 TEST_F(RequestLayerFixture, CommErrorDropsTheLinkOnce) {
   state.gbServiceComOK = state.gbBootloaderComOK = state.gbWrongVersionConnected = true;
-  controls[QStringLiteral("label_Bar_ObjectTemp1")].setBackColor(colors::kLime);
   requests.CommError();
   EXPECT_FALSE(state.FTDI_Connected || state.gbServiceComOK || state.gbBootloaderComOK ||
                state.gbWrongVersionConnected);
-  EXPECT_EQ(controls[QStringLiteral("label_status")].text(), QStringLiteral("Communication error with Device"));
-  EXPECT_EQ(controls[QStringLiteral("panel_connect")].backColor(), colors::kRed);
-  EXPECT_FALSE(controls[QStringLiteral("label_Bar_ObjectTemp1")].backColor().isValid());
-  EXPECT_EQ(controls[QStringLiteral("timer_com")].value(), 2000);
+  ASSERT_EQ(commErrors.size(), 1u);
+  EXPECT_FALSE(commErrors[0].resetPending);
+  EXPECT_EQ(commErrors[0].reconnectIntervalMs, 2000);
   EXPECT_EQ(usb.closeCount, 1);
   requests.CommError();
   EXPECT_EQ(usb.closeCount, 1);
+  EXPECT_EQ(commErrors.size(), 1u);
+
+  state.FTDI_Connected = true;
+  state.SeSoTCP_NoUSBDelay = true;
+  requests.CommError();
+  ASSERT_EQ(commErrors.size(), 2u);
+  EXPECT_EQ(commErrors[1].reconnectIntervalMs, 1);
 }
 
-TEST_F(RequestLayerFixture, CommErrorWhileResetPendingKeepsLinkAndStatus) {
+TEST_F(RequestLayerFixture, CommErrorWhileResetPendingKeepsTheLinkOpen) {
   state.SeSoTCP_ResetIsPending = true;
   state.gbServiceComOK = true;
-  controls[QStringLiteral("label_status")].setText(QStringLiteral("Connected"));
   requests.CommError();
   EXPECT_FALSE(state.gbServiceComOK);
   EXPECT_FALSE(state.FTDI_Connected);
-  EXPECT_EQ(controls[QStringLiteral("label_status")].text(), QStringLiteral("Connected"));
+  EXPECT_TRUE(state.SeSoTCP_ResetIsPending);
+  ASSERT_EQ(commErrors.size(), 1u);
+  EXPECT_TRUE(commErrors[0].resetPending);
   EXPECT_EQ(usb.closeCount, 0);
+
+  // Given up: the link is dropped and reported as any broken link.
+  requests.abandonReset();
+  EXPECT_FALSE(state.SeSoTCP_ResetIsPending);
+  EXPECT_EQ(usb.closeCount, 1);
+  ASSERT_EQ(commErrors.size(), 2u);
+  EXPECT_FALSE(commErrors[1].resetPending);
 }
 
 TEST_F(RequestLayerFixture, TimeoutModes) {
@@ -225,24 +301,7 @@ TEST_F(RequestLayerFixture, TimeoutModes) {
   }
   requests.CommSetTimeout(7);
   EXPECT_EQ(state.FTDI_QueryTimeout, 1000u);
-  ASSERT_EQ(dialogs.messages().size(), 1u);
-  EXPECT_EQ(dialogs.messages()[0].text, QStringLiteral("CommSetTimeout: unexpected case!"));
-  EXPECT_EQ(dialogs.messages()[0].icon, MessageIcon::Error);
-}
-
-TEST(DebugOutputTest, WritesOnlyWhenEnabledAndKeepsTheNewestLines) {
-  ControlModel controls;
-  Control& enable = controls.add(ControlKind::CheckBox, QStringLiteral("checkBox_EnableDebugOutput"));
-  Control& box = controls.add(ControlKind::TextBox, QStringLiteral("textBox_debug"));
-  DebugOutput debug(controls);
-  debug.DebugMsg(QStringLiteral("hidden"));
-  EXPECT_TRUE(box.text().isEmpty());
-  enable.setChecked(true);
-  for (int i = 0; i < DebugOutput::kMaxLines + 10; ++i) debug.DebugMsg(QString::number(i));
-  const QStringList lines = box.text().split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-  EXPECT_LE(lines.size(), DebugOutput::kMaxLines);
-  EXPECT_EQ(lines.back(), QString::number(DebugOutput::kMaxLines + 9));
-  EXPECT_EQ(lines.front().toInt() + lines.size() - 1, DebugOutput::kMaxLines + 9);  // contiguous, newest kept
+  EXPECT_EQ(errorsShown, QStringList{QStringLiteral("CommSetTimeout: unexpected case!")});
 }
 
 }  // namespace
