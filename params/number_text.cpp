@@ -59,6 +59,8 @@ QString NumberText::showFloat(float value, int decimals) const {
 
 QString NumberText::integer(std::int64_t value) const { return locale_.toString(static_cast<qlonglong>(value)); }
 
+QString NumberText::formatE(double value) { return QString::asprintf("%E", value); }
+
 std::optional<double> NumberText::toDouble(const QString& text) const {
   bool ok = false;
   // A typed "e" counts like the "E" this module writes: some locales (Estonian, Lithuanian,

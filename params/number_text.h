@@ -38,6 +38,9 @@ class NumberText {
   QString show(double value, int decimals) const;
   QString showFloat(float value, int decimals) const;
   QString integer(std::int64_t value) const;
+  // The C format "%E" (1.000000E+00) with "." whatever the locale: it shows raw device words
+  // in lines that separate their fields with ", ".
+  static QString formatE(double value);
 
   // A finite number, else nothing. Leading and trailing blanks and the direction marks of
   // right-to-left locales are allowed; the exponent may be "E" or "e".

@@ -1,6 +1,7 @@
 #include "params/parameter_access.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <string>
 
@@ -29,6 +30,14 @@ std::size_t putZrIdAndInstance(char* out, const char* request, std::uint16_t zrI
   AddUiHex(out + head, zrId);
   AddUcHex(out + head + 4, inst);
   return head + 6;
+}
+
+// The first `count` characters are hexadecimal digits (a shorter text ends at its zero).
+bool hexDigits(const char* text, std::size_t count) {
+  for (std::size_t i = 0; i < count; ++i) {
+    if (!std::isxdigit(static_cast<unsigned char>(text[i]))) return false;
+  }
+  return true;
 }
 
 }  // namespace
@@ -123,11 +132,72 @@ bool ParameterAccess::Big_PAR_Set(std::uint16_t zrId, std::uint8_t inst, const s
   }
 }
 
-bool ParameterAccess::ZR_ValueSet(std::uint16_t zrId, std::uint8_t inst, std::uint32_t value) {
+bool ParameterAccess::zrQuery(ZrChannel channel, const char* payload, std::size_t length, std::size_t replyDigits) {
+  const auto size = static_cast<std::uint32_t>(length);
+  const bool failed = channel == ZrChannel::Service ? requests_.Service_Query(address(), size, payload)
+                                                    : requests_.Control_Query(address(), size, payload);
+  if (!failed && !hexDigits(requests_.USB_FrameData(), replyDigits)) {
+    debug_.DebugMsg(QStringLiteral("%1: the reply \"%2\" does not carry the fields asked for")
+                        .arg(QString::fromLatin1(payload, static_cast<qsizetype>(std::min<std::size_t>(length, 3))),
+                             QString::fromLatin1(requests_.USB_FrameData())));
+  } else if (!failed) {
+    return false;
+  }
+  requests_.CommError();
+  return true;
+}
+
+bool ParameterAccess::zrSet(ZrChannel channel, const char* payload, std::size_t length) {
+  const auto size = static_cast<std::uint32_t>(length);
+  const std::uint8_t result = channel == ZrChannel::Service ? requests_.Service_Set(address(), size, payload)
+                                                            : requests_.Control_Set(address(), size, payload);
+  if (result == kSetSuccess) return false;
+  requests_.CommError();
+  return true;
+}
+
+bool ParameterAccess::ZR_ValueGet(std::uint16_t zrId, std::uint8_t inst, std::uint32_t& value, ZrChannel channel) {
+  char payload[16];
+  const std::size_t length = putZrIdAndInstance(payload, "?VR", zrId, inst);
+  if (zrQuery(channel, payload, length, 8)) return true;
+  value = HexToUl(requests_.USB_FrameData());
+  return false;
+}
+
+bool ParameterAccess::ZR_ValueSet(std::uint16_t zrId, std::uint8_t inst, std::uint32_t value, ZrChannel channel) {
   char payload[16];
   const std::size_t length = putZrIdAndInstance(payload, "VS", zrId, inst);
   AddUlHex(payload + length, value);
-  return serviceSet(payload, length + 8);
+  return zrSet(channel, payload, length + 8);
+}
+
+bool ParameterAccess::ZR_GetLimit(std::uint16_t zrId, std::uint8_t inst, sParLimits& limits) {
+  char payload[16];
+  const std::size_t length = putZrIdAndInstance(payload, "?VL", zrId, inst);
+  if (zrQuery(ZrChannel::Control, payload, length, 18)) return true;
+  const char* reply = requests_.USB_FrameData();
+  limits.Type = HexToUc(reply);
+  limits.Min = HexToUl(reply + 2);
+  limits.Max = HexToUl(reply + 10);
+  return false;
+}
+
+bool ParameterAccess::Control_ReadMetaData(std::uint16_t zrId, std::uint8_t inst, std::string& answer,
+                                           std::size_t maxLength) {
+  char payload[16];
+  const std::size_t length = putZrIdAndInstance(payload, "?VM", zrId, inst);
+  if (zrQuery(ZrChannel::Control, payload, length, 0)) return true;
+  const char* reply = requests_.USB_FrameData();
+  answer.assign(reply, strnlen(reply, std::min(maxLength, kFrameBufferSize)));
+  return false;
+}
+
+std::optional<ZrMetaData> ZR_ParseMetaData(std::string_view reply) {
+  constexpr std::size_t kValueAt = 30;
+  if (reply.size() < kValueAt + 8 || !hexDigits(reply.data(), 2) || !hexDigits(reply.data() + kValueAt, 8)) {
+    return std::nullopt;
+  }
+  return ZrMetaData{HexToUc(reply.data()), HexToUl(reply.data() + kValueAt)};
 }
 
 bool ParameterAccess::GetDeviceStatus(std::uint8_t& status) {

@@ -6,6 +6,9 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
 
 #include "params/par_limits.h"
 
@@ -18,6 +21,20 @@ class Sleeper;
 // A display text as the controller stores it: up to 231 characters and a terminating zero.
 inline constexpr std::size_t kBigParBytes = 232;
 using BigParBuffer = std::array<std::uint8_t, kBigParBytes>;
+
+// The request channel of a ZrCom value request: the service features use service frames, the
+// "Control" page and the remote interface control frames, which the controller also answers
+// while service communication is switched off.
+enum class ZrChannel { Service, Control };
+
+// What a "?VM" reply says about a value: its type (0 float, 1 integer) and its value word.
+struct ZrMetaData {
+  std::uint8_t type = kParTypeInvalid;
+  std::uint32_t value = 0;
+};
+// The type (characters 0-1) and value word (characters 30-37) of a "?VM" reply; nothing when
+// the reply does not carry them as hexadecimal digits.
+std::optional<ZrMetaData> ZR_ParseMetaData(std::string_view reply);
 
 class ParameterAccess {
  public:
@@ -38,8 +55,19 @@ class ParameterAccess {
   // "VB" with `count` bytes (the text and its terminating zero, at most 232), retried while
   // the controller answers with an error.
   bool Big_PAR_Set(std::uint16_t zrId, std::uint8_t inst, const std::uint8_t* bytes, std::size_t count);
-  // "VS" on the service channel.
-  bool ZR_ValueSet(std::uint16_t zrId, std::uint8_t inst, std::uint32_t value);
+  // The ZrCom value requests. A failed request (for a write: any answer but success, for a
+  // read also a reply too short for its fields) declares the connection lost.
+  // "?VR": on failure `value` keeps what the caller put there.
+  bool ZR_ValueGet(std::uint16_t zrId, std::uint8_t inst, std::uint32_t& value,
+                   ZrChannel channel = ZrChannel::Service);
+  // "VS" with a value word.
+  bool ZR_ValueSet(std::uint16_t zrId, std::uint8_t inst, std::uint32_t value,
+                   ZrChannel channel = ZrChannel::Service);
+  // "?VL" on the control channel; on failure `limits` is left as it was.
+  bool ZR_GetLimit(std::uint16_t zrId, std::uint8_t inst, sParLimits& limits);
+  // "?VM" on the control channel: `answer` receives the first `maxLength` characters of the
+  // reply (ZR_ParseMetaData reads them); on failure it is left as it was.
+  bool Control_ReadMetaData(std::uint16_t zrId, std::uint8_t inst, std::string& answer, std::size_t maxLength);
   // "?DS" on the control channel while service communication is switched off, else service.
   bool GetDeviceStatus(std::uint8_t& status);
 
@@ -51,6 +79,10 @@ class ParameterAccess {
   // connection lost; true on failure.
   bool serviceQuery(const char* payload, std::size_t length);
   bool serviceSet(const char* payload, std::size_t length);
+  // The same on either channel; a query's reply must also carry `replyDigits` hexadecimal
+  // digits, or it answers nothing this tool can read.
+  bool zrQuery(ZrChannel channel, const char* payload, std::size_t length, std::size_t replyDigits);
+  bool zrSet(ZrChannel channel, const char* payload, std::size_t length);
 
   RequestLayer& requests_;
   DebugOutput& debug_;
