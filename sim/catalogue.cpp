@@ -199,6 +199,13 @@ const ParDef kCatalogue[] = {
   {0x010200F1, F, -10, 10, 0.0, "ADS Self Check VUB"},
   {0x010200F3, F, -10, 10, 0.0, "ADS Self Check VUA"},
   {0x010200F5, F, -10, 10, 0.0, "ADS Self Check VIA"},
+  // the lookup-table executor
+  {0x01020300, I, 0, 1, 0, "Lookup Table Start", kParWritable},
+  {0x01020301, I, 0, 1, 0, "Lookup Table Cancel", kParWritable},
+  {0x01020302, I, 0, 6, 0, "Lookup Table Status"},
+  {0x01020303, I, 0, 8191, 0, "Lookup Table Executed Record"},
+  {0x0102030A, I, -kIntMax - 1, kIntMax, 0, "Lookup Table ID to Execute", kParWritable},
+  {0x0102030C, I, -kIntMax - 1, kIntMax, 1, "Lookup Table Number of Executions", kParWritable},
   // ---- live, per sink sensor / power-stage sensor ----
   {0x01040027, I, 0, 4095, 2048, "Sink Sensor Raw ADC Value"},
   {0x010400EC, F, -100, 200, 25.0, "Power Stage Temperature"},
@@ -252,6 +259,12 @@ const ZrComDef kZrCom[] = {
   {2000, 0x00020002, "Output Enable"},
   {3000, 0x00020014, "Target Object Temperature"},
   {6051, 0x010200DA, "ADS Self Check Trigger"},
+  {52000, 0x01020300, "Lookup Table Start"},
+  {52001, 0x01020301, "Lookup Table Cancel"},
+  {52002, 0x01020302, "Lookup Table Status"},
+  {52003, 0x01020303, "Lookup Table Executed Record"},
+  {52010, 0x0102030A, "Lookup Table ID to Execute"},
+  {52012, 0x0102030C, "Lookup Table Number of Executions"},
 };
 // clang-format on
 

@@ -167,6 +167,13 @@ inline constexpr std::uint32_t kSelfCheckVub = 0x010200F1;
 inline constexpr std::uint32_t kSelfCheckVua = 0x010200F3;
 inline constexpr std::uint32_t kSelfCheckVia = 0x010200F5;
 inline constexpr std::uint32_t kAbsPwmA = 0x010200E4;
+// The lookup-table executor's values (ZrCom 52000 to 52012)
+inline constexpr std::uint32_t kLutStart = 0x01020300;
+inline constexpr std::uint32_t kLutCancel = 0x01020301;
+inline constexpr std::uint32_t kLutStatus = 0x01020302;
+inline constexpr std::uint32_t kLutIndex = 0x01020303;
+inline constexpr std::uint32_t kLutTableId = 0x0102030A;
+inline constexpr std::uint32_t kLutRepetitions = 0x0102030C;
 inline constexpr std::uint32_t kAbsPwmB = 0x010200E6;
 inline constexpr std::uint32_t kSinkAdcRaw = 0x01040027;
 inline constexpr std::uint32_t kPowerStageTemp = 0x010400EC;

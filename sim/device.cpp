@@ -59,9 +59,11 @@ void Device::advanceTo(SimTime now) {
     modelTime_ = wakeAt_;
     powerUp();
   }
+  lookupTables_.poll(*this);
   if (now_ - modelTime_ > kMaxCatchUp) modelTime_ = now_ - kMaxCatchUp;
   bool stepped = false;
   while (modelTime_ + kStep <= now_) {
+    lookupTables_.step(*this, LiveModel::kStepSeconds);
     model_.step();
     modelTime_ += kStep;
     stepped = true;
@@ -73,6 +75,7 @@ void Device::powerUp() {
   poweredUpAt_ = modelTime_;
   speed_ = identity_.initialSpeed;
   model_.restart();
+  lookupTables_.powerUp(*this);
   if (auto installed = bootloader_.powerUp()) identity_.version = *installed;
   syncIdentity();
 }

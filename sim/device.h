@@ -1,6 +1,6 @@
 #pragma once
 // The simulated controller's state as its request modules see it: identity, parameters,
-// display texts, live model, bootloader, power state and serial speed. Not thread-safe; the
+// display texts, live model, bootloader, lookup tables, power state and serial speed. Not thread-safe; the
 // Controller (and the servers above it) serialise access.
 
 #include <array>
@@ -10,6 +10,7 @@
 
 #include "sim/live_model.h"
 #include "sim/modules/bootloader_state.h"
+#include "sim/modules/lookup_table_executor.h"
 #include "sim/parameter_store.h"
 
 namespace vkc::sim {
@@ -71,6 +72,7 @@ class Device {
   void setSerialSpeed(std::uint32_t speed) { speed_ = speed; }
 
   Bootloader& bootloader() { return bootloader_; }
+  LookupTables& lookupTables() { return lookupTables_; }
 
  private:
   void powerUp();
@@ -79,6 +81,7 @@ class Device {
   ParameterStore store_;
   LiveModel model_;
   Bootloader bootloader_;
+  LookupTables lookupTables_;
   std::array<std::string, 12> texts_;
   SimTime now_{0};
   SimTime modelTime_{0};

@@ -23,6 +23,7 @@ void registerAllModules(Dispatcher& dispatcher) {
       registerDisplayTextModule,
       registerSystemModule,
       registerBootloaderModule,
+      registerLookupTableModule,
       registerSettingsDumpModule,
   };
   for (Register r : kModules) r(dispatcher);

@@ -48,6 +48,7 @@ void registerZrComModule(Dispatcher& dispatcher);        // ?VR VS ?VL ?VM
 void registerDisplayTextModule(Dispatcher& dispatcher);  // ?VB VB
 void registerSystemModule(Dispatcher& dispatcher);       // RS ?DS
 void registerBootloaderModule(Dispatcher& dispatcher);   // ?BC ?BS
+void registerLookupTableModule(Dispatcher& dispatcher);  // ?LT1 ?LT2
 void registerSettingsDumpModule(Dispatcher& dispatcher); // ?SD
 
 }  // namespace vkc::sim

@@ -159,7 +159,7 @@ void LiveModel::stepChannel(unsigned ch, Channel& c) {
   const double meas = measuredObject(ch, c);
   const double target = store_.get(pid::kTargetTemp, ch);
 
-  c.running = errorNumber_ == 0 && (enable == 1 || enable == 3);
+  c.running = errorNumber_ == 0 && (enable == 1 || enable == 3 || (enable == 2 && c.liveOn));
   double lower = -100.0;
   double upper = 100.0;
   if (modelization == 2) {

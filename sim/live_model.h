@@ -35,6 +35,9 @@ class LiveModel {
   void markFlashBusy();
   void setFlashBusyTime(double seconds) { flashBusySeconds_ = seconds; }
 
+  // The output of a channel whose output enable is "Live OFF/ON" (2): off after power-up.
+  void setLiveOutput(unsigned channel, bool on) { ch_[channel - 1].liveOn = on; }
+
   bool anyOutputRunning() const;
   bool inError() const { return errorNumber_ != 0; }
   void raiseError(int number, unsigned instance, std::uint32_t parameter);
@@ -58,6 +61,7 @@ class LiveModel {
     double selfTestLeft = 0.0;
     double sincePeriodicCheck = 0.0;
     bool pidWasActive = false;
+    bool liveOn = false;
   };
 
   void stepChannel(unsigned ch, Channel& c);

@@ -47,6 +47,7 @@ void configure(Controller& c, const SimOptions& o) {
   if (o.installVersion) bl.installVersion = *o.installVersion;
   bl.errorFlags = o.bootloaderErrorFlags;
   bl.errorStage = o.bootloaderErrorStage;
+  c.device().lookupTables().settings().busyEvery = o.lutBusyEvery;
   c.faults() = o.faults;
   c.setWireTime(o.wireTime);
   if (o.verbose) {

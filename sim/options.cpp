@@ -97,6 +97,9 @@ Bootloader ("?BC", "?BS"):
                            activate, clear, download, or verify (default: the verdict on
                            the downloaded file, instead of 0x4)
 
+Lookup tables ("?LT1", "?LT2", ZrCom 52000 to 52012):
+  --lut-busy-every N       answer every Nth page or check request "busy"
+
 Faults:
   --drop-every N           no answer to every Nth request
   --drop-probability P     no answer with probability P (0..1)
@@ -205,6 +208,9 @@ ParseResult parseOptions(const std::vector<std::string>& args) {
     } else if (a == "--seed") {
       if (!value(v)) return r;
       if (!parseUnsigned(v, o.seed, 0xFFFFFFFFu)) return bad(v), r;
+    } else if (a == "--lut-busy-every") {
+      if (!value(v)) return r;
+      if (!parseUnsigned(v, o.lutBusyEvery, 1000000000)) return bad(v), r;
     } else if (a == "--drop-every" || a == "--bad-crc-every" || a == "--disconnect-after") {
       if (!value(v)) return r;
       unsigned x = 0;

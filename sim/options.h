@@ -30,6 +30,7 @@ struct SimOptions {
   std::optional<std::uint32_t> flashBusyMs;
   std::uint32_t bootloaderErrorFlags = 0;
   BootloaderErrorStage bootloaderErrorStage = BootloaderErrorStage::Verify;
+  unsigned lutBusyEvery = 0;
   std::uint32_t seed = 1;
   bool verbose = false;
   bool wireTime = false;
