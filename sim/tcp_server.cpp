@@ -80,6 +80,10 @@ void TcpServer::acceptClient() {
   clientFd_ = fd;
   int one = 1;
   ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+  // A device's small socket buffer: a client that stops reading is noticed after a few dozen
+  // kilobytes of answers, not after megabytes of kernel buffer.
+  int sendBuffer = static_cast<int>(kMaxPendingOutput);
+  ::setsockopt(fd, SOL_SOCKET, SO_SNDBUF, &sendBuffer, sizeof sendBuffer);
   controller_.connectionOpened();
   ++accepted_;
 }

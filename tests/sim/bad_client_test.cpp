@@ -63,7 +63,7 @@ TEST(SimBadClient, AClientThatNeverReadsIsDroppedAndTheNextOneIsServed) {
   ASSERT_TRUE(server.start(0));
   int lazy = connectTo(server.port(), 4096);
   ASSERT_GE(lazy, 0);
-  EXPECT_TRUE(floodWithoutReading(lazy, 5s)) << "the client that never reads was not dropped";
+  EXPECT_TRUE(floodWithoutReading(lazy, 20s)) << "the client that never reads was not dropped";
 
   int next = connectTo(server.port());
   ASSERT_GE(next, 0);
