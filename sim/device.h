@@ -18,6 +18,8 @@ namespace vkc::sim {
 using SimTime = std::chrono::microseconds;  // time since the simulator was created
 
 inline constexpr char kDefaultIdent[] = "4471-VKC SW G01     ";
+// The code a read-out protection change must carry to be taken (the firmware's own number).
+inline constexpr std::uint32_t kDefaultRdpCode = 0x5244504Cu;
 
 struct Identity {
   std::string ident = kDefaultIdent;
@@ -29,6 +31,8 @@ struct Identity {
   std::chrono::milliseconds bootTime{300};     // device status "Init" after power-up
   std::chrono::milliseconds resetGrace{0};     // status "Resetting..." between "RS" and going silent
   std::uint32_t initialSpeed = 57600;
+  std::uint8_t rdpLevel = 0;  // read-out protection of the microcontroller, 0 to 2; kept over reboots
+  std::uint32_t rdpCode = kDefaultRdpCode;
 };
 
 enum class DeviceStatus : std::uint8_t { Init = 0, Ready = 1, Run = 2, Error = 3, Bootloader = 4, Resetting = 5 };

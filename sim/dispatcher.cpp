@@ -25,6 +25,7 @@ void registerAllModules(Dispatcher& dispatcher) {
       registerBootloaderModule,
       registerLookupTableModule,
       registerSettingsDumpModule,
+      registerReadoutProtectionModule,
   };
   for (Register r : kModules) r(dispatcher);
 }

@@ -50,5 +50,6 @@ void registerSystemModule(Dispatcher& dispatcher);       // RS ?DS
 void registerBootloaderModule(Dispatcher& dispatcher);   // ?BC ?BS
 void registerLookupTableModule(Dispatcher& dispatcher);  // ?LT1 ?LT2
 void registerSettingsDumpModule(Dispatcher& dispatcher); // ?SD
+void registerReadoutProtectionModule(Dispatcher& dispatcher);  // ?JT
 
 }  // namespace vkc::sim

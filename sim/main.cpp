@@ -42,6 +42,9 @@ void configure(Controller& c, const SimOptions& o) {
   if (o.deviceType) c.setParameter(vkc::sim::pid::kDeviceType, 1, *o.deviceType);
   if (o.hardwareVersion) c.setParameter(vkc::sim::pid::kHardwareVersion, 1, *o.hardwareVersion);
   if (o.flashBusyMs) c.device().model().setFlashBusyTime(*o.flashBusyMs / 1000.0);
+  if (o.uniqueId) c.setUniqueId(*o.uniqueId);
+  if (o.rdpLevel) c.device().identity().rdpLevel = *o.rdpLevel;
+  if (o.rdpCode) c.device().identity().rdpCode = *o.rdpCode;
   BootloaderSettings& bl = c.device().bootloader().settings();
   if (o.clearTimeMs) bl.clearTime = std::chrono::milliseconds(*o.clearTimeMs);
   if (o.installVersion) bl.installVersion = *o.installVersion;

@@ -1,6 +1,7 @@
 #pragma once
 // Command line of vkc-sim.
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -28,6 +29,9 @@ struct SimOptions {
   std::optional<std::uint16_t> deviceType;
   std::optional<std::uint16_t> hardwareVersion;  // x 100
   std::optional<std::uint32_t> flashBusyMs;
+  std::optional<std::array<std::uint16_t, 6>> uniqueId;
+  std::optional<std::uint8_t> rdpLevel;
+  std::optional<std::uint32_t> rdpCode;
   std::uint32_t bootloaderErrorFlags = 0;
   BootloaderErrorStage bootloaderErrorStage = BootloaderErrorStage::Verify;
   unsigned lutBusyEvery = 0;

@@ -20,7 +20,8 @@ void registerIdentityModule(Dispatcher& d) {
   d.add("?BI", "identity", [](RequestContext& ctx, const Request&) {
     return Answer::reply(hex4(ctx.device.identity().branchId));
   });
-  d.add("?ID", "identity", [](RequestContext& ctx, const Request&) {
+  d.add("?ID", "identity", [](RequestContext& ctx, const Request& r) {
+    if (r.payload.size() != 3) return Answer::error(err::kFormat);
     std::string out;
     for (auto w : ctx.device.identity().uniqueId) out += hex4(w);
     return Answer::reply(out);

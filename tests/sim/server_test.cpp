@@ -175,7 +175,8 @@ TEST(SimProgram, BadOptionsExitWithTwo) {
 TEST(SimProgram, ServesAPseudoTerminalAndTheSettingsFromItsOptions) {
   std::string link = tempPath("vkc-sim-prog");
   pid_t pid = spawnSim({"--pty", link, "--address", "3", "--version", "5.15", "--build", "7", "--ident", "TEST IDENT",
-                        "--device-type", "4412", "--hardware-version", "1.50", "--flash-busy-time", "0"});
+                        "--device-type", "4412", "--hardware-version", "1.50", "--flash-busy-time", "0",
+                        "--unique-id", "0001-0A0B-00FF-1234-ABCD-0000", "--rdp-level", "1"});
   ASSERT_GT(pid, 0);
   for (int i = 0; i < 200 && !std::filesystem::exists(link); ++i) std::this_thread::sleep_for(10ms);
   int fd = openTty(link);
@@ -194,6 +195,10 @@ TEST(SimProgram, ServesAPseudoTerminalAndTheSettingsFromItsOptions) {
   EXPECT_TRUE(decode(readMessage(fd)).ack);
   writeAll(fd, frame(prPayload(0x010100A6, 1), 3));
   EXPECT_EQ(decode(readMessage(fd)).data, hex8(0)) << "flash never busy";
+  writeAll(fd, frame("?ID", 3));
+  EXPECT_EQ(decode(readMessage(fd)).data, "00010A0B00FF1234ABCD0000");
+  writeAll(fd, frame("?JT00", 3));
+  EXPECT_EQ(decode(readMessage(fd)).data, "01");
   ::close(fd);
   ::kill(pid, SIGTERM);
   EXPECT_EQ(waitExit(pid), 0);
