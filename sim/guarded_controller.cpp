@@ -1,5 +1,7 @@
 #include "sim/guarded_controller.h"
 
+#include <sys/prctl.h>
+
 #include <algorithm>
 
 namespace vkc::sim {
@@ -12,5 +14,7 @@ std::chrono::microseconds GuardedController::pollTimeout() {
   }
   return kLongest;
 }
+
+void GuardedController::usePreciseTimeouts() { ::prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL); }
 
 }  // namespace vkc::sim

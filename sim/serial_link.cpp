@@ -230,6 +230,7 @@ bool SerialServer::finishSpeedChange() {
 }
 
 void SerialServer::loop() {
+  usePreciseTimeouts();
   char buffer[4096];
   while (!stopping_) {
     const bool speedWaits = wantedSpeed_ != appliedSpeed_;

@@ -126,6 +126,7 @@ void TcpServer::flushOutput() {
 }
 
 void TcpServer::loop() {
+  usePreciseTimeouts();
   while (!stopping_) {
     const timespec timeout = toTimespec(pollTimeout());
     // The client is fixed for this round: its poll result must not be applied to a
