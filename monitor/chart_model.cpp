@@ -1,0 +1,194 @@
+#include "monitor/chart_model.h"
+
+#include <QDateTime>
+#include <QVariant>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <limits>
+
+namespace vkc {
+namespace {
+
+constexpr const char* kModelProperty = "vkcChartModel";
+
+// Share of the data's span left free above and below automatic limits.
+constexpr double kAutoMargin = 0.05;
+
+// Label steps of the time axis, from a millisecond to a day.
+constexpr std::array<std::int64_t, 29> kTimeSteps = {
+    1,       2,       5,       10,      20,       50,       100,      200,      500,       1000,
+    2000,    5000,    10000,   15000,   30000,    60000,    120000,   300000,   600000,    900000,
+    1800000, 3600000, 7200000, 10800000, 21600000, 43200000, 86400000, 172800000, 604800000};
+
+std::int64_t floorDiv(std::int64_t value, std::int64_t step) {
+  std::int64_t quotient = value / step;
+  if ((value % step != 0) && ((value < 0) != (step < 0))) --quotient;
+  return quotient;
+}
+
+}  // namespace
+
+ChartModel::ChartModel(ChartDescription description, QObject* parent)
+    : QObject(parent),
+      description_(std::move(description)),
+      values_(description_.series.size()),
+      enabled_(description_.series.size(), 1),
+      limits_(description_.axes.size()) {}
+
+ChartModel::~ChartModel() {
+  if (attachedTo_) attachedTo_->setProperty(kModelProperty, QVariant());
+}
+
+void ChartModel::attachTo(Control& chart) {
+  if (attachedTo_ && attachedTo_ != &chart) attachedTo_->setProperty(kModelProperty, QVariant());
+  attachedTo_ = &chart;
+  chart.setProperty(kModelProperty, QVariant::fromValue(static_cast<QObject*>(this)));
+}
+
+ChartModel* chartModelOf(const Control& chart) {
+  return qobject_cast<ChartModel*>(chart.property(kModelProperty).value<QObject*>());
+}
+
+void ChartModel::appendSample(std::int64_t timeMs, std::span<const float> values) {
+  times_.push_back(timeMs);
+  for (std::size_t series = 0; series < values_.size(); ++series) {
+    values_[series].push_back(series < values.size() ? values[series] : std::numeric_limits<float>::quiet_NaN());
+  }
+  emit samplesAppended(1);
+}
+
+void ChartModel::removeOldest(std::size_t count) {
+  count = std::min(count, times_.size());
+  if (count == 0) return;
+  const auto end = static_cast<std::ptrdiff_t>(count);
+  times_.erase(times_.begin(), times_.begin() + end);
+  for (std::vector<float>& series : values_) series.erase(series.begin(), series.begin() + end);
+  removedBefore_ += static_cast<std::int64_t>(count);
+  emit oldestRemoved(count);
+}
+
+void ChartModel::clear() {
+  times_.clear();
+  for (std::vector<float>& series : values_) series.clear();
+  removedBefore_ = 0;
+  emit cleared();
+}
+
+void ChartModel::setSeriesEnabled(int series, bool enabled) {
+  char& flag = enabled_[static_cast<std::size_t>(series)];
+  if ((flag != 0) == enabled) return;
+  flag = enabled ? 1 : 0;
+  emit seriesEnabledChanged(series);
+}
+
+void ChartModel::setViewStart(double start) {
+  if (start == viewStart_) return;
+  viewStart_ = start;
+  emit viewChanged();
+}
+
+void ChartModel::setViewSize(std::optional<double> size) {
+  if (size == viewSize_) return;
+  viewSize_ = size;
+  emit viewChanged();
+}
+
+ValueRange ChartModel::viewRange() const {
+  if (viewSize_) return {viewStart_, viewStart_ + *viewSize_};
+  return {positionOf(0) - 1.0, positionOf(std::max<std::size_t>(times_.size(), 1) - 1)};
+}
+
+std::pair<std::size_t, std::size_t> ChartModel::visibleIndices() const {
+  if (times_.empty()) return {1, 0};
+  const std::size_t lastIndex = times_.size() - 1;
+  if (!viewSize_) return {0, lastIndex};
+  // Point i stands at position i + 1.
+  const double first = std::ceil(viewStart_ - 1.0);
+  const double last = std::floor(viewStart_ + *viewSize_ - 1.0);
+  if (last < 0.0 || first > static_cast<double>(lastIndex) || first > last) return {1, 0};
+  return {first <= 0.0 ? 0 : static_cast<std::size_t>(first),
+          std::min(lastIndex, static_cast<std::size_t>(last))};
+}
+
+void ChartModel::setAxisMaximum(int axis, std::optional<double> maximum) {
+  AxisLimits& limits = limits_[static_cast<std::size_t>(axis)];
+  if (limits.maximum == maximum) return;
+  limits.maximum = maximum;
+  emit axisLimitsChanged(axis);
+}
+
+void ChartModel::setAxisMinimum(int axis, std::optional<double> minimum) {
+  AxisLimits& limits = limits_[static_cast<std::size_t>(axis)];
+  if (limits.minimum == minimum) return;
+  limits.minimum = minimum;
+  emit axisLimitsChanged(axis);
+}
+
+ValueRange ChartModel::shownRange(int axis) const {
+  const AxisLimits& limits = limits_[static_cast<std::size_t>(axis)];
+  double low = std::numeric_limits<double>::infinity();
+  double high = -std::numeric_limits<double>::infinity();
+  if (!limits.minimum || !limits.maximum) {
+    const auto [first, last] = visibleIndices();
+    for (std::size_t series = 0; series < values_.size(); ++series) {
+      if (description_.series[series].axis != axis || enabled_[series] == 0) continue;
+      const std::vector<float>& points = values_[series];
+      for (std::size_t i = first; i <= last && i < points.size(); ++i) {
+        const float value = points[i];
+        if (std::isnan(value)) continue;
+        low = std::min(low, static_cast<double>(value));
+        high = std::max(high, static_cast<double>(value));
+      }
+    }
+  }
+  if (low > high) {  // nothing to scale to
+    low = 0.0;
+    high = 1.0;
+  }
+  const double span = high - low;
+  const double margin = span > 0.0 ? span * kAutoMargin : (low != 0.0 ? std::abs(low) * kAutoMargin : 1.0);
+  ValueRange range{limits.minimum.value_or(low - margin), limits.maximum.value_or(high + margin)};
+  if (range.lower >= range.upper) {
+    // One fixed limit on the wrong side of the data: keep the fixed one.
+    if (limits.maximum && !limits.minimum) range.lower = range.upper - std::max(margin, 1.0);
+    else range.upper = range.lower + std::max(margin, 1.0);
+  }
+  return range;
+}
+
+std::vector<TimeTick> ChartModel::timeTicks(int maxTicks) const {
+  std::vector<TimeTick> ticks;
+  const auto [first, last] = visibleIndices();
+  if (first > last || maxTicks < 1) return ticks;
+
+  // One offset for the whole window: a change of daylight-saving time inside it only shifts
+  // the ticks of that part, it never hides one.
+  const std::int64_t offset =
+      static_cast<std::int64_t>(QDateTime::fromMSecsSinceEpoch(times_[first]).offsetFromUtc()) * 1000;
+  const std::int64_t span = std::max<std::int64_t>(times_[last] - times_[first], 0);
+  std::int64_t step = kTimeSteps.back();
+  for (std::int64_t candidate : kTimeSteps) {
+    if (candidate < description_.minTimeStepMs) continue;
+    if (span / candidate < maxTicks) {
+      step = candidate;
+      break;
+    }
+  }
+  const auto bucket = [&](std::size_t i) { return floorDiv(times_[i] + offset, step); };
+  // The oldest point gets a tick only when it lies on a step itself: before it there is no
+  // point to have crossed the step from.
+  std::int64_t previous = bucket(first);
+  if (first > 0) previous = bucket(first - 1);
+  else if (times_[first] + offset == previous * step) --previous;
+  for (std::size_t i = first; i <= last; ++i) {
+    const std::int64_t current = bucket(i);
+    if (current == previous) continue;
+    previous = current;
+    ticks.push_back({positionOf(i), QDateTime::fromMSecsSinceEpoch(times_[i]).toString(description_.timeFormat)});
+  }
+  return ticks;
+}
+
+}  // namespace vkc

@@ -1,0 +1,147 @@
+#pragma once
+// A strip chart without widgets: series of points placed by their index (one equal step per
+// sample, the time stamps only label the time axis), per-series shown flags, a view window
+// counted in points, value axes with fixed or automatic limits and the ticks of the time
+// axis. The monitor chart fills it from the sweep's values; a view in ui/ draws it and
+// follows its signals. Tested without a display.
+
+#include <QColor>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <vector>
+
+#include "controls/control.h"
+
+namespace vkc {
+
+enum class AxisSide { Primary, Secondary };
+
+struct ChartAxisSpec {
+  int area = 0;  // 0 the upper plot area, 1 the lower one
+  AxisSide side = AxisSide::Primary;
+  QString title;
+  bool majorGrid = true;
+};
+
+struct ChartSeriesSpec {
+  QString name;
+  int axis = 0;  // index into ChartDescription::axes
+  QColor color;
+  int lineWidth = 1;
+};
+
+struct ChartDescription {
+  std::vector<ChartAxisSpec> axes;
+  std::vector<ChartSeriesSpec> series;
+  QString timeTitle;
+  QString timeFormat;        // QDateTime format of the time labels, in local time
+  std::int64_t minTimeStepMs = 1;  // labels closer than this would repeat the same text
+};
+
+// A range of an axis, lower below upper.
+struct ValueRange {
+  double lower = 0.0;
+  double upper = 1.0;
+};
+
+struct AxisLimits {
+  std::optional<double> minimum;  // nothing: automatic
+  std::optional<double> maximum;
+};
+
+struct TimeTick {
+  double position = 0.0;  // in points, see ChartModel::positionOf
+  QString label;
+};
+
+class ChartModel : public QObject {
+  Q_OBJECT
+
+ public:
+  explicit ChartModel(ChartDescription description, QObject* parent = nullptr);
+  ~ChartModel() override;
+
+  // The chart control shows this model: the window's chart view finds it with chartModelOf.
+  // Either may be destroyed first.
+  void attachTo(Control& chart);
+
+  const ChartDescription& description() const { return description_; }
+  int seriesCount() const { return static_cast<int>(description_.series.size()); }
+  int axisCount() const { return static_cast<int>(description_.axes.size()); }
+
+  // One point for every series at time `timeMs` (ms since the epoch); a NaN value is an empty
+  // point, drawn as a gap. `values` holds one value per series.
+  void appendSample(std::int64_t timeMs, std::span<const float> values);
+  // Removes the `count` oldest points of every series.
+  void removeOldest(std::size_t count);
+  void clear();
+
+  std::size_t pointCount() const { return times_.size(); }
+  std::int64_t timeAt(std::size_t index) const { return times_[index]; }
+  const std::vector<float>& values(int series) const { return values_[static_cast<std::size_t>(series)]; }
+  // Points removed from the front since the model was made (or cleared): a view that keys its
+  // points by this plus the position keeps its old points valid across a cut.
+  std::int64_t removedBefore() const { return removedBefore_; }
+  // Where point `index` stands on the time axis: the first point at 1, each next one step on,
+  // so a view window [start, start + size] with start = count - size ends on the newest point.
+  static double positionOf(std::size_t index) { return static_cast<double>(index) + 1.0; }
+
+  bool seriesEnabled(int series) const { return enabled_[static_cast<std::size_t>(series)] != 0; }
+  void setSeriesEnabled(int series, bool enabled);
+
+  // The view window in points. Without a size the whole series is shown.
+  double viewStart() const { return viewStart_; }
+  std::optional<double> viewSize() const { return viewSize_; }
+  void setViewStart(double start);
+  void setViewSize(std::optional<double> size);
+  // The positions the view shows.
+  ValueRange viewRange() const;
+
+  const AxisLimits& axisLimits(int axis) const { return limits_[static_cast<std::size_t>(axis)]; }
+  void setAxisMaximum(int axis, std::optional<double> maximum);
+  void setAxisMinimum(int axis, std::optional<double> minimum);
+  // The range an axis is drawn with: fixed limits as set; an automatic limit follows the
+  // points in the view window of the shown series on that axis, with a small margin.
+  ValueRange shownRange(int axis) const;
+
+  // Ticks of the time axis inside the view window, at most about `maxTicks`: at the first
+  // point of each new whole step of local time (a minute, five minutes, ...), so that labels
+  // read as round times and never repeat.
+  std::vector<TimeTick> timeTicks(int maxTicks) const;
+
+  // The automatic limits are worked out again at the next drawing (after a bulk removal).
+  void requestRescale() { emit rescaleRequested(); }
+
+ signals:
+  void samplesAppended(std::size_t count);
+  void oldestRemoved(std::size_t count);
+  void cleared();
+  void seriesEnabledChanged(int series);
+  void viewChanged();
+  void axisLimitsChanged(int axis);
+  void rescaleRequested();
+
+ private:
+  // The indices of the points inside the view window; empty when first > last.
+  std::pair<std::size_t, std::size_t> visibleIndices() const;
+
+  ChartDescription description_;
+  std::vector<std::int64_t> times_;
+  std::vector<std::vector<float>> values_;
+  std::vector<char> enabled_;
+  std::vector<AxisLimits> limits_;
+  std::int64_t removedBefore_ = 0;
+  double viewStart_ = 0.0;
+  std::optional<double> viewSize_;
+  QPointer<Control> attachedTo_;
+};
+
+// The model attached to a chart control, or nullptr.
+ChartModel* chartModelOf(const Control& chart);
+
+}  // namespace vkc

@@ -1,0 +1,169 @@
+#include "monitor/history_table.h"
+
+#include <algorithm>
+#include <optional>
+
+namespace vkc {
+namespace {
+
+// A packed row is a run of cells. Each cell starts with a number (7 bits a byte, the high bit
+// saying "more") that holds the column times two, plus one when the text follows as raw UTF-8
+// (its length as such a number, then the bytes). Otherwise the text follows as 4-bit symbols,
+// two a byte, high half first, ended by the end symbol (a lone last symbol is padded with it).
+constexpr char kSymbols[] = "0123456789.,-+E";
+constexpr std::uint8_t kEndSymbol = 15;
+
+int symbolOf(char c) {
+  for (int i = 0; i < kEndSymbol; ++i) {
+    if (kSymbols[i] == c) return i;
+  }
+  return -1;
+}
+
+void putNumber(std::string& out, std::size_t value) {
+  while (value >= 0x80) {
+    out.push_back(static_cast<char>((value & 0x7F) | 0x80));
+    value >>= 7;
+  }
+  out.push_back(static_cast<char>(value));
+}
+
+std::size_t takeNumber(const std::string& in, std::size_t& at) {
+  std::size_t value = 0;
+  for (int shift = 0; at < in.size(); shift += 7) {
+    const auto byte = static_cast<std::uint8_t>(in[at++]);
+    value |= static_cast<std::size_t>(byte & 0x7F) << shift;
+    if ((byte & 0x80) == 0) break;
+  }
+  return value;
+}
+
+void putCell(std::string& out, int column, const QByteArray& text) {
+  const bool packable = std::all_of(text.begin(), text.end(), [](char c) { return symbolOf(c) >= 0; });
+  putNumber(out, static_cast<std::size_t>(column) * 2 + (packable ? 0 : 1));
+  if (!packable) {
+    putNumber(out, static_cast<std::size_t>(text.size()));
+    out.append(text.constData(), static_cast<std::size_t>(text.size()));
+    return;
+  }
+  std::uint8_t pending = 0;
+  bool half = false;
+  const auto put = [&](std::uint8_t symbol) {
+    if (!half) {
+      pending = static_cast<std::uint8_t>(symbol << 4);
+    } else {
+      out.push_back(static_cast<char>(pending | symbol));
+    }
+    half = !half;
+  };
+  for (char c : text) put(static_cast<std::uint8_t>(symbolOf(c)));
+  put(kEndSymbol);
+  if (half) put(kEndSymbol);
+}
+
+// Calls `cell(column, text)` for every cell of a packed row.
+template <typename CellVisitor>
+void readCells(const std::string& row, CellVisitor&& cell) {
+  std::size_t at = 0;
+  QByteArray text;
+  while (at < row.size()) {
+    const std::size_t head = takeNumber(row, at);
+    const int column = static_cast<int>(head / 2);
+    text.clear();
+    if ((head & 1) != 0) {
+      const std::size_t length = std::min(takeNumber(row, at), row.size() - at);
+      text.append(row.data() + at, static_cast<qsizetype>(length));
+      at += length;
+    } else {
+      while (at < row.size()) {
+        const auto byte = static_cast<std::uint8_t>(row[at++]);
+        const std::uint8_t high = byte >> 4;
+        const std::uint8_t low = byte & 0x0F;
+        if (high == kEndSymbol) break;
+        text.append(kSymbols[high]);
+        if (low == kEndSymbol) break;
+        text.append(kSymbols[low]);
+      }
+    }
+    cell(column, text);
+  }
+}
+
+}  // namespace
+
+HistoryTable::HistoryTable(std::size_t maxRows) : maxRows_(std::max<std::size_t>(maxRows, 1)) {}
+
+void HistoryTable::setMaxRows(std::size_t maxRows) {
+  maxRows_ = std::max<std::size_t>(maxRows, 1);
+  while (rows_.size() > maxRows_) dropOldest();
+}
+
+int HistoryTable::addColumn(const QString& name) {
+  const int existing = columnIndex(name);
+  if (existing >= 0) return existing;
+  columns_.append(name);
+  filling_.resize(static_cast<std::size_t>(columns_.size()));
+  return static_cast<int>(columns_.size() - 1);
+}
+
+void HistoryTable::newRow() { filling_.assign(static_cast<std::size_t>(columns_.size()), QString()); }
+
+void HistoryTable::setCell(int column, const QString& text) {
+  if (column < 0 || column >= columns_.size()) return;
+  filling_[static_cast<std::size_t>(column)] = text;
+}
+
+void HistoryTable::appendRow() {
+  std::string packed;
+  const QString empty;
+  for (std::size_t column = 0; column < filling_.size(); ++column) {
+    const QString& before = column < newest_.size() ? newest_[column] : empty;
+    if (filling_[column] != before) putCell(packed, static_cast<int>(column), filling_[column].toUtf8());
+  }
+  packed.shrink_to_fit();
+  rows_.push_back(std::move(packed));
+  newest_ = filling_;
+  while (rows_.size() > maxRows_) dropOldest();
+}
+
+void HistoryTable::dropOldest() {
+  if (rows_.size() >= 2) {
+    // The second row becomes the first: it takes over every cell it did not change.
+    std::vector<std::optional<QByteArray>> cells(static_cast<std::size_t>(columns_.size()));
+    const auto keep = [&cells](int column, const QByteArray& text) {
+      if (column >= 0 && static_cast<std::size_t>(column) < cells.size()) cells[static_cast<std::size_t>(column)] = text;
+    };
+    readCells(rows_[0], keep);
+    readCells(rows_[1], keep);
+    std::string merged;
+    for (std::size_t column = 0; column < cells.size(); ++column) {
+      if (cells[column] && !cells[column]->isEmpty()) putCell(merged, static_cast<int>(column), *cells[column]);
+    }
+    merged.shrink_to_fit();
+    rows_[1] = std::move(merged);
+  }
+  rows_.pop_front();
+}
+
+void HistoryTable::clear() {
+  std::deque<std::string>().swap(rows_);
+  newest_.clear();
+}
+
+void HistoryTable::forEachRow(const std::function<void(const std::vector<QByteArray>& cells)>& visit) const {
+  std::vector<QByteArray> cells(static_cast<std::size_t>(columns_.size()));
+  for (const std::string& row : rows_) {
+    readCells(row, [&cells](int column, const QByteArray& text) {
+      if (column >= 0 && static_cast<std::size_t>(column) < cells.size()) cells[static_cast<std::size_t>(column)] = text;
+    });
+    visit(cells);
+  }
+}
+
+std::size_t HistoryTable::packedBytes() const {
+  std::size_t bytes = 0;
+  for (const std::string& row : rows_) bytes += row.capacity();
+  return bytes;
+}
+
+}  // namespace vkc

@@ -1,0 +1,68 @@
+#pragma once
+// The monitor history's table ("TMonitor"): named text columns, added when first needed and
+// never removed; rows appended one at a time and cleared all together. It keeps at most a set
+// number of rows and drops the oldest beyond it: at one row a second, day and night, an
+// unbounded table would take all memory within days.
+//
+// A row holds over a hundred number texts, most of them unchanged from the row before. So a
+// row stores only the cells that differ from the previous row, each text packed at two
+// characters a byte (digits, separators, signs, "E"); the oldest row kept holds all its cells.
+// Every text comes back exactly as it was stored.
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace vkc {
+
+class HistoryTable {
+ public:
+  // Seven days at one row a second.
+  static constexpr std::size_t kDefaultMaxRows = 7 * 24 * 60 * 60;
+
+  explicit HistoryTable(std::size_t maxRows = kDefaultMaxRows);
+
+  std::size_t maxRows() const { return maxRows_; }
+  // At least one row; the oldest rows beyond the new bound are dropped at once.
+  void setMaxRows(std::size_t maxRows);
+
+  const QStringList& columns() const { return columns_; }
+  // The index of the column of that name, which is added when the table lacks it.
+  int addColumn(const QString& name);
+  int columnIndex(const QString& name) const { return static_cast<int>(columns_.indexOf(name)); }
+
+  // The row being filled (`CSV_MonitorDataRow`): a new one starts with every cell empty.
+  void newRow();
+  void setCell(int column, const QString& text);
+  // Appends the row being filled, dropping the oldest row when the table is full.
+  void appendRow();
+
+  std::size_t rowCount() const { return rows_.size(); }
+  // Removes every row (and releases their memory); the columns stay.
+  void clear();
+
+  // Every row, oldest first, with one UTF-8 text per column (empty where nothing was stored,
+  // also in columns added after the row was made). `cells` is reused from row to row.
+  void forEachRow(const std::function<void(const std::vector<QByteArray>& cells)>& visit) const;
+
+  // Bytes held by the stored rows (their packed cells), for measuring.
+  std::size_t packedBytes() const;
+
+ private:
+  void dropOldest();
+
+  std::size_t maxRows_;
+  QStringList columns_;
+  std::vector<QString> filling_;    // the row being filled
+  std::vector<QString> newest_;     // the cells of the newest row appended
+  std::deque<std::string> rows_;    // packed cells, see history_table.cpp
+};
+
+}  // namespace vkc

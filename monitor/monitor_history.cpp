@@ -1,0 +1,112 @@
+#include "monitor/monitor_history.h"
+
+#include <QSettings>
+
+#include "controls/control.h"
+#include "controls/dialogs.h"
+#include "feature/feature_context.h"
+#include "monitor/history_csv.h"
+#include "monitor/monitor_clock.h"
+#include "params/number_text.h"
+#include "params/parameter_engine.h"
+#include "ui/file_dialogs.h"
+
+namespace vkc {
+namespace {
+
+const QString kTimeColumn = QStringLiteral("Time");
+
+// The bound a user set in the settings file, else the default.
+std::size_t maxRowsSetting(QSettings& settings) {
+  bool ok = false;
+  const qlonglong rows = settings.value(QLatin1String(MonitorHistory::kMaxRowsKey)).toLongLong(&ok);
+  return ok && rows > 0 ? static_cast<std::size_t>(rows) : HistoryTable::kDefaultMaxRows;
+}
+
+}  // namespace
+
+MonitorHistory::MonitorHistory(FeatureContext& context, const MonitorClock& clock)
+    : numbers_(context.params.numbers()),
+      clock_(clock),
+      dialogs_(context.dialogs),
+      sweep_(context.params.sweep()),
+      table_(maxRowsSetting(context.settings)),
+      textBox_MonitorLoggingInterval_(context.control("textBox_MonitorLoggingInterval")),
+      label_MonitorLoggingInterval_(context.control("label_MonitorLoggingInterval")),
+      label_Logger_AnzEntries_(context.control("label_Logger_AnzEntries")),
+      checkBox_ExportAllValuesToCSV_(context.control("checkBox_ExportAllValuesToCSV")) {
+  Control& group = context.control("groupBox_MonitorLogger");
+  group.setText(QStringLiteral("%1 (keeps the newest %2 entries)")
+                    .arg(group.text(), numbers_.integer(static_cast<std::int64_t>(table_.maxRows()))));
+
+  sweep_.setHandler(ParConfigMode::MonitorLog, &rows_);
+  const auto onClick = [this, &context](const char* button, void (MonitorHistory::*handler)()) {
+    QObject::connect(&context.control(button), &Control::clicked, &connections_, [this, handler] { (this->*handler)(); });
+  };
+  onClick("button_SetMonitorlogIntervall", &MonitorHistory::CSV_ChangeLogInterval);
+  onClick("button_ClearMonitorData", &MonitorHistory::CSV_ClearData);
+  onClick("button_ExportLoggedDataToCSV", &MonitorHistory::ExportCSV);
+  context.timers.bind(context.control("timer_SaveMoniData"), [this] { CSV_SaveMonitorData_Run(); });
+}
+
+MonitorHistory::~MonitorHistory() { sweep_.setHandler(ParConfigMode::MonitorLog, nullptr); }
+
+bool MonitorHistory::MonitorLogRows::numeric(const BoundRow& row) {
+  if (row.input == nullptr) history_.CSV_SaveMonitorValueToMonitorTable(row.row->monitorLogName(), row.label->tag());
+  return false;
+}
+
+void MonitorHistory::CSV_SaveMonitorData_Run() {
+  const QDateTime now = clock_.now().toLocalTime();
+  if (LastSecond_ == -1) table_.addColumn(kTimeColumn);
+  const std::int32_t second = now.time().second();
+  if (second == LastSecond_) return;
+  LastSecond_ = second;
+  ++LogInterval_;
+  const std::int32_t interval = numbers_.toInt32(label_MonitorLoggingInterval_.text()).value_or(0);
+  if (LogInterval_ < interval) return;
+  LogInterval_ = 0;
+  makeRow(now);
+}
+
+void MonitorHistory::makeRow(const QDateTime& now) {
+  table_.newRow();
+  table_.setCell(table_.addColumn(kTimeColumn), ReturnActualTime(now));
+  // The rows are walked here rather than with a whole sweep: the sweep's closing steps may send
+  // pending requests to the controller, and this timer never talks to the controller.
+  for (const BoundRow& row : sweep_.rows()) {
+    if (row.row->kind == RowKind::Numeric) sweep_.PAR_TextB(ParConfigMode::MonitorLog, row);
+  }
+  table_.appendRow();
+  label_Logger_AnzEntries_.setText(numbers_.integer(static_cast<std::int64_t>(table_.rowCount())));
+}
+
+void MonitorHistory::CSV_SaveMonitorValueToMonitorTable(const QString& column, const QString& value) {
+  const int index = table_.addColumn(column);
+  table_.setCell(index, numbers_.toDouble(value) ? value : QString());
+}
+
+void MonitorHistory::CSV_ChangeLogInterval() {
+  std::int32_t interval = 1;
+  if (const std::optional<std::int32_t> typed = numbers_.toInt32(textBox_MonitorLoggingInterval_.text())) {
+    interval = *typed;
+    textBox_MonitorLoggingInterval_.setText(QString());
+  }
+  label_MonitorLoggingInterval_.setText(numbers_.integer(std::max(interval, 1)));
+}
+
+void MonitorHistory::CSV_ClearData() { table_.clear(); }
+
+void MonitorHistory::ExportCSV() {
+  std::optional<FileDialogRequest> request = fileDialogRequest(QStringLiteral("saveFileDialog_CSV"));
+  if (!request) return;
+  request->fileName = QStringLiteral("Monitor History");
+  const std::optional<QString> path = dialogs_.chooseFile(*request);
+  if (!path) return;
+  if (!CSV_DataTableToCSVFile(table_, *path, checkBox_ExportAllValuesToCSV_.checked())) {
+    dialogs_.showMessage({QStringLiteral("Target File is not writable!"), QStringLiteral("Data Export"),
+                          MessageButtons::OK, MessageIcon::Error, {}});
+  }
+}
+
+}  // namespace vkc

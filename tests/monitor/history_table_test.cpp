@@ -1,0 +1,134 @@
+// The monitor history's table and its export: every text comes back exactly as stored, the
+// bound drops the oldest rows, and the file follows the ";" and line-end rules or is not
+// written at all.
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileDevice>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <vector>
+
+#include "monitor/history_csv.h"
+#include "monitor/history_table.h"
+
+namespace vkc {
+namespace {
+
+using Rows = std::vector<std::vector<QString>>;
+
+Rows rowsOf(const HistoryTable& table) {
+  Rows rows;
+  table.forEachRow([&rows](const std::vector<QByteArray>& cells) {
+    std::vector<QString> row;
+    for (const QByteArray& cell : cells) row.push_back(QString::fromUtf8(cell));
+    rows.push_back(row);
+  });
+  return rows;
+}
+
+void appendRow(HistoryTable& table, const std::vector<std::pair<QString, QString>>& cells) {
+  table.newRow();
+  for (const auto& [column, text] : cells) table.setCell(table.addColumn(column), text);
+  table.appendRow();
+}
+
+QByteArray readAll(const QString& path) {
+  QFile file(path);
+  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
+}
+
+TEST(HistoryTable, EveryTextComesBackAsStoredAndLateColumnsAreEmptyInEarlierRows) {
+  HistoryTable table;
+  // Texts of every shape a cell can hold: numbers in "." and "," locales, exponents, signs,
+  // locale minus signs and digits outside the packed alphabet, an odd and an even length.
+  const std::vector<QString> texts = {QStringLiteral("25.123"), QStringLiteral("-0,5"),  QStringLiteral("1E-05"),
+                                      QStringLiteral("+7"),     QStringLiteral(""),      QStringLiteral("\u22122,5E\u221207"),
+                                      QStringLiteral("٣٫١٤"),   QStringLiteral("12345678901234")};
+  for (const QString& text : texts) appendRow(table, {{"Time", "t"}, {"A", text}, {"B", "1"}});
+  appendRow(table, {{"Time", "t"}, {"A", "2"}, {"C", "9"}});  // B not set: empty, not the last value
+  appendRow(table, {{"Time", "t"}, {"A", "2"}, {"B", "1"}, {"C", "9"}});
+
+  const Rows rows = rowsOf(table);
+  ASSERT_EQ(rows.size(), texts.size() + 2);
+  for (std::size_t i = 0; i < texts.size(); ++i) {
+    EXPECT_EQ(rows[i], (std::vector<QString>{"t", texts[i], "1", ""})) << i;
+  }
+  EXPECT_EQ(rows[texts.size()], (std::vector<QString>{"t", "2", "", "9"}));
+  EXPECT_EQ(rows[texts.size() + 1], (std::vector<QString>{"t", "2", "1", "9"}));
+  EXPECT_EQ(table.columns(), (QStringList{"Time", "A", "B", "C"}));
+}
+
+TEST(HistoryTable, TheBoundDropsTheOldestRowsAndTheRestKeepTheirCells) {
+  HistoryTable table(3);
+  // Cells that change in some rows only: the first row kept must still show the unchanged ones.
+  appendRow(table, {{"Time", "1"}, {"A", "10"}, {"B", "20"}});
+  appendRow(table, {{"Time", "2"}, {"A", "10"}, {"B", "21"}});
+  appendRow(table, {{"Time", "3"}, {"A", "11"}, {"B", "21"}});
+  appendRow(table, {{"Time", "4"}, {"A", "11"}, {"B", ""}});
+  appendRow(table, {{"Time", "5"}, {"A", "11"}, {"B", "22"}});
+  EXPECT_EQ(table.rowCount(), 3U);
+  EXPECT_EQ(rowsOf(table), (Rows{{"3", "11", "21"}, {"4", "11", ""}, {"5", "11", "22"}}));
+
+  table.setMaxRows(1);
+  EXPECT_EQ(rowsOf(table), (Rows{{"5", "11", "22"}}));
+  table.setMaxRows(0);  // at least one row is kept
+  EXPECT_EQ(table.maxRows(), 1U);
+
+  table.clear();
+  EXPECT_EQ(table.rowCount(), 0U);
+  EXPECT_EQ(table.columns(), (QStringList{"Time", "A", "B"}));
+  appendRow(table, {{"Time", "6"}, {"A", "11"}});  // after a clear nothing is taken from before
+  EXPECT_EQ(rowsOf(table), (Rows{{"6", "11", ""}}));
+}
+
+struct ExportCase {
+  bool exportAll;
+  const char* content;
+};
+
+TEST(HistoryCsv, NamedColumnsEndEveryLineWithASemicolonAllColumnsEndWithout) {
+  HistoryTable table;
+  appendRow(table, {{"Time", "2026-03-05 14:07:09"}, {"CH 1 Object Temperature", "25,5"}, {"_label_X", "7"}});
+  appendRow(table, {{"Time", "2026-03-05 14:07:10"}, {"CH 1 Object Temperature", ""}, {"_label_X", "8"}});
+  const ExportCase cases[] = {
+      {false,
+       "Time;CH 1 Object Temperature;\r\n2026-03-05 14:07:09;25,5;\r\n2026-03-05 14:07:10;;\r\n"},
+      {true,
+       "Time;CH 1 Object Temperature;_label_X\r\n2026-03-05 14:07:09;25,5;7\r\n2026-03-05 14:07:10;;8\r\n"},
+  };
+  QTemporaryDir dir;
+  for (const ExportCase& c : cases) {
+    const QString path = dir.filePath(QStringLiteral("Monitor History.csv"));
+    ASSERT_TRUE(CSV_DataTableToCSVFile(table, path, c.exportAll));
+    EXPECT_EQ(readAll(path), QByteArray(c.content)) << c.exportAll;  // replaced, no byte-order mark
+  }
+}
+
+TEST(HistoryCsv, AFileThatCannotBeWrittenIsReportedAndLeftAsItWas) {
+  HistoryTable table;
+  appendRow(table, {{"Time", "t"}});
+  QTemporaryDir dir;
+  EXPECT_FALSE(CSV_DataTableToCSVFile(table, dir.filePath(QStringLiteral("missing/folder/x.csv")), false));
+  EXPECT_FALSE(CSV_DataTableToCSVFile(table, dir.path(), false));  // a folder
+
+  // A read-only folder: the old file stays whole.
+  const QString folder = dir.filePath(QStringLiteral("locked"));
+  ASSERT_TRUE(QDir().mkpath(folder));
+  const QString path = folder + QStringLiteral("/old.csv");
+  QFile old(path);
+  ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+  old.write("old content");
+  old.close();
+  QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+  if (QFileInfo(folder).isWritable()) GTEST_SKIP() << "running with rights that ignore folder permissions";
+  EXPECT_FALSE(CSV_DataTableToCSVFile(table, path, false));
+  EXPECT_EQ(readAll(path), QByteArray("old content"));
+  QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+}
+
+}  // namespace
+}  // namespace vkc
