@@ -13,7 +13,10 @@
 #include <QScrollBar>
 #include <QSignalBlocker>
 
+#include <qcustomplot.h>
+
 #include "controls/control.h"
+#include "ui/chart_view.h"
 
 namespace vkc {
 
@@ -208,6 +211,7 @@ void bindWidget(QWidget& widget, Control& control) {
     case ControlKind::GroupBox: bindGroup(static_cast<QGroupBox&>(widget), control); break;
     case ControlKind::ProgressBar: bindProgressBar(static_cast<QProgressBar&>(widget), control); break;
     case ControlKind::Panel: bindPanel(widget, control); break;
+    case ControlKind::Chart: bindChart(static_cast<QCustomPlot&>(widget), control); break;
     default: break;
   }
   auto showState = [&widget, &control] { showCommon(widget, control); };

@@ -1,0 +1,136 @@
+// The chart view draws what the model holds: two stacked areas with one time window, the
+// axes and series as described, empty points as gaps, and it follows the model's changes.
+
+#include <gtest/gtest.h>
+
+#include <QDateTime>
+
+#include <qcustomplot.h>
+
+#include <cmath>
+#include <limits>
+#include <vector>
+
+#include "monitor/monitor_chart.h"
+#include "ui/chart_view.h"
+#include "ui/window_layout.h"
+
+namespace vkc {
+namespace {
+
+constexpr float kEmpty = std::numeric_limits<float>::quiet_NaN();
+
+std::int64_t localMs(int hour, int minute, int second, int ms) {
+  return QDateTime(QDate(2026, 3, 5), QTime(hour, minute, second, ms)).toMSecsSinceEpoch();
+}
+
+struct ChartViewTest : ::testing::Test {
+  ChartViewTest() {
+    plot.resize(900, 500);
+    showChartModel(plot, model);
+  }
+
+  void draw() { plot.replot(QCustomPlot::rpImmediateRefresh); }
+
+  ChartModel model{monitorChartDescription()};
+  QCustomPlot plot;
+};
+
+TEST_F(ChartViewTest, TwoAreasWithTheDescribedAxesAndSeries) {
+  ASSERT_EQ(plot.axisRectCount(), 2);
+  ASSERT_EQ(plot.graphCount(), 8);
+  QCPAxisRect* upper = plot.axisRect(0);
+  QCPAxisRect* lower = plot.axisRect(1);
+  EXPECT_EQ(upper->axis(QCPAxis::atLeft)->label(), QStringLiteral("Object Temperature [°C]"));
+  EXPECT_FALSE(upper->axis(QCPAxis::atRight)->visible());
+  EXPECT_EQ(lower->axis(QCPAxis::atLeft)->label(), QStringLiteral("Current [A]"));
+  QCPAxis* percent = lower->axis(QCPAxis::atRight);
+  EXPECT_TRUE(percent->visible());
+  EXPECT_EQ(percent->label(), QStringLiteral("[%]"));
+  EXPECT_FALSE(percent->grid()->visible());
+  EXPECT_TRUE(lower->axis(QCPAxis::atLeft)->grid()->visible());
+  for (QCPAxisRect* area : {upper, lower}) EXPECT_EQ(area->axis(QCPAxis::atBottom)->label(), "Time [hh:mm]");
+
+  struct Expected {
+    QCPAxis* valueAxis;
+    QColor color;
+    int width;
+  };
+  const Expected expected[] = {
+      {upper->axis(QCPAxis::atLeft), Qt::blue, 2}, {upper->axis(QCPAxis::atLeft), Qt::red, 2},
+      {lower->axis(QCPAxis::atLeft), Qt::blue, 1}, {lower->axis(QCPAxis::atLeft), Qt::red, 1},
+      {percent, QColor(255, 128, 0), 1},            {percent, QColor(0, 128, 0), 1},
+      {upper->axis(QCPAxis::atLeft), Qt::blue, 1}, {upper->axis(QCPAxis::atLeft), Qt::red, 1},
+  };
+  for (int i = 0; i < 8; ++i) {
+    QCPGraph* graph = plot.graph(i);
+    EXPECT_EQ(graph->valueAxis(), expected[i].valueAxis) << i;
+    EXPECT_EQ(graph->keyAxis()->axisRect(), expected[i].valueAxis->axisRect()) << i;
+    EXPECT_EQ(graph->pen().color(), expected[i].color) << i;
+    EXPECT_EQ(graph->pen().width(), expected[i].width) << i;
+    EXPECT_EQ(graph->lineStyle(), QCPGraph::lsLine) << i;
+    EXPECT_EQ(graph->scatterStyle().shape(), QCPScatterStyle::ssNone) << i;
+  }
+}
+
+TEST_F(ChartViewTest, BothTimeAxesShowTheModelsWindowWithTimeLabelsAndGapsStayGaps) {
+  for (int i = 0; i < 400; ++i) {
+    const float temperature = i % 50 == 7 ? kEmpty : 20.0F + 0.01F * static_cast<float>(i);
+    model.appendSample(localMs(14, 7, 9, 300) + i * 500, std::vector<float>(8, temperature));
+  }
+  model.setViewSize(240.0);
+  model.setViewStart(160.0);
+  draw();
+  for (int area = 0; area < 2; ++area) {
+    QCPAxis* time = plot.axisRect(area)->axis(QCPAxis::atBottom);
+    EXPECT_EQ(time->range().lower, 160.0);
+    EXPECT_EQ(time->range().upper, 400.0);
+    EXPECT_EQ(time->tickVectorLabels(), (QVector<QString>{"14:09", "14:10"})) << area;
+  }
+  const ValueRange temperatures = model.shownRange(0);
+  EXPECT_EQ(plot.axisRect(0)->axis(QCPAxis::atLeft)->range().lower, temperatures.lower);
+  EXPECT_EQ(plot.axisRect(0)->axis(QCPAxis::atLeft)->range().upper, temperatures.upper);
+  EXPECT_TRUE(std::isnan(plot.graph(0)->data()->at(7)->value));
+  EXPECT_EQ(plot.graph(0)->data()->at(8)->value, static_cast<double>(20.0F + 0.08F));
+
+  // A fixed range and a hidden series.
+  model.setAxisMinimum(1, 0.0);
+  model.setAxisMaximum(1, 10.0);
+  model.setSeriesEnabled(3, false);
+  draw();
+  EXPECT_EQ(plot.axisRect(1)->axis(QCPAxis::atLeft)->range(), QCPRange(0.0, 10.0));
+  EXPECT_FALSE(plot.graph(3)->visible());
+  EXPECT_TRUE(plot.graph(2)->visible());
+}
+
+TEST_F(ChartViewTest, ACutDropsTheOldestPointsAndKeepsTheWindowOnTheNewest) {
+  for (int i = 0; i < 100; ++i) model.appendSample(i * 500, std::vector<float>(8, static_cast<float>(i)));
+  model.removeOldest(60);
+  model.setViewSize(20.0);
+  model.setViewStart(20.0);  // the newest 20 of the 40 points left
+  draw();
+  EXPECT_EQ(plot.graph(0)->data()->size(), 40);
+  const QCPRange keys = plot.axisRect(0)->axis(QCPAxis::atBottom)->range();
+  const QCPGraphDataContainer::const_iterator last = plot.graph(0)->data()->findBegin(keys.upper, false);
+  ASSERT_NE(last, plot.graph(0)->data()->constEnd());
+  EXPECT_EQ(last->key, keys.upper);  // the newest point stands at the right edge
+  EXPECT_EQ(last->value, 99.0);
+}
+
+TEST(ChartSwatches, EachSeriesCheckBoxWearsTheColourOfItsSeries) {
+  const struct {
+    const char* box;
+    int series;
+  } boxes[] = {{"checkBox_Chart_ObjTemp1", 0}, {"checkBox_Chart_ObjTemp2", 1}, {"checkBox_Chart_Current1", 2},
+               {"checkBox_Chart_Current2", 3}, {"checkBox_Chart_CtrVar1", 4},  {"checkBox_Chart_CtrVar2", 5}};
+  for (const auto& entry : boxes) {
+    const LayoutNode* node = findLayoutNode(windowLayout(), QLatin1String(entry.box));
+    ASSERT_NE(node, nullptr) << entry.box;
+    EXPECT_EQ(QColor(node->attribute(QStringLiteral("swatch"))),
+              monitorChartDescription().series[static_cast<std::size_t>(entry.series)].color)
+        << entry.box;
+  }
+}
+
+}  // namespace
+}  // namespace vkc
