@@ -53,6 +53,32 @@ bool parseBootloaderError(const std::string& text, std::uint32_t& flags, Bootloa
   return true;
 }
 
+// Up to 8 hexadecimal digits, "0x" allowed.
+bool parseHex32(std::string digits, std::uint32_t& out) {
+  if (digits.starts_with("0x") || digits.starts_with("0X")) digits.erase(0, 2);
+  if (digits.empty() || digits.size() > 8) return false;
+  auto [p, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), out, 16);
+  return ec == std::errc() && p == digits.data() + digits.size();
+}
+
+// Six groups of four hexadecimal digits, as the tool shows them ("0043-0025-...") or without
+// the dashes.
+bool parseUniqueId(std::string text, std::array<std::uint16_t, 6>& out) {
+  if (text.size() == 29) {
+    for (std::size_t dash = 4; dash < 29; dash += 5) {
+      if (text[dash] != '-') return false;
+    }
+    std::erase(text, '-');
+  }
+  if (text.size() != 24) return false;
+  for (std::size_t k = 0; k < 6; ++k) {
+    const char* first = text.data() + 4 * k;
+    auto [p, ec] = std::from_chars(first, first + 4, out[k], 16);
+    if (ec != std::errc() || p != first + 4) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 std::string usageText() {
@@ -71,6 +97,8 @@ Identity:
   --build N                firmware build number (default 53)
   --branch N               branch identifier for "?BI" (default 1)
   --ident TEXT             identification string for "?IF" (default "4471-VKC SW G01     ")
+  --unique-id ID           unique identifier for "?ID": six groups of 4 hex digits, with or
+                           without dashes (default 0043-0025-3331-5716-3833-3337)
   --reboot-time MS         silent time after "RS" (default 1000)
   --initial-speed BAUD     serial speed after power-up (default 57600)
   --seed N                 seed of noise and random faults (default 1)
@@ -93,12 +121,17 @@ Bootloader ("?BC", "?BS"):
   --install-version X.YY   firmware version a successful update installs (default 5.13);
                            the device reboots after the boot command and comes back with it
   --bootloader-error FLAGS[@STAGE]
-                           or the flags (hex, e.g. 0x20) into the status from STAGE on:
+                           add these flags (hex, e.g. 0x20) to the status from STAGE on:
                            activate, clear, download, or verify (default: the verdict on
-                           the downloaded file, instead of 0x4)
+                           the downloaded file, in place of 0x4)
 
 Lookup tables ("?LT1", "?LT2", ZrCom 52000 to 52012):
   --lut-busy-every N       answer every Nth page or check request "busy"
+
+Read-out protection ("?JT"):
+  --rdp-level N            protection level 0..2 at start (default 0); a change needs the
+                           code, and level 2 is for good
+  --rdp-code HEX           confirmation code a level change must carry (default 5244504C)
 
 Faults:
   --drop-every N           no answer to every Nth request
@@ -205,6 +238,21 @@ ParseResult parseOptions(const std::vector<std::string>& args) {
       std::uint32_t x = 0;
       if (!parseUnsigned(v, x, 600000)) return bad(v), r;
       o.flashBusyMs = x;
+    } else if (a == "--unique-id") {
+      if (!value(v)) return r;
+      std::array<std::uint16_t, 6> id{};
+      if (!parseUniqueId(v, id)) return bad(v), r;
+      o.uniqueId = id;
+    } else if (a == "--rdp-level") {
+      if (!value(v)) return r;
+      std::uint8_t x = 0;
+      if (!parseUnsigned(v, x, 2)) return bad(v), r;
+      o.rdpLevel = x;
+    } else if (a == "--rdp-code") {
+      if (!value(v)) return r;
+      std::uint32_t x = 0;
+      if (!parseHex32(v, x)) return bad(v), r;
+      o.rdpCode = x;
     } else if (a == "--seed") {
       if (!value(v)) return r;
       if (!parseUnsigned(v, o.seed, 0xFFFFFFFFu)) return bad(v), r;
