@@ -2,6 +2,7 @@
 
 #include "app/device_state_feature.h"
 #include "app/login_feature.h"
+#include "firmware/firmware_feature.h"
 #include "params/display_copy_buttons.h"
 #include "params/parameter_sweep_feature.h"
 #include "params/service_actions_feature.h"
@@ -17,6 +18,7 @@ std::span<const FeatureEntry> featureList() {
       {"display copy buttons", makeFeature<DisplayCopyButtons>},
       {"device state", makeFeature<DeviceStateFeature>},
       {"login", makeFeature<LoginFeature>},
+      {"firmware update", makeFeature<FirmwareFeature>},
   };
   return kFeatures;
 }
