@@ -17,6 +17,11 @@ void Control::assign(T& field, const T& value) {
 }
 
 void Control::setText(const QString& text) { assign(text_, text); }
+void Control::appendLine(const QString& line) {
+  const QString appended = line + QLatin1Char('\n');
+  text_ += appended;
+  emit textAppended(appended);
+}
 void Control::setTag(const QString& tag) { assign(tag_, tag); }
 void Control::setBackColor(const QColor& color) { assign(backColor_, color); }
 void Control::setEnabled(bool enabled) { assign(enabled_, enabled); }

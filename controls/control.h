@@ -43,6 +43,9 @@ class Control : public QObject {
   // Caption or content: labels, text boxes, buttons, check boxes, groups, tab pages, link labels.
   const QString& text() const { return text_; }
   void setText(const QString& text);
+  // Adds `line` and a line break at the end of the text. Views add just that instead of
+  // showing the whole text again, so a log box costs the same per line at any length.
+  void appendLine(const QString& line);
 
   // The last value a bound label showed, as text; charts, the monitor history and the remote
   // interface read it.
@@ -90,6 +93,8 @@ class Control : public QObject {
  signals:
   // Any part of the state changed; views re-read what they show.
   void changed();
+  // `appendLine` added `text` (the line and its line break) at the end; nothing else changed.
+  void textAppended(const QString& text);
   // A button or link was clicked.
   void clicked();
   // Enter was pressed in a text box.

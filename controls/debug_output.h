@@ -9,7 +9,9 @@ namespace vkc {
 
 class ControlModel;
 
-// Writes to `textBox_debug` while `checkBox_EnableDebugOutput` is checked.
+// Writes to `textBox_debug` while `checkBox_EnableDebugOutput` is checked. A line costs the
+// same at any fill level: it is appended, and only when the box is over its cap is the text
+// rewritten, with a tenth of the lines dropped so that this stays rare.
 class DebugOutput {
  public:
   static constexpr int kMaxLines = 5000;
@@ -20,6 +22,11 @@ class DebugOutput {
 
  private:
   ControlModel& controls_;
+  // The box's line count as of this object's last write, and the text length then: a
+  // different length means someone else (a test, a future clear button) changed the text, and
+  // the lines are counted again.
+  qsizetype lines_ = 0;
+  qsizetype length_ = 0;
 };
 
 }  // namespace vkc

@@ -12,6 +12,7 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSignalBlocker>
+#include <QTextCursor>
 
 #include <qcustomplot.h>
 
@@ -70,19 +71,35 @@ void bindLineEdit(QLineEdit& edit, Control& control) {
   show();
 }
 
+// A growing log stays at its newest line unless the user scrolled back.
+template <typename Change>
+void keepingTheEndInView(QPlainTextEdit& edit, Change change) {
+  QScrollBar* bar = edit.verticalScrollBar();
+  const bool atEnd = bar->value() == bar->maximum();
+  {
+    // The control already holds the text; it must not hear it back.
+    const QSignalBlocker blocker(edit);
+    change();
+  }
+  if (atEnd) bar->setValue(bar->maximum());
+}
+
 void bindPlainText(QPlainTextEdit& edit, Control& control) {
   auto show = [&edit, &control] {
-    if (edit.toPlainText() != control.text()) {
-      QScrollBar* bar = edit.verticalScrollBar();
-      const bool atEnd = bar->value() == bar->maximum();
-      const QSignalBlocker blocker(edit);
-      edit.setPlainText(control.text());
-      // A growing log stays at its newest line unless the user scrolled back.
-      if (atEnd) bar->setValue(bar->maximum());
-    }
+    if (edit.toPlainText() != control.text())
+      keepingTheEndInView(edit, [&edit, &control] { edit.setPlainText(control.text()); });
     if (edit.isReadOnly() != control.readOnly()) edit.setReadOnly(control.readOnly());
   };
   QObject::connect(&control, &Control::changed, &edit, show);
+  // Only the new line is added: showing the whole text again would cost more per line the
+  // fuller the box (the debug output holds thousands).
+  QObject::connect(&control, &Control::textAppended, &edit, [&edit](const QString& text) {
+    keepingTheEndInView(edit, [&edit, &text] {
+      QTextCursor end(edit.document());
+      end.movePosition(QTextCursor::End);
+      end.insertText(text);
+    });
+  });
   QObject::connect(&edit, &QPlainTextEdit::textChanged, &control,
                    [&edit, &control] { control.setText(edit.toPlainText()); });
   show();
