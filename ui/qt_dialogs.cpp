@@ -22,7 +22,10 @@ QMessageBox::Icon qtIcon(MessageIcon icon) {
 }  // namespace
 
 MessageResult QtDialogs::showMessage(const MessageBoxRequest& request) {
-  QMessageBox box(qtIcon(request.icon), request.caption, request.text, QMessageBox::NoButton, parent_);
+  QMessageBox box(qtIcon(request.icon), request.caption, QString(), QMessageBox::NoButton, parent_);
+  // Messages quote file names, file lines and controller texts, which must not format the box.
+  box.setTextFormat(Qt::PlainText);
+  box.setText(request.text);
   switch (request.buttons) {
     case MessageButtons::OK: box.setStandardButtons(QMessageBox::Ok); break;
     case MessageButtons::YesNo: box.setStandardButtons(QMessageBox::Yes | QMessageBox::No); break;

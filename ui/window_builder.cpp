@@ -62,8 +62,17 @@ void applySize(QWidget& widget, const LayoutNode& node) {
     widget.setFixedHeight(node.attribute("lines").toInt() * kLineHeight + 8);
 }
 
-QLabel* staticText(const QString& text, QWidget* parent = nullptr) {
-  auto* label = new QLabel(text, parent);
+// Every label shows its text as it is: a text from the controller or from a file that looks
+// like markup ("<b>x</b>") must not format the window, and blanks must stay.
+QLabel* plainLabel(const QString& text = {}) {
+  auto* label = new QLabel;
+  label->setTextFormat(Qt::PlainText);
+  label->setText(text);
+  return label;
+}
+
+QLabel* staticText(const QString& text) {
+  QLabel* label = plainLabel(text);
   label->setWordWrap(false);
   return label;
 }
@@ -360,7 +369,19 @@ QWidget* WindowBuilder::createBoundWidget(ControlKind kind, const QString& name,
   QWidget* widget = nullptr;
   const bool multiline = node && node->hasFlag("multiline");
   switch (kind) {
-    case ControlKind::Label: widget = new QLabel; break;
+    case ControlKind::Label: {
+      QLabel* label = plainLabel();
+      if (multiline) {
+        // A long text (an error description with its advice) breaks into lines and makes the
+        // label taller; it never makes the page wider than the window.
+        label->setWordWrap(true);
+        label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        label->setMinimumWidth(kWideValueWidth);
+      }
+      widget = label;
+      break;
+    }
     case ControlKind::LinkLabel: {
       auto* link = new QLabel;
       link->setTextFormat(Qt::RichText);
