@@ -5,6 +5,7 @@
 #include "controls/control.h"
 #include "controls/debug_output.h"
 #include "controls/dialogs.h"
+#include "files/config_backups.h"
 #include "files/ini_config.h"
 #include "files/settings_dump.h"
 #include "link/link_state.h"
@@ -22,7 +23,6 @@ SettingsFilesFeature::SettingsFilesFeature(FeatureContext& context)
           SettingsDumpControls{context.control("label_uc_Version"), context.control("label_uc_BuildNumber"),
                                context.control("textBox_Send_zrpar_FileString")},
           context.params, context.requests, context.dialogs)),
-      backups_(ConfigBackups::defaultFolder()),
       serialNumber_(context.control("labelM_PAR_VER_HW_SERNR")) {
   IniConfig* ini = ini_.get();
   SettingsDump* dump = dump_.get();
@@ -60,8 +60,9 @@ SettingsFilesFeature::~SettingsFilesFeature() = default;
 void SettingsFilesFeature::backUpBeforeWrite() {
   if (!ini_->marks().backupDue()) return;
   const std::optional<std::int32_t> serial = context_.params.numbers().toInt32(serialNumber_.text());
+  // The folder is looked up at the time of the backup, as the user's environment has it.
   const ConfigBackups::Result backup =
-      backups_.create(serial ? QString::number(*serial) : QString(), QDateTime::currentDateTimeUtc(),
+      ConfigBackups(ConfigBackups::defaultFolder()).create(serial ? QString::number(*serial) : QString(), QDateTime::currentDateTimeUtc(),
                       [this](const QString& path) { return ini_->writeConfiguration(path); });
   if (!backup.error) {
     context_.debug.DebugMsg(QStringLiteral("Configuration backed up before the write: %1").arg(backup.path));

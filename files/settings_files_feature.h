@@ -6,7 +6,6 @@
 #include <memory>
 
 #include "feature/feature_context.h"
-#include "files/config_backups.h"
 
 namespace vkc {
 
@@ -29,7 +28,6 @@ class SettingsFilesFeature : public Feature {
   FeatureContext& context_;
   std::unique_ptr<IniConfig> ini_;
   std::unique_ptr<SettingsDump> dump_;
-  ConfigBackups backups_;
   Control& serialNumber_;
 };
 

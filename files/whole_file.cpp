@@ -7,12 +7,14 @@ namespace vkc {
 std::optional<QString> writeWholeFile(const QString& path, const QByteArray& content) {
   QSaveFile file(path);
   if (!file.open(QIODevice::WriteOnly)) return file.errorString();
-  if (file.write(content) != content.size()) {
+  // Flushed here and checked: a short write while commit() flushes the last buffered bytes
+  // (a full disk) would otherwise go unnoticed and a cut file replace the old one.
+  if (file.write(content) != content.size() || !file.flush() || file.size() != content.size()) {
     const QString error = file.errorString();
     file.cancelWriting();
     return error;
   }
-  // The temporary file is flushed, synced and renamed here; on failure it is removed.
+  // The temporary file is synced and renamed here; on failure it is removed.
   if (!file.commit()) return file.errorString();
   return std::nullopt;
 }

@@ -2,8 +2,6 @@
 // The real Form1 connected to an in-process simulated controller, with file dialogs that
 // answer from a script, a chosen user locale and a per-test data folder for the backups.
 
-#include <gtest/gtest.h>
-
 #include <QDir>
 #include <QFile>
 #include <QLocale>
@@ -67,8 +65,6 @@ inline bool writeAll(const QString& path, const QByteArray& bytes) {
 class FilesFixture {
  public:
   explicit FilesFixture(const QLocale& locale = QLocale::c()) : locale_(locale) {
-    // The backups go to the per-user data folder: a fresh one per test.
-    qputenv("XDG_DATA_HOME", dir.filePath(QStringLiteral("data")).toUtf8());
     form.cycleSlots().replace(CycleSlot::ETH_ComManagement, {});
     form.cycleSlots().replace(CycleSlot::FTDI_ComManagement, {});
   }
@@ -105,6 +101,12 @@ class FilesFixture {
 
  public:
   QTemporaryDir dir;
+
+ private:
+  // The backups go to the per-user data folder: a fresh one per test.
+  bool dataHome_ = qputenv("XDG_DATA_HOME", dir.filePath(QStringLiteral("data")).toUtf8());
+
+ public:
   QSettings settings{dir.filePath(QStringLiteral("settings.ini")), QSettings::IniFormat};
   FileDialogScript dialogs;
   vkc::testing::CountingSleeper sleeper;

@@ -68,20 +68,20 @@ TEST_P(LocaleRoundTrip, ExportThenImportFillsEveryInputWithItsLabelsValue) {
     switch (row.row->kind) {
       case RowKind::Numeric:
         if (numbers.toDouble(shown)) {
-          ASSERT_EQ(numbers.toDouble(row.input->text()), numbers.toDouble(shown)) << row.row->label;
+          ASSERT_EQ(numbers.toDouble(row.input->text()), numbers.toDouble(shown)) << row.row->label.toStdString();
           ++filled;
         } else {
-          EXPECT_TRUE(row.input->text().isEmpty()) << row.row->label;
+          EXPECT_TRUE(row.input->text().isEmpty()) << row.row->label.toStdString();
         }
         break;
       case RowKind::Selection:
         if (row.input->selectedIndex() > 0) {
-          EXPECT_EQ(row.input->selectedItem(), shown) << row.row->label;
+          EXPECT_EQ(row.input->selectedItem(), shown) << row.row->label.toStdString();
           ++filled;
         }
         break;
       case RowKind::Text:
-        EXPECT_EQ(row.input->text(), shown) << row.row->label;
+        EXPECT_EQ(row.input->text(), shown) << row.row->label.toStdString();
         filled += shown.isEmpty() ? 0 : 1;
         break;
     }

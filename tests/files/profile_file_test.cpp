@@ -153,10 +153,12 @@ TEST(WholeFile, FailedWritesLeaveTheOldFile) {
   ASSERT_EQ(writeWholeFile(path, old), std::nullopt);
   const QByteArray replacement(64 * 1024, 'n');
 
-  {
-    const test::FileSizeLimit limit(4096);  // the disk is full after 4 KiB
-    const std::optional<QString> error = writeWholeFile(path, replacement);
-    ASSERT_TRUE(error.has_value());
+  // The disk is full after 40 bytes: a short content goes through the write buffer, a long
+  // one straight to the file.
+  for (const qsizetype size : {qsizetype{100}, replacement.size()}) {
+    const test::FileSizeLimit limit(40);
+    const std::optional<QString> error = writeWholeFile(path, replacement.left(size));
+    ASSERT_TRUE(error.has_value()) << size;
     EXPECT_FALSE(error->isEmpty());
   }
   {

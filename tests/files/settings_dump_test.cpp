@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <vector>
 
@@ -153,8 +154,11 @@ TEST_F(SettingsDumpTest, SentLinesAreTakenOnlyWithTheirSeal) {
   EXPECT_EQ(dialogs.messages()[0].text, QStringLiteral("String accepted"));
   EXPECT_EQ(dialogs.messages()[0].icon, MessageIcon::Information);
   EXPECT_EQ(sim.parameter(kTargetTemperature, 1), 30.0);
-  EXPECT_EQ(simLink.payloadsStartingWith("?SD").back(), "?SD" + line.toStdString());
-  EXPECT_EQ(simLink.sent.back().start, '#');  // a control query
+  const auto sent = std::find_if(simLink.sent.rbegin(), simLink.sent.rend(),
+                                 [](const SentRequest& request) { return request.payload.rfind("?SD", 0) == 0; });
+  ASSERT_NE(sent, simLink.sent.rend());
+  EXPECT_EQ(sent->payload, "?SD" + line.toStdString());
+  EXPECT_EQ(sent->start, '#');  // a control query
 
   // Made for another build of the firmware: refused.
   sim.setBuild(sim.device().identity().build + 1);
