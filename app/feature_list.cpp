@@ -3,7 +3,9 @@
 #include "app/device_state_feature.h"
 #include "app/login_feature.h"
 #include "firmware/firmware_feature.h"
+#include "params/control_page_feature.h"
 #include "params/display_copy_buttons.h"
+#include "params/expert_defaults_feature.h"
 #include "params/parameter_sweep_feature.h"
 #include "params/service_actions_feature.h"
 #include "params/set_address_feature.h"
@@ -16,6 +18,8 @@ std::span<const FeatureEntry> featureList() {
       {"service actions", makeFeature<ServiceActionsFeature>},
       {"set address", makeFeature<SetAddressFeature>},
       {"display copy buttons", makeFeature<DisplayCopyButtons>},
+      {"control page", makeFeature<ControlPageFeature>},
+      {"expert defaults", makeFeature<ExpertDefaultsFeature>},
       {"device state", makeFeature<DeviceStateFeature>},
       {"login", makeFeature<LoginFeature>},
       {"firmware update", makeFeature<FirmwareFeature>},

@@ -1,0 +1,275 @@
+// The "Control" page inside the main window against the in-process simulated controller: its
+// buttons' requests are served in one cycle in their fixed order, on the control channel, and
+// their results are appended to "Query Result".
+
+#include <gtest/gtest.h>
+
+#include "tests/params/answering_link.h"
+#include "tests/params/engine_fixture.h"
+#include "tests/params/german_locale.h"
+#include "tests/support/form1_harness.h"
+
+namespace vkc::test {
+namespace {
+
+constexpr std::uint32_t kTargetTemperature = 0x00020014;  // ZrCom 3000 of the simulated device
+constexpr std::uint32_t kOutputEnable = 0x00020002;       // ZrCom 2000
+
+// The page's requests, as the simulated controller received them: control frames (the service
+// features use service frames for the same requests).
+std::vector<SentRequest> pageRequests(const SimFrameLink& link) {
+  std::vector<SentRequest> found;
+  for (const SentRequest& request : link.sent) {
+    if (request.start != '#') continue;
+    for (const char* prefix : {"?VR", "VS", "?VL", "RS"}) {
+      if (request.payload.rfind(prefix, 0) == 0) found.push_back(request);
+    }
+  }
+  return found;
+}
+
+struct ControlPageTest : ::testing::Test, Form1Harness {
+  ControlPageTest() {
+    form.requests().setEthernetLink(&answering);
+    connect();
+    simLink.sent.clear();
+  }
+
+  void fields(const char* id, const char* inst, const char* value = "0") {
+    control("textBox_PramID").setText(QString::fromUtf8(id));
+    control("textBox_ParInst").setText(QString::fromUtf8(inst));
+    control("textBox_ParValue").setText(QString::fromUtf8(value));
+  }
+  void cycle() { form.CommunicationManagement(); }
+  QStringList results() { return control("listBox_QueryResult").items(); }
+
+  AnsweringLink answering{simLink};
+  RequestFlags& flags = form.flags();
+};
+
+TEST_F(ControlPageTest, RepliesAppendTheirLines) {
+  struct Case {
+    const char* button;
+    const char* request;
+    const char* reply;
+    const char* line;
+  };
+  const Case cases[] = {
+      {"button_ParRead", "?VR03E801", "3F800000", "Float: 1.000000E+00, Int: 1065353216"},
+      {"button_ParRead", "?VR03E801", "C2C80000", "Float: -1.000000E+02, Int: -1027080192"},
+      {"button_ZrParCom_ReadLimit", "?VL03E801", "01FFFFFFFF00000064", "Int: -1, 100"},
+      {"button_ZrParCom_ReadLimit", "?VL03E801", "00C3480000447A0000", "Float: -2.000000E+02, 1.000000E+03"},
+      {"button_ZrParCom_ReadLimit", "?VL03E801", "020000000000000000", "Unknown Type"},
+      {"button_ZrParCom_ReadLimit", "?VL03E801", "FF0000000000000000", "Unknown Type"},
+  };
+  fields("1000", "1");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.reply);
+    answering.answers = {{c.request, c.reply}};
+    simLink.sent.clear();
+    control(c.button).click();
+    cycle();
+    ASSERT_FALSE(results().isEmpty());
+    EXPECT_EQ(results().back(), QString::fromLatin1(c.line));
+    ASSERT_EQ(pageRequests(simLink).size(), 1U);
+    EXPECT_EQ(pageRequests(simLink)[0].start, '#');
+  }
+  EXPECT_EQ(results().size(), static_cast<qsizetype>(std::size(cases)));
+}
+
+TEST_F(ControlPageTest, ReadAndLimitInOneCycleAppendTheValueFirst) {
+  fields("3000", "1");
+  control("button_ZrParCom_ReadLimit").click();
+  control("button_ParRead").click();
+  cycle();
+  EXPECT_EQ(results(), QStringList({QStringLiteral("Float: 2.500000E+01, Int: 1103626240"),
+                                    QStringLiteral("Float: -2.000000E+02, 4.000000E+02")}));
+}
+
+TEST_F(ControlPageTest, WritesAsFloatAndAsIntegerReachTheController) {
+  fields("3000", "2", "37.5");
+  control("button_SetAsFloat32Param").click();
+  cycle();
+  EXPECT_EQ(sim.parameter(kTargetTemperature, 2), 37.5);
+  ASSERT_EQ(pageRequests(simLink).size(), 1U);
+  EXPECT_EQ(pageRequests(simLink)[0].payload, "VS0BB80242160000");
+  EXPECT_EQ(pageRequests(simLink)[0].start, '#');
+  EXPECT_TRUE(results().isEmpty());
+
+  fields("2000", "1", "0");
+  control("button_SetAsint32Param").click();
+  cycle();
+  EXPECT_EQ(sim.parameter(kOutputEnable, 1), 0.0);
+  control("button_ParRead").click();
+  cycle();
+  EXPECT_EQ(results(), QStringList({QStringLiteral("Float: 0.000000E+00, Int: 0")}));
+}
+
+TEST_F(ControlPageTest, IdAndInstanceAreSentAsTheirLowBits) {
+  struct Case {
+    const char* id;
+    const char* inst;
+    const char* request;
+  };
+  for (const Case& c : {Case{"70000", "1", "?VR117001"}, Case{"1000", "257", "?VR03E801"},
+                        Case{"-1", "-1", "?VRFFFFFF"}}) {
+    SCOPED_TRACE(c.request);
+    answering.answers = {{c.request, "00000005"}};
+    simLink.sent.clear();
+    fields(c.id, c.inst);
+    control("button_ParRead").click();
+    cycle();
+    ASSERT_EQ(pageRequests(simLink).size(), 1U);
+    EXPECT_EQ(pageRequests(simLink)[0].payload, c.request);
+    EXPECT_EQ(results().back(), QStringLiteral("Float: 7.006492E-45, Int: 5"));
+  }
+}
+
+TEST_F(ControlPageTest, FieldsThatDoNotParseSendNothing) {
+  struct Case {
+    const char* id;
+    const char* inst;
+    const char* value;
+    const char* button;
+  };
+  const Case cases[] = {
+      {"abc", "1", "0", "button_ParRead"},
+      {"1000", "1.5", "0", "button_ParRead"},
+      {"", "1", "0", "button_ZrParCom_ReadLimit"},
+      {"99999999999", "1", "0", "button_ZrParCom_ReadLimit"},
+      {"3000", "1", "x", "button_SetAsFloat32Param"},
+      {"3000", "1", "1e40", "button_SetAsFloat32Param"},
+      {"3000", "x", "5", "button_SetAsFloat32Param"},
+      {"2000", "1", "1.5", "button_SetAsint32Param"},
+      {"2000", "1", "", "button_SetAsint32Param"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.button) + " " + c.id + " " + c.inst + " " + c.value);
+    fields(c.id, c.inst, c.value);
+    control(c.button).click();
+    cycle();
+    EXPECT_TRUE(pageRequests(simLink).empty());
+    EXPECT_TRUE(results().isEmpty());
+    EXPECT_TRUE(form.link().gbServiceComOK);
+    EXPECT_FALSE(flags.gbButton_ReadParameter || flags.gbButton_ReadLimit || flags.gbButton_SetAsFloatParameter ||
+                 flags.gbButton_SetAsintParameter);
+  }
+  EXPECT_EQ(sim.parameter(kTargetTemperature, 1), 25.0);
+
+  // A dropped action is no failure: the later requests of the cycle still go out.
+  fields("3000", "1", "x");
+  control("button_SetAsint32Param").click();
+  control("button_ZrParCom_ReadLimit").click();
+  cycle();
+  EXPECT_EQ(results(), QStringList({QStringLiteral("Float: -2.000000E+02, 4.000000E+02")}));
+}
+
+TEST_F(ControlPageTest, AFailedRequestStopsTheLaterFlags) {
+  struct Case {
+    const char* lost;
+    int nth;  // the nth request of that kind is lost
+    int linesAppended;
+    bool float_, integer, reset, limit;  // still raised afterwards
+  };
+  const Case cases[] = {
+      {"?VR0BB801", 1, 0, true, true, true, true},
+      {"VS0BB801", 1, 1, false, true, true, true},
+      {"VS0BB801", 2, 1, false, false, true, true},
+      {"RS", 1, 1, false, false, false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.lost) + " #" + std::to_string(c.nth));
+    connect();
+    simLink.sent.clear();
+    control("listBox_QueryResult").setItems({});
+    simLink.lose = [prefix = std::string(c.lost), nth = c.nth, seen = 0](const std::string& payload) mutable {
+      return payload.rfind(prefix, 0) == 0 && ++seen == nth;
+    };
+    fields("3000", "1", "30");
+    for (const char* button : {"button_ParRead", "button_SetAsFloat32Param", "button_SetAsint32Param",
+                               "button_ResetDevice", "button_ZrParCom_ReadLimit"}) {
+      control(button).click();
+    }
+    cycle();
+    simLink.lose = {};
+
+    EXPECT_FALSE(form.link().gbServiceComOK);
+    EXPECT_EQ(results().size(), c.linesAppended);
+    EXPECT_FALSE(flags.gbButton_ReadParameter);
+    EXPECT_EQ(flags.gbButton_SetAsFloatParameter, c.float_);
+    EXPECT_EQ(flags.gbButton_SetAsintParameter, c.integer);
+    EXPECT_EQ(flags.gbButton_SendReset, c.reset);
+    EXPECT_EQ(flags.gbButton_ReadLimit, c.limit);
+    EXPECT_TRUE(simLink.payloadsStartingWith("?VL").empty());
+    EXPECT_FALSE(sim.rebooting());
+    flags = RequestFlags{};
+  }
+}
+
+TEST_F(ControlPageTest, RequestsWaitWhenTheCycleLostTheConnectionBeforeThem) {
+  fields("3000", "1");
+  control("button_ParRead").click();
+  simLink.lose = [](const std::string& payload) { return payload.rfind("?PX", 0) == 0; };
+  cycle();
+  EXPECT_FALSE(form.link().gbServiceComOK);
+  EXPECT_TRUE(flags.gbButton_ReadParameter);
+  EXPECT_TRUE(pageRequests(simLink).empty());
+
+  simLink.lose = {};
+  connect();
+  cycle();
+  EXPECT_FALSE(flags.gbButton_ReadParameter);
+  EXPECT_EQ(results().size(), 1);
+}
+
+TEST_F(ControlPageTest, WorksWhileServiceCommunicationIsSwitchedOff) {
+  control("checkBox_DisableSericeCom").setChecked(true);
+  fields("3000", "1");
+  control("button_ParRead").click();
+  control("button_ResetDevice").click();
+  cycle();
+  EXPECT_TRUE(simLink.payloadsStartingWith("?PX").empty());
+  EXPECT_EQ(results(), QStringList({QStringLiteral("Float: 2.500000E+01, Int: 1103626240")}));
+  const auto requests = pageRequests(simLink);
+  ASSERT_EQ(requests.size(), 2U);
+  EXPECT_EQ(requests[1].payload, "RS");
+  EXPECT_EQ(requests[1].start, '#');
+  EXPECT_TRUE(sim.rebooting());
+}
+
+TEST_F(ControlPageTest, ButtonsWorkOnlyWhileTheServiceConnectionStands) {
+  cycle();
+  EXPECT_TRUE(control("button_ParRead").enabled());
+  EXPECT_TRUE(control("button_ResetDevice").enabled());
+  form.link().gbServiceComOK = false;
+  form.link().gbBootloaderComOK = false;
+  cycle();
+  for (const char* button : {"button_ParRead", "button_SetAsFloat32Param", "button_SetAsint32Param",
+                             "button_ResetDevice", "button_ZrParCom_ReadLimit"}) {
+    EXPECT_FALSE(control(button).enabled()) << button;
+  }
+}
+
+// Typed values are read in the user's locale; the lines keep the C format's "." because they
+// separate their fields with ", ".
+struct ControlPageGermanTest : ::testing::Test, GermanLocale, Form1Harness {
+  ControlPageGermanTest() { connect(); }
+};
+
+TEST_F(ControlPageGermanTest, ValuesAreTypedInTheUsersLocale) {
+  control("textBox_PramID").setText(QStringLiteral("3000"));
+  control("textBox_ParInst").setText(QStringLiteral("1"));
+  control("textBox_ParValue").setText(QStringLiteral("37,5"));
+  control("button_SetAsFloat32Param").click();
+  form.CommunicationManagement();
+  EXPECT_EQ(sim.parameter(kTargetTemperature, 1), 37.5);
+  control("button_ParRead").click();
+  control("button_ZrParCom_ReadLimit").click();
+  form.CommunicationManagement();
+  EXPECT_EQ(control("listBox_QueryResult").items(),
+            QStringList({QStringLiteral("Float: 3.750000E+01, Int: 1108738048"),
+                         QStringLiteral("Float: -2.000000E+02, 4.000000E+02")}));
+}
+
+}  // namespace
+}  // namespace vkc::test
