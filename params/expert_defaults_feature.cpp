@@ -7,8 +7,9 @@
 namespace vkc {
 
 ExpertDefaultsFeature::ExpertDefaultsFeature(FeatureContext& context)
-    : defaults_(std::make_unique<ExpertDefaults>([&context](const QString& name) -> Control& { return context.control(name); },
-                                                 context.params.access(), context.params.numbers())) {
+    : defaults_(std::make_unique<ExpertDefaults>(
+          [&context](const QString& name) -> Control& { return context.control(name); }, context.params.access(),
+          context.params.numbers())) {
   ExpertDefaults* defaults = defaults_.get();
   context.afterConnect.add(AfterConnectStep::ExpertDefaults, [defaults] {
     defaults->ExpObjectRCurrent_Run();
