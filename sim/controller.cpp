@@ -132,7 +132,7 @@ void Controller::handle(const Request& request) {
     case Answer::Kind::None: return;
     case Answer::Kind::Ack: bytes = buildAck(replyAddress, request.sequence, request.crc); break;
     case Answer::Kind::Data: bytes = buildReply(replyAddress, request.sequence, answer.data); break;
-    case Answer::Kind::Error: bytes = buildReply(replyAddress, request.sequence, "+" + hex2(answer.code)); break;
+    case Answer::Kind::Error: bytes = buildReply(replyAddress, request.sequence, std::string("+").append(hex2(answer.code))); break;
   }
   if ((faults_.badCrcEveryNth != 0 && requests_ % faults_.badCrcEveryNth == 0) || chance(faults_.badCrcProbability)) {
     // Corrupt the last CRC digit (keeps it a hex digit).

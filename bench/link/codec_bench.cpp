@@ -80,6 +80,11 @@ BENCHMARK(BM_DecodeMixedStream);
 
 }  // namespace
 
+// The counting operator new takes its memory from malloc, so free is the right release. GCC
+// pairs operator new with operator delete only and, once it inlines both, takes the free for a
+// mismatch (in optimised builds, where warnings are errors).
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 void* operator new(std::size_t size) {
   ++gAllocations;
   if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
@@ -87,3 +92,4 @@ void* operator new(std::size_t size) {
 }
 void operator delete(void* p) noexcept { std::free(p); }
 void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+#pragma GCC diagnostic pop
