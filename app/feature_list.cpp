@@ -3,6 +3,7 @@
 #include "app/device_state_feature.h"
 #include "app/login_feature.h"
 #include "firmware/firmware_feature.h"
+#include "lut/lut_feature.h"
 #include "params/control_page_feature.h"
 #include "params/display_copy_buttons.h"
 #include "params/expert_defaults_feature.h"
@@ -23,6 +24,7 @@ std::span<const FeatureEntry> featureList() {
       {"device state", makeFeature<DeviceStateFeature>},
       {"login", makeFeature<LoginFeature>},
       {"firmware update", makeFeature<FirmwareFeature>},
+      {"lookup tables", makeFeature<LutFeature>},
   };
   return kFeatures;
 }

@@ -1,0 +1,132 @@
+#include "lut/lut_csv_file.h"
+
+#include <QFile>
+#include <QStringDecoder>
+#include <QStringList>
+
+#include <algorithm>
+#include <memory>
+
+namespace vkc {
+namespace {
+
+LutCsvLoad failure(LutCsvLoad::Outcome outcome, QString message, QString infoText, int line = 0) {
+  LutCsvLoad load;
+  load.outcome = outcome;
+  load.message = std::move(message);
+  load.infoText = std::move(infoText);
+  load.line = line;
+  return load;
+}
+
+LutCsvLoad readError(QString message, int line = 0) {
+  return failure(LutCsvLoad::Outcome::ReadError, std::move(message), QStringLiteral("CSV File read Error!"), line);
+}
+
+// A byte order mark names the encoding (the title's "I" also reveals UTF-16 and UTF-32 without
+// one); otherwise UTF-8 when the bytes are valid UTF-8, else Latin-1, which every byte is.
+QString decode(const QByteArray& bytes) {
+  if (const std::optional<QStringConverter::Encoding> encoding = QStringConverter::encodingForData(bytes, u'I')) {
+    QStringDecoder decoder(*encoding);  // drops the byte order mark
+    QString text = decoder(bytes);
+    if (!decoder.hasError()) return text;
+  }
+  QStringDecoder utf8(QStringConverter::Utf8);
+  QString text = utf8(bytes);
+  if (!utf8.hasError()) return text;
+  return QString::fromLatin1(bytes);
+}
+
+// Lines without their ends (LF, CR LF or CR); trailing blank lines dropped.
+QStringList splitLines(const QString& text) {
+  QStringList lines;
+  qsizetype start = 0;
+  for (qsizetype i = 0; i < text.size(); ++i) {
+    const QChar c = text[i];
+    if (c != QLatin1Char('\n') && c != QLatin1Char('\r')) continue;
+    lines.append(text.mid(start, i - start));
+    if (c == QLatin1Char('\r') && i + 1 < text.size() && text[i + 1] == QLatin1Char('\n')) ++i;
+    start = i + 1;
+  }
+  if (start < text.size()) lines.append(text.mid(start));
+  while (!lines.isEmpty() && lines.last().trimmed().isEmpty()) lines.removeLast();
+  return lines;
+}
+
+// The instruction text of a data line: all before the first semicolon.
+QString instructionOf(const QString& line) { return line.left(line.indexOf(QLatin1Char(';'))); }
+
+}  // namespace
+
+LutCsvLoad LUT_ReadCsvFile(const QString& path, LutTable& table, const LutNumberReader& numbers) {
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) {
+    return readError(QStringLiteral("The file \"%1\" cannot be read: %2").arg(path, file.errorString()));
+  }
+  const QByteArray bytes = file.read(kLutCsvMaxBytes + 1);
+  if (file.error() != QFileDevice::NoError) {
+    return readError(QStringLiteral("The file \"%1\" cannot be read: %2").arg(path, file.errorString()));
+  }
+  if (bytes.size() > kLutCsvMaxBytes) {
+    return failure(LutCsvLoad::Outcome::TooLong,
+                   QStringLiteral("The file \"%1\" is larger than any Lookup Table file can be (%2 MiB).")
+                       .arg(path)
+                       .arg(kLutCsvMaxBytes / (1024 * 1024)),
+                   QStringLiteral("CSV File too long!"));
+  }
+  return LUT_ReadCsvBytes(bytes, table, numbers);
+}
+
+LutCsvLoad LUT_ReadCsvBytes(const QByteArray& bytes, LutTable& table, const LutNumberReader& numbers) {
+  const QStringList lines = splitLines(decode(bytes));
+  if (lines.isEmpty() || lines.first() != QLatin1String(kLutCsvTitle)) {
+    return failure(LutCsvLoad::Outcome::TitleWrong,
+                   QStringLiteral("The Title of the CSV File must be 'Instruction;Field 1;Field 2'."),
+                   QStringLiteral("CSV Title is wrong!"));
+  }
+  const qsizetype dataLines = lines.size() - 1;
+  if (dataLines > static_cast<qsizetype>(LutTable::kRecords)) {
+    return failure(LutCsvLoad::Outcome::TooLong,
+                   QStringLiteral("The CSV File has %1 data lines, but a Lookup Table holds at most %2.")
+                       .arg(dataLines)
+                       .arg(LutTable::kRecords),
+                   QStringLiteral("CSV File too long!"));
+  }
+  const bool hasEof = std::any_of(lines.begin() + 1, lines.end(),
+                                  [](const QString& line) { return instructionOf(line) == QLatin1String("EOF"); });
+  if (!hasEof) {
+    return failure(LutCsvLoad::Outcome::NoEof,
+                   QStringLiteral("The CSV File has no EOF line. A Lookup Table must end with the line 'EOF;;'."),
+                   QStringLiteral("EOF Line missing!"));
+  }
+
+  // Translated aside, so that a failing line leaves the table as it was.
+  auto loaded = std::make_unique<LutTable>();
+  for (qsizetype i = 1; i < lines.size(); ++i) {
+    const QString& text = lines[i];
+    const int line = static_cast<int>(i) + 1;
+    const qsizetype first = text.indexOf(QLatin1Char(';'));
+    const qsizetype second = first < 0 ? -1 : text.indexOf(QLatin1Char(';'), first + 1);
+    if (second < 0) {
+      return readError(
+          QStringLiteral("Line %1 cannot be split into Instruction, Field 1 and Field 2: it needs two semicolons.")
+              .arg(line),
+          line);
+    }
+    int errorNr = 0;
+    if (LUT_EnummerateAndSave(*loaded, text.left(first), text.mid(first + 1, second - first - 1),
+                              text.mid(second + 1), errorNr, numbers) != 0) {
+      LutCsvLoad load = failure(LutCsvLoad::Outcome::EnumerationError, LUT_EnumerationErrorText(errorNr, line),
+                                QStringLiteral("Error during Enumeration."), line);
+      load.errorNr = errorNr;
+      return load;
+    }
+  }
+  LUT_AddCRC_ToTable(*loaded);
+  table = *loaded;
+  LutCsvLoad load;
+  load.infoText = QStringLiteral("Lookup Table loaded successfully");
+  return load;
+}
+
+}  // namespace vkc

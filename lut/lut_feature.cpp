@@ -1,0 +1,84 @@
+#include "lut/lut_feature.h"
+
+#include <optional>
+
+#include "controls/control.h"
+#include "controls/dialogs.h"
+#include "link/request_layer.h"
+#include "lut/lut_channel.h"
+#include "lut/lut_csv_file.h"
+#include "lut/lut_download.h"
+#include "lut/lut_error_msg.h"
+#include "lut/lut_table.h"
+#include "params/parameter_engine.h"
+#include "ui/file_dialogs.h"
+
+namespace vkc {
+
+LutFeature::LutFeature(FeatureContext& context)
+    : dialogs_(context.dialogs),
+      info_(context.control("label_LUT_Download_Info")),
+      button_LUT_Download_(context.control("button_LUT_Download")),
+      table_(std::make_unique<LutTable>()) {
+  download_ = std::make_shared<LutDownload>(LutDownloadControls{context.control("progressBar_LUT_Download"), info_},
+                                            *table_, context.flags.gbButton_LUT_Download, context.requests,
+                                            context.debug);
+  channel1_ = std::make_unique<LutChannel>(makeChannel(context, 1));
+  channel2_ = std::make_unique<LutChannel>(makeChannel(context, 2));
+
+  context.cycle.add(CycleSlot::LUT_Run, [this] { LUT_Run(); });
+  std::weak_ptr<LutDownload> observed = download_;
+  context.requests.addCommErrorObserver([observed](const CommErrorEvent&) {
+    if (const auto alive = observed.lock()) alive->linkLost();
+  });
+
+  QObject::connect(&context.control("button_LUT_LoadCSVFile"), &Control::clicked, [this] { LUT_OpenCSVFile(); });
+  context.raiseOnClick("button_LUT_Download", &RequestFlags::gbButton_LUT_Download);
+  // Usable once a table has been loaded.
+  button_LUT_Download_.setEnabled(false);
+  context.raiseOnClick("button_LUT1_Start", &RequestFlags::gbButton_LUT1_Start);
+  context.raiseOnClick("button_LUT1_Cancel", &RequestFlags::gbButton_LUT1_Cancel);
+  context.raiseOnClick("button_LUT2_Start", &RequestFlags::gbButton_LUT2_Start);
+  context.raiseOnClick("button_LUT2_Cancel", &RequestFlags::gbButton_LUT2_Cancel);
+}
+
+LutFeature::~LutFeature() = default;
+
+LutChannel LutFeature::makeChannel(FeatureContext& context, int channel) {
+  const auto name = [channel](const char* pattern) { return QString::fromLatin1(pattern).arg(channel); };
+  RequestFlags& flags = context.flags;
+  return LutChannel(channel,
+                    LutChannelControls{context.control(name("label_LUT%1_Status")),
+                                       context.control(name("label_LUT_Hint%1")),
+                                       context.control(name("label_PAR_TEC_EN%1")),
+                                       context.control(name("label_PAR_TEC%1_MODE")),
+                                       context.control(name("textBox_LUT%1_TableToExe")),
+                                       context.control(name("textBox_LUT%1_NrOfRep"))},
+                    channel == 1 ? flags.gbButton_LUT1_Start : flags.gbButton_LUT2_Start,
+                    channel == 1 ? flags.gbButton_LUT1_Cancel : flags.gbButton_LUT2_Cancel, context.params.access(),
+                    context.dialogs);
+}
+
+void LutFeature::LUT_OpenCSVFile() {
+  const std::optional<FileDialogRequest> request = fileDialogRequest(QStringLiteral("openFileDialog_LUT"));
+  if (!request) return;
+  const std::optional<QString> path = dialogs_.chooseFile(*request);
+  if (!path) return;
+  const LutCsvLoad load = LUT_ReadCsvFile(*path, *table_);
+  info_.setText(load.infoText);
+  if (!load.loaded()) {
+    LUT_ErrorMsg(dialogs_, load.message);
+    return;
+  }
+  button_LUT_Download_.setEnabled(true);
+}
+
+void LutFeature::LUT_Run() {
+  download_->LUT_DownloadManager();
+  channel1_->LUT_Status();
+  channel2_->LUT_Status();
+  channel1_->LUT_Events();
+  channel2_->LUT_Events();
+}
+
+}  // namespace vkc
