@@ -3,6 +3,7 @@
 #include <QFile>
 
 #include <fcntl.h>
+#include <stdio.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -34,7 +35,8 @@ bool FirmwareSource::IsEndOfFile() const { return !file_ || position_ >= length_
 
 char FirmwareSource::fgetc() {
   if (IsEndOfFile()) return '\0';
-  const int c = std::fgetc(file_);
+  // The file belongs to the event thread alone: no stream lock per character.
+  const int c = getc_unlocked(file_);
   if (c == EOF) {
     // The file got shorter than it was, or the disk failed: what could be read is all there is.
     position_ = length_;
