@@ -94,6 +94,17 @@ TEST_F(SettingsDumpTest, NoEntryGivesAnEmptyFileAndCancellingNoFile) {
   EXPECT_TRUE(dialogs.messages().empty());
 }
 
+TEST_F(SettingsDumpTest, AnEntryOfUnknownTypeGivesNoLine) {
+  connect();
+  form.params().limits().PAR_LimitStoreInitialize();  // as before the limits were read
+  control("textBox_PAR_TEMP1_REGUL_NOM").setText(QStringLiteral("1.5"));
+  control("comboBox_PAR_TEC1_MODE").setSelectedIndex(1);  // selections need no limits
+  const QString file = path("untyped.zrpar");
+  dumpTo(file);
+  EXPECT_EQ(readAll(file), expectedLine(kOutputStageInput, 1, 0));
+  EXPECT_EQ(control("textBox_PAR_TEMP1_REGUL_NOM").text(), QStringLiteral("Typ Err"));
+}
+
 TEST_F(SettingsDumpTest, VersionThatIsNoNumberWarnsForEveryLine) {
   connect();
   control("label_uc_Version").setText(QStringLiteral("NA"));
