@@ -2,6 +2,7 @@
 
 #include "app/device_state_feature.h"
 #include "app/login_feature.h"
+#include "files/settings_files_feature.h"
 #include "firmware/firmware_feature.h"
 #include "lut/lut_feature.h"
 #include "params/control_page_feature.h"
@@ -23,6 +24,7 @@ std::span<const FeatureEntry> featureList() {
       {"expert defaults", makeFeature<ExpertDefaultsFeature>},
       {"device state", makeFeature<DeviceStateFeature>},
       {"login", makeFeature<LoginFeature>},
+      {"settings files", makeFeature<SettingsFilesFeature>},
       {"firmware update", makeFeature<FirmwareFeature>},
       {"lookup tables", makeFeature<LutFeature>},
   };
