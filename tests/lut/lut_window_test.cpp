@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <string>
 #include <vector>
 
@@ -156,7 +158,8 @@ TEST_F(LutPage, AnswersADownloadCannotGoOnWithEndIt) {
   cycle();
   EXPECT_EQ(control("label_LUT1_Status").text(), QStringLiteral("Table Data not valid"));
   const QString debugText = control("textBox_debug").text();
-  EXPECT_TRUE(debugText.contains(QStringLiteral("unexpected answer \"3\" to the table check"))) << debugText.toStdString();
+  EXPECT_TRUE(debugText.contains(QStringLiteral("unexpected answer \"3\" to the table check")))
+      << debugText.toStdString();
 }
 
 TEST_F(LutPage, ALinkLostDuringTheDownloadEndsItAndARetrySucceeds) {
@@ -194,6 +197,25 @@ TEST_F(LutPage, ALinkLostDuringTheDownloadEndsItAndARetrySucceeds) {
   control("button_LUT_Download").click();
   downloadToEnd();
   EXPECT_EQ(info(), QStringLiteral("Download Successful"));
+}
+
+TEST_F(LutPage, ALoadDuringADownloadWaitsForTheNextDownload) {
+  connect();
+  load(tableOf(70));
+  control("button_LUT_Download").click();
+  cycle();
+  cycle();
+  load(tableOf(3));
+  EXPECT_EQ(info(), QStringLiteral("Lookup Table loaded successfully"));
+  simLink.sent.clear();
+  downloadToEnd();
+  EXPECT_EQ(info(), QStringLiteral("Download Successful"));
+  EXPECT_EQ(tableRequests(simLink), (std::vector<std::string>{"1", "2", "check"}));
+  EXPECT_EQ(sim.device().lookupTables().memory().end(), 69U);
+
+  control("button_LUT_Download").click();
+  downloadToEnd();
+  EXPECT_EQ(sim.device().lookupTables().memory().end(), 2U);
 }
 
 TEST_F(LutPage, NothingLoadedNothingSent) {
