@@ -68,7 +68,11 @@ void Device::advanceTo(SimTime now) {
     modelTime_ += kStep;
     stepped = true;
   }
-  if (stepped) model_.publish();
+  if (stepped) {
+    model_.publish();
+    recorder_.advance(*this, std::chrono::duration<double>(modelTime_ - recordedTo_).count());
+    recordedTo_ = modelTime_;
+  }
 }
 
 void Device::powerUp() {
@@ -76,6 +80,8 @@ void Device::powerUp() {
   speed_ = identity_.initialSpeed;
   model_.restart();
   lookupTables_.powerUp(*this);
+  recorder_.reset();
+  recordedTo_ = modelTime_;
   if (auto installed = bootloader_.powerUp()) identity_.version = *installed;
   syncIdentity();
 }

@@ -11,6 +11,7 @@
 #include "sim/live_model.h"
 #include "sim/modules/bootloader_state.h"
 #include "sim/modules/lookup_table_executor.h"
+#include "sim/modules/recorder_memory.h"
 #include "sim/parameter_store.h"
 
 namespace vkc::sim {
@@ -77,6 +78,7 @@ class Device {
 
   Bootloader& bootloader() { return bootloader_; }
   LookupTables& lookupTables() { return lookupTables_; }
+  Recorder& recorder() { return recorder_; }
 
  private:
   void powerUp();
@@ -86,9 +88,11 @@ class Device {
   LiveModel model_;
   Bootloader bootloader_;
   LookupTables lookupTables_;
+  Recorder recorder_;
   std::array<std::string, 12> texts_;
   SimTime now_{0};
   SimTime modelTime_{0};
+  SimTime recordedTo_{0};  // model time up to which the recorder has sampled
   SimTime poweredUpAt_;
   SimTime goSilentAt_{-1};
   SimTime wakeAt_{0};

@@ -26,6 +26,7 @@ void registerAllModules(Dispatcher& dispatcher) {
       registerLookupTableModule,
       registerSettingsDumpModule,
       registerReadoutProtectionModule,
+      registerRecorderModule,
   };
   for (Register r : kModules) r(dispatcher);
 }

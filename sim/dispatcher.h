@@ -51,5 +51,6 @@ void registerBootloaderModule(Dispatcher& dispatcher);   // ?BC ?BS
 void registerLookupTableModule(Dispatcher& dispatcher);  // ?LT1 ?LT2
 void registerSettingsDumpModule(Dispatcher& dispatcher); // ?SD
 void registerReadoutProtectionModule(Dispatcher& dispatcher);  // ?JT
+void registerRecorderModule(Dispatcher& dispatcher);     // ?RS, record mode and id
 
 }  // namespace vkc::sim
