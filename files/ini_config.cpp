@@ -8,7 +8,7 @@
 #include "files/import_report.h"
 #include "files/profile_file.h"
 #include "params/parameter_engine.h"
-#include "ui/file_dialogs.h"
+#include "controls/file_dialogs.h"
 
 namespace vkc {
 namespace {

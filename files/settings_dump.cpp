@@ -12,7 +12,7 @@
 #include "link/frame_codec.h"
 #include "link/request_layer.h"
 #include "params/parameter_engine.h"
-#include "ui/file_dialogs.h"
+#include "controls/file_dialogs.h"
 
 namespace vkc {
 namespace {

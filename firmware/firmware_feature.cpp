@@ -10,7 +10,7 @@
 #include "firmware/bootloader_sequence.h"
 #include "firmware/hex_file_preset.h"
 #include "link/request_layer.h"
-#include "ui/file_dialogs.h"
+#include "controls/file_dialogs.h"
 
 namespace vkc {
 

@@ -11,7 +11,7 @@
 #include "lut/lut_error_msg.h"
 #include "lut/lut_table.h"
 #include "params/parameter_engine.h"
-#include "ui/file_dialogs.h"
+#include "controls/file_dialogs.h"
 
 namespace vkc {
 

@@ -9,7 +9,7 @@
 #include "monitor/monitor_clock.h"
 #include "params/number_text.h"
 #include "params/parameter_engine.h"
-#include "ui/file_dialogs.h"
+#include "controls/file_dialogs.h"
 
 namespace vkc {
 namespace {

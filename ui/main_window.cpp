@@ -6,7 +6,7 @@
 #include <QVBoxLayout>
 
 #include "ui/display_format_help.h"
-#include "ui/window_layout.h"
+#include "controls/window_layout.h"
 
 namespace vkc {
 

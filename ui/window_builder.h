@@ -10,7 +10,7 @@
 #include <functional>
 
 #include "controls/control_model.h"
-#include "ui/layout_node.h"
+#include "controls/layout_node.h"
 
 class QBoxLayout;
 class QGridLayout;

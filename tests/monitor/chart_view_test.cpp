@@ -13,7 +13,7 @@
 
 #include "monitor/monitor_chart.h"
 #include "ui/chart_view.h"
-#include "ui/window_layout.h"
+#include "controls/window_layout.h"
 
 namespace vkc {
 namespace {

@@ -11,7 +11,7 @@
 #include "controls/debug_output.h"
 #include "controls/scripted_dialogs.h"
 #include "tests/support/scripted_link.h"
-#include "ui/window_layout.h"
+#include "controls/window_layout.h"
 
 namespace vkc {
 namespace {

@@ -24,7 +24,7 @@
 #include "params/bound_controls.h"
 #include "ui/display_format_help.h"
 #include "ui/main_window.h"
-#include "ui/window_layout.h"
+#include "controls/window_layout.h"
 
 namespace vkc {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <QHash>
 
-#include "ui/layout_parser.h"
+#include "controls/layout_parser.h"
 
 namespace vkc {
 namespace {

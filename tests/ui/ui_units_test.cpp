@@ -2,7 +2,7 @@
 
 #include <QStringList>
 
-#include "ui/file_dialogs.h"
+#include "controls/file_dialogs.h"
 #include "ui/qt_dialogs.h"
 
 namespace vkc {

@@ -3,7 +3,7 @@
 #include <QSet>
 
 #include "controls/colors.h"
-#include "ui/window_layout.h"
+#include "controls/window_layout.h"
 
 namespace vkc {
 namespace {

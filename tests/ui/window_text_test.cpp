@@ -22,7 +22,7 @@
 #include "params/bound_controls.h"
 #include "ui/main_window.h"
 #include "ui/qt_dialogs.h"
-#include "ui/window_layout.h"
+#include "controls/window_layout.h"
 
 namespace vkc {
 namespace {

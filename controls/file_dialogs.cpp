@@ -1,4 +1,4 @@
-#include "ui/file_dialogs.h"
+#include "controls/file_dialogs.h"
 
 #include <array>
 

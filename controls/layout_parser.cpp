@@ -1,4 +1,4 @@
-#include "ui/layout_parser.h"
+#include "controls/layout_parser.h"
 
 #include <QSet>
 

@@ -1,10 +1,10 @@
-#include "ui/window_layout.h"
+#include "controls/window_layout.h"
 
 #include <QFile>
 #include <QtGlobal>
 
 #include "controls/colors.h"
-#include "ui/layout_parser.h"
+#include "controls/layout_parser.h"
 
 namespace vkc {
 

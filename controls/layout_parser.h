@@ -17,6 +17,8 @@
 //
 // Flags: disabled hidden checked readonly multiline password; for placement: wide (a row or
 // control takes the full width), beside (a control stands right of the previous row).
+// `multiline` on a text box makes it a text area; on a label it wraps its text and grows
+// downwards instead of widening the page.
 // Keys:  interval value min max selected color size width height caption style lines span
 //        swatch (a check box's colour mark, "#rrggbb").
 // Inside a group, a control with a caption stands in the "Actual" column; `beside` puts a
@@ -34,7 +36,7 @@
 #include <functional>
 #include <optional>
 
-#include "ui/layout_node.h"
+#include "controls/layout_node.h"
 
 namespace vkc {
 

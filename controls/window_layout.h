@@ -3,7 +3,7 @@
 // resource), and the creation of the controls it describes in the control model.
 
 #include "controls/control_model.h"
-#include "ui/layout_node.h"
+#include "controls/layout_node.h"
 
 namespace vkc {
 
