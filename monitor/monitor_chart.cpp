@@ -117,6 +117,13 @@ float MonitorChart::LimitTempRange(float value) {
   return value;
 }
 
+bool MonitorChart::keepWithinBound(ChartModel& model) {
+  if (model.pointCount() <= kMaxPoints) return false;
+  model.removeOldest(model.pointCount() - kCutPoints);
+  model.requestRescale();
+  return true;
+}
+
 void MonitorChart::Chart_Temp_Set() {
   float minutes = numbers_.toFloat(textBox_Chart_Temp_NrOfPoints_.text()).value_or(kDefaultMinutes);
   // A window of no length cannot show anything.
@@ -143,10 +150,7 @@ void MonitorChart::GraphFunctions_Run() {
 
   if (CntStartDisable_ == 0 && chartOnScreen()) firstShowing();
 
-  if (model_.pointCount() > kMaxPoints) {
-    model_.removeOldest(model_.pointCount() - kCutPoints);
-    model_.requestRescale();
-  }
+  keepWithinBound(model_);
 
   const double count = static_cast<double>(model_.pointCount());
   const std::optional<double> window = model_.viewSize();

@@ -52,6 +52,9 @@ class MonitorChart {
   // The temperature clamp: above 1000 gives 1000, below -273 gives -273, anything else
   // (an empty value too) passes unchanged.
   static float LimitTempRange(float value);
+  // Past seven hours every series is cut back to six in one go, so the costly rescale of
+  // both areas happens once an hour rather than on every sample. True when it cut.
+  static bool keepWithinBound(ChartModel& model);
 
   int CntStartDisable() const { return CntStartDisable_; }
 

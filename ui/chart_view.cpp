@@ -14,6 +14,14 @@ namespace {
 
 // Room a time label needs on the axis.
 constexpr int kPixelsPerTimeLabel = 90;
+// Above this many points a pixel the lines are drawn without antialiasing: they are then a
+// band of vertical strokes where smoothing shows nothing, and it would cost three times the
+// drawing time (a seven-hour window at 50,400 points).
+constexpr double kSmoothPointsPerPixel = 2.0;
+// Text sizes of the chart: the page leaves the chart little height for two areas, each with
+// its own time axis. A value axis title longer than its axis shrinks down to the smallest.
+constexpr double kTextPoints = 8.0;
+constexpr double kSmallestTitlePoints = 6.0;
 
 // Time labels from the model: ticks at its round local times, labelled with its format.
 class ModelTimeTicker : public QCPAxisTicker {
@@ -65,12 +73,20 @@ class ChartView : public QObject {
     int areaCount = 0;
     for (const ChartAxisSpec& axis : description.axes) areaCount = std::max(areaCount, axis.area + 1);
 
+    QFont text = plot_.font();
+    text.setPointSizeF(kTextPoints);
     plot_.plotLayout()->clear();
     auto* margins = new QCPMarginGroup(&plot_);
     for (int area = 0; area < areaCount; ++area) {
       auto* rect = new QCPAxisRect(&plot_);
       plot_.plotLayout()->addElement(area, 0, rect);
       rect->setMarginGroup(QCP::msLeft | QCP::msRight, margins);
+      for (QCPAxis* axis : rect->axes()) {
+        axis->setLabelFont(text);
+        axis->setTickLabelFont(text);
+        axis->setLabelPadding(2);
+        axis->setTickLabelPadding(3);
+      }
       QCPAxis* time = rect->axis(QCPAxis::atBottom);
       time->setLabel(description.timeTitle);
       auto ticker = QSharedPointer<ModelTimeTicker>::create(*model_);
@@ -133,16 +149,31 @@ class ChartView : public QObject {
     if (!model_) return;
     const ValueRange view = model_->viewRange();
     const double offset = static_cast<double>(model_->removedBefore());
+    // The areas are laid out during the drawing; before the first one only the plot has a size.
+    const int width = std::max(1, areas_.front()->width() > 0 ? areas_.front()->width() : plot_.width());
     for (std::size_t area = 0; area < areas_.size(); ++area) {
       areas_[area]->axis(QCPAxis::atBottom)->setRange(offset + view.lower, offset + view.upper);
-      // The areas are laid out during the drawing; before the first one only the plot has a size.
-      const int width = areas_[area]->width() > 0 ? areas_[area]->width() : plot_.width();
       tickers_[area]->setTickCount(std::max(1, width / kPixelsPerTimeLabel));
     }
+    const double shownPoints = std::min(view.upper - view.lower, static_cast<double>(model_->pointCount()));
+    const bool smooth = shownPoints <= kSmoothPointsPerPixel * width;
+    for (QCPGraph* graph : graphs_) graph->setAntialiased(smooth);
     for (std::size_t axis = 0; axis < valueAxes_.size(); ++axis) {
       const ValueRange range = model_->shownRange(static_cast<int>(axis));
       valueAxes_[axis]->setRange(range.lower, range.upper);
+      fitTitle(*valueAxes_[axis]);
     }
+  }
+
+  // A vertical title as long as its axis at most (the area's height of the last drawing).
+  static void fitTitle(QCPAxis& axis) {
+    const int length = axis.axisRect()->height();
+    if (length <= 0 || axis.label().isEmpty()) return;
+    QFont font = axis.labelFont();
+    font.setPointSizeF(kTextPoints);
+    const int needed = QFontMetrics(font).horizontalAdvance(axis.label());
+    if (needed > length) font.setPointSizeF(std::max(kSmallestTitlePoints, kTextPoints * length / needed));
+    if (font != axis.labelFont()) axis.setLabelFont(font);
   }
 
   void schedule() { plot_.replot(QCustomPlot::rpQueuedReplot); }

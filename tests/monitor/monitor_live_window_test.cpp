@@ -1,0 +1,107 @@
+// The chart page of the real window after a minute of simulated running: the simulated
+// controller heats channel 1 and cools channel 2 under temperature control, the chart samples
+// every 500 ms of simulated time, and the page is pictured for review.
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QTabWidget>
+
+#include <qcustomplot.h>
+
+#include <chrono>
+#include <cmath>
+
+#include "monitor/monitor_chart.h"
+#include "params/binding_table.h"
+#include "sim/catalogue.h"
+#include "tests/monitor/monitor_fixture.h"
+#include "ui/main_window.h"
+
+namespace vkc::test {
+namespace {
+
+TEST(MonitorLiveWindow, TheChartDrawsAMinuteOfTheSimulatedControllersValues) {
+  Form1Harness harness;
+  harness.connect();
+  ASSERT_TRUE(harness.form.link().gbServiceComOK);
+  for (unsigned channel : {1U, 2U}) {
+    harness.sim.setParameter(sim::pid::kInputMode, channel, 2);  // temperature controller
+    harness.sim.setParameter(sim::pid::kOutputEnable, channel, 1);
+  }
+  harness.sim.setParameter(sim::pid::kTargetTemp, 1, 40.0);
+  harness.sim.setParameter(sim::pid::kTargetTemp, 2, 15.0);
+
+  // The form's own chart runs on the computer's clock; this one, on the same controls, runs
+  // on simulated time and is the one the window shows (the last attached).
+  Form1& form = harness.form;
+  CycleSlots cycle;
+  AfterConnectSteps afterConnect;
+  TimerRegistry timers;
+  RemoteCommands remote;
+  std::vector<Control*> buttons;
+  StartupOptions startup;
+  FeatureContext context(FeatureServices{form.controls(), form.requests(), form.link(), form.connection(),
+                                         harness.simLink, form.flags(), form.params(), harness.dialogs, form.debug(),
+                                         harness.sleeper, harness.settings, startup},
+                         FeatureRegistries{cycle, afterConnect, timers, remote, buttons});
+  ManualClock clock;
+  MonitorChart chart(context, clock);
+
+  MainWindow window(form.controls(), [](const QString& label) {
+    const BindingRow* row = BindingTable::builtIn().findByLabel(label);
+    return row ? row->caption : QString();
+  });
+  window.show();
+  auto* tabs = qobject_cast<QTabWidget*>(window.widget(QStringLiteral("tabControl1")));
+  ASSERT_NE(tabs, nullptr);
+  const int minute = MonitorChart::kSamplesPerMinute;
+  for (int sample = 0; sample < minute; ++sample) {
+    // The chart tab comes on screen half-way: from then on channel 1 only, until boxes are checked.
+    if (sample == minute / 2) tabs->setCurrentWidget(window.widget(QStringLiteral("tabPage_Chart")));
+    harness.sim.advance(std::chrono::milliseconds(MonitorChart::kSamplePeriodMs));
+    form.CommunicationManagement();
+    clock.time = clock.time.addMSecs(MonitorChart::kSamplePeriodMs);
+    chart.GraphFunctions_Run();
+  }
+  EXPECT_EQ(chart.CntStartDisable(), 1);
+  const std::vector<float>& temperature1 = chart.model().values(0);
+  ASSERT_EQ(temperature1.size(), static_cast<std::size_t>(minute));
+  EXPECT_FALSE(std::isnan(temperature1.front()));
+  EXPECT_GT(temperature1.back(), temperature1.front()) << "channel 1 heats towards 40 °C";
+  EXPECT_LT(chart.model().values(1).back(), chart.model().values(1).front()) << "channel 2 cools towards 15 °C";
+
+  const QString folder = QStringLiteral(VKC_MONITOR_SCREENSHOT_DIR);
+  QDir().mkpath(folder);
+  const auto save = [&](const char* name) {
+    QApplication::processEvents();
+    EXPECT_TRUE(window.grab().save(folder + QLatin1Char('/') + QLatin1String(name))) << name;
+  };
+  save("chart_first_minute_channel1.png");
+
+  // Every series, in a one-minute window, with a fixed control-variable axis.
+  for (const char* box :
+       {"checkBox_Chart_ObjTemp2", "checkBox_Chart_Current2", "checkBox_Chart_CtrVar1", "checkBox_Chart_CtrVar2"}) {
+    form.controls()[QLatin1String(box)].setChecked(true);
+  }
+  form.controls()[QStringLiteral("textBox_Chart_Temp_NrOfPoints")].setText(QStringLiteral("1"));
+  form.controls()[QStringLiteral("button_Chart_Temp_Set")].click();
+  form.controls()[QStringLiteral("checkBox_Chart_Aux_Right_AutoScale")].setChecked(false);  // -100 .. 100
+  harness.sim.advance(std::chrono::milliseconds(MonitorChart::kSamplePeriodMs));
+  form.CommunicationManagement();
+  clock.time = clock.time.addMSecs(MonitorChart::kSamplePeriodMs);
+  chart.GraphFunctions_Run();
+  save("chart_first_minute_all_series.png");
+
+  auto* plot = qobject_cast<QCustomPlot*>(window.widget(QStringLiteral("chart1")));
+  ASSERT_NE(plot, nullptr);
+  for (int series = 0; series < 8; ++series) EXPECT_TRUE(plot->graph(series)->visible()) << series;
+  EXPECT_EQ(plot->axisRect(1)->axis(QCPAxis::atRight)->range(), QCPRange(-100, 100));
+  const QCPRange time = plot->axisRect(0)->axis(QCPAxis::atBottom)->range();
+  EXPECT_EQ(time.size(), 120.0);
+  EXPECT_EQ(time, plot->axisRect(1)->axis(QCPAxis::atBottom)->range());
+}
+
+}  // namespace
+}  // namespace vkc::test
