@@ -5,6 +5,7 @@
 #include "files/settings_files_feature.h"
 #include "firmware/firmware_feature.h"
 #include "lut/lut_feature.h"
+#include "monitor/monitor_feature.h"
 #include "params/control_page_feature.h"
 #include "params/display_copy_buttons.h"
 #include "params/expert_defaults_feature.h"
@@ -27,6 +28,7 @@ std::span<const FeatureEntry> featureList() {
       {"settings files", makeFeature<SettingsFilesFeature>},
       {"firmware update", makeFeature<FirmwareFeature>},
       {"lookup tables", makeFeature<LutFeature>},
+      {"monitoring", makeFeature<MonitorFeature>},
   };
   return kFeatures;
 }
