@@ -12,6 +12,7 @@
 #include "params/parameter_sweep_feature.h"
 #include "params/service_actions_feature.h"
 #include "params/set_address_feature.h"
+#include "recorder/recorder_feature.h"
 
 namespace vkc {
 
@@ -28,6 +29,7 @@ std::span<const FeatureEntry> featureList() {
       {"settings files", makeFeature<SettingsFilesFeature>},
       {"firmware update", makeFeature<FirmwareFeature>},
       {"lookup tables", makeFeature<LutFeature>},
+      {"data recorder", makeFeature<RecorderFeature>},
       {"monitoring", makeFeature<MonitorFeature>},
   };
   return kFeatures;

@@ -1,0 +1,118 @@
+// The data recorder in the window against the in-process simulated controller: the cache
+// fills every cycle, the measured rate and the points are shown, and the real-time log holds
+// every sample once, in order, with rising time stamps, and a row per cycle while the link is down.
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QSettings>
+#include <QTemporaryDir>
+
+#include <optional>
+
+#include "app/form1.h"
+#include "controls/scripted_dialogs.h"
+#include "sim/catalogue.h"
+#include "sim/controller.h"
+#include "tests/support/scripted_link.h"
+#include "tests/support/sim_frame_link.h"
+
+namespace vkc::test {
+namespace {
+
+using namespace std::chrono_literals;
+
+struct PathDialogs : ScriptedDialogs {
+  std::optional<QString> chooseFile(const FileDialogRequest&) override { return path; }
+  std::optional<QString> path;
+};
+
+struct RecorderWindow : ::testing::Test {
+  RecorderWindow() {
+    form.cycleSlots().replace(CycleSlot::ETH_ComManagement, {});
+    form.cycleSlots().replace(CycleSlot::FTDI_ComManagement, {});
+    form.requests().setEthernetLink(&simLink);
+    sim.setParameter(sim::pid::kControlSpeed, 1, 0);  // 10 samples per second
+  }
+  void connect() {
+    LinkState& link = form.link();
+    link.ConETH = true;
+    link.FTDI_Connected = true;
+    link.gbServiceComOK = true;
+    link.gbBootloaderComOK = true;
+    link.ServiceSWAddress = sim.address();
+    form.requests().CommSetTimeout(STimeout_Normal);
+    form.connection().initialise_service();
+  }
+  Control& control(const char* name) { return form.controls()[QLatin1String(name)]; }
+  // `seconds` of device time in cycles of 100 ms.
+  void run(int seconds) {
+    for (int i = 0; i < 10 * seconds; ++i) {
+      sim.advance(100ms);
+      form.CommunicationManagement();
+    }
+  }
+
+  QTemporaryDir dir;
+  QSettings settings{dir.filePath(QStringLiteral("settings.ini")), QSettings::IniFormat};
+  PathDialogs dialogs;
+  testing::CountingSleeper sleeper;
+  Form1 form{dialogs, sleeper, settings};
+  sim::Controller sim{sim::ControllerOptions{1, true}};
+  SimFrameLink simLink{sim};
+};
+
+TEST_F(RecorderWindow, CacheFillsAndTheLogHoldsEverySampleOnceInOrder) {
+  EXPECT_TRUE(control("button_DSO_StartLogging").enabled());
+  EXPECT_FALSE(control("button_DSO_StopLogging").enabled());
+  connect();
+  run(3);
+  const QString points = control("label_FastChart_PointsInCache").text();
+  EXPECT_TRUE(points.startsWith(QStringLiteral("Points in cache: "))) << points.toStdString();
+  EXPECT_GE(points.mid(17).toInt(), 20);
+
+  dialogs.path = dir.filePath(QStringLiteral("rt.csv"));
+  control("button_DSO_StartLogging").click();
+  EXPECT_TRUE(control("button_DSO_StopLogging").enabled());
+  run(5);
+  form.link().gbServiceComOK = false;  // the link breaks for three cycles
+  for (int i = 0; i < 3; ++i) form.CommunicationManagement();
+  connect();
+  run(3);
+  control("button_DSO_StopLogging").click();
+
+  QFile file(*dialogs.path);
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  const QList<QByteArray> lines = file.readAll().split('\n');
+  ASSERT_GT(lines.size(), 60);
+  int lost = 0;
+  int previousId = -1;
+  int rows = 0;
+  QByteArray previousTime;
+  for (qsizetype i = 1; i + 1 < lines.size(); ++i) {
+    const QList<QByteArray> f = lines[i].trimmed().split(';');
+    if (f.size() == 4) {
+      EXPECT_EQ(f[3], "Connection Lost!");
+      ++lost;
+      previousId = -1;  // a new recorder position follows the reconnection
+      continue;
+    }
+    ASSERT_EQ(f.size(), 10) << lines[i].toStdString();
+    EXPECT_EQ(f[2].isEmpty(), i != 1);
+    const int id = f[3].toInt();
+    const QByteArray time = f[0] + ";" + f[1];
+    if (previousId >= 0) {
+      EXPECT_EQ(id, previousId + 1) << "row " << i;
+      EXPECT_GT(time, previousTime) << "row " << i;
+    }
+    previousId = id;
+    previousTime = time;
+    ++rows;
+  }
+  EXPECT_EQ(lost, 3);
+  EXPECT_GE(rows, 60);
+  // The count shown is the one before the last step's rows.
+  EXPECT_GT(control("label_DSO_NrOfLogEntrys").text().toInt(), rows - 10);
+}
+
+}  // namespace
+}  // namespace vkc::test
