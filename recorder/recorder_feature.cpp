@@ -33,7 +33,8 @@ RecorderFeature::RecorderFeature(FeatureContext& context)
            {context.control("button_DSO_StartLogging"), context.control("button_DSO_StopLogging"),
             context.control("label_DSO_NrOfLogEntrys")},
            pcClock, [&debug = context.debug](const QString& line) { debug.DebugMsg(line); }),
-      reader_(*cache_, context.requests, context.link, context.flags, readerHooks(context)) {
+      reader_(*cache_, context.requests, context.link, context.flags, readerHooks(context)),
+      fastChart_(context, *cache_) {
   context.cycle.add(CycleSlot::DSO_Run, [this] { reader_.DSO_Run(); });
 
   Control& start = context.control("button_DSO_StartLogging");

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "feature/feature_context.h"
+#include "recorder/fast_chart.h"
 #include "recorder/recorder_cache.h"
 #include "recorder/recorder_log.h"
 #include "recorder/recorder_reader.h"
@@ -26,6 +27,7 @@ class RecorderFeature : public Feature {
   std::unique_ptr<RecorderCache> cache_;  // large: kept off the caller's stack
   RecorderLog log_;
   RecorderReader reader_;
+  FastChart fastChart_;
   QObject connections_;
 };
 

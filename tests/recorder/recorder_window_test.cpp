@@ -11,6 +11,7 @@
 
 #include "app/form1.h"
 #include "controls/scripted_dialogs.h"
+#include "monitor/chart_model.h"
 #include "sim/catalogue.h"
 #include "sim/controller.h"
 #include "tests/support/scripted_link.h"
@@ -112,6 +113,43 @@ TEST_F(RecorderWindow, CacheFillsAndTheLogHoldsEverySampleOnceInOrder) {
   EXPECT_GE(rows, 60);
   // The count shown is the one before the last step's rows.
   EXPECT_GT(control("label_DSO_NrOfLogEntrys").text().toInt(), rows - 10);
+}
+
+TEST_F(RecorderWindow, FastChartLoadsTheNewestPointsOnDemand) {
+  ChartModel* chart = chartModelOf(control("chart2"));
+  ASSERT_NE(chart, nullptr);
+  EXPECT_EQ(chart->description().timeFormat, QStringLiteral("mm:ss.zzz"));
+  EXPECT_TRUE(chart->seriesEnabled(0));
+  EXPECT_FALSE(chart->seriesEnabled(1));
+  EXPECT_TRUE(chart->seriesEnabled(2));
+  EXPECT_FALSE(chart->seriesEnabled(5));
+  Control& load = control("button_FastChartLoadData");
+  EXPECT_TRUE(load.enabled());
+
+  connect();
+  load.click();  // nothing in the cache yet: the chart stays empty
+  run(1);
+  EXPECT_EQ(chart->pointCount(), 0u);
+
+  run(30);  // about 300 points
+  control("comboBox_FastChartNrOfPoints").setSelectedIndex(5);  // "10000"
+  chart->setViewSize(50.0);
+  chart->setViewStart(10.0);
+  load.click();
+  EXPECT_TRUE(form.flags().bgButton_FastChart_GetData);
+  form.CommunicationManagement();
+  EXPECT_FALSE(form.flags().bgButton_FastChart_GetData);
+  const std::size_t loaded = chart->pointCount();
+  EXPECT_GE(loaded, 290u);
+  EXPECT_FALSE(chart->viewSize().has_value());  // the zoom is reset
+
+  control("comboBox_FastChartNrOfPoints").setSelectedIndex(0);  // "100"
+  load.click();
+  form.CommunicationManagement();
+  EXPECT_EQ(chart->pointCount(), 100u);
+  // Series 4 is CH2's current (recorder channel 5): checking its box draws it at once.
+  control("checkBox_FastChart_Current2").setChecked(true);
+  EXPECT_TRUE(chart->seriesEnabled(3));
 }
 
 }  // namespace
