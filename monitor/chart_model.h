@@ -79,6 +79,7 @@ class ChartModel : public QObject {
   void appendSample(std::int64_t timeMs, std::span<const float> values);
   // Removes the `count` oldest points of every series.
   void removeOldest(std::size_t count);
+  // Removes every point, for a chart that shows one snapshot after another.
   void clear();
 
   std::size_t pointCount() const { return times_.size(); }

@@ -40,7 +40,6 @@ class DebugLog {
   // The program's own file, whose path names the log (tests point it elsewhere).
   void setProgramPath(const QString& path) { programPath_ = path; }
   bool isOpen() const { return LogFp_.isOpen(); }
-  QString fileName() const { return LogFp_.fileName(); }
 
   // "Start Logging": names a new log, closes the open one and opens the new one for appending
   // with a header line.

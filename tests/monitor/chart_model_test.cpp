@@ -106,6 +106,12 @@ TEST(ChartModel, RemovingTheOldestKeepsTheRestAndCountsWhatWasRemoved) {
   model.removeOldest(99);  // never more than there is
   EXPECT_EQ(model.pointCount(), 0U);
   EXPECT_EQ(model.removedBefore(), 10);
+  // A new snapshot starts over.
+  model.appendSample(0, std::vector<float>{1, 2, 3});
+  model.clear();
+  EXPECT_EQ(model.pointCount(), 0U);
+  EXPECT_EQ(model.removedBefore(), 0);
+  EXPECT_TRUE(model.values(2).empty());
 }
 
 TEST(ChartModel, AChartControlFindsItsModelOnlyWhileTheModelLives) {

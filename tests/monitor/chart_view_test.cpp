@@ -115,6 +115,14 @@ TEST_F(ChartViewTest, ACutDropsTheOldestPointsAndKeepsTheWindowOnTheNewest) {
   ASSERT_NE(last, plot.graph(0)->data()->constEnd());
   EXPECT_EQ(last->key, keys.upper);  // the newest point stands at the right edge
   EXPECT_EQ(last->value, 99.0);
+
+  // A cleared model shows only what comes after.
+  model.clear();
+  model.appendSample(0, std::vector<float>(8, 5.0F));
+  draw();
+  ASSERT_EQ(plot.graph(0)->data()->size(), 1);
+  EXPECT_EQ(plot.graph(0)->data()->at(0)->key, ChartModel::positionOf(0));
+  EXPECT_EQ(plot.graph(0)->data()->at(0)->value, 5.0);
 }
 
 TEST(ChartSwatches, EachSeriesCheckBoxWearsTheColourOfItsSeries) {
