@@ -12,13 +12,13 @@ constexpr int kCyclesSkippedDuringUpdate = 10;
 }  // namespace
 
 CommunicationCycle::CommunicationCycle(ControlModel& controls, LinkState& link, RequestFlags& flags,
-                                       RequestLayer& requests, const CycleSlots& slots,
+                                       RequestLayer& requests, const CycleSlots& cycleSlots,
                                        const std::vector<Control*>& serviceConnectionButtons)
     : controls_(controls),
       link_(link),
       flags_(flags),
       requests_(requests),
-      slots_(slots),
+      slots_(cycleSlots),
       serviceConnectionButtons_(serviceConnectionButtons) {}
 
 void CommunicationCycle::CommunicationManagement() {

@@ -18,7 +18,7 @@ class CommunicationCycle {
  public:
   // `serviceConnectionButtons` are enabled exactly while the full service connection stands.
   CommunicationCycle(ControlModel& controls, LinkState& link, RequestFlags& flags, RequestLayer& requests,
-                     const CycleSlots& slots, const std::vector<Control*>& serviceConnectionButtons);
+                     const CycleSlots& cycleSlots, const std::vector<Control*>& serviceConnectionButtons);
 
   // Runs one cycle. A call made while a cycle runs (a message box's event loop can deliver a
   // timer tick) returns at once: cycles never overlap.

@@ -1,5 +1,6 @@
 #include "app/feature_list.h"
 
+#include "app/connection_presenter.h"
 #include "app/device_state_feature.h"
 #include "app/login_feature.h"
 #include "files/settings_files_feature.h"
@@ -18,6 +19,7 @@ namespace vkc {
 
 std::span<const FeatureEntry> featureList() {
   static const FeatureEntry kFeatures[] = {
+      {"connection", makeFeature<ConnectionPresenter>},
       {"parameter sweep", makeFeature<ParameterSweepFeature>},
       {"service actions", makeFeature<ServiceActionsFeature>},
       {"set address", makeFeature<SetAddressFeature>},

@@ -1,9 +1,8 @@
 #include "app/form1.h"
 
 #include "app/feature_list.h"
-#include "app/window_title.h"
 #include "controls/dialogs.h"
-#include "ui/window_layout.h"
+#include "controls/window_layout.h"
 
 namespace vkc {
 namespace {
@@ -15,11 +14,15 @@ const QString kDesignTitle = QStringLiteral("VKC Service Software ");
 Form1::Form1(Dialogs& dialogs, Sleeper& sleeper, QSettings& settings, std::uint16_t controllerPort)
     : dialogs_(dialogs),
       debug_(controls_),
-      requests_(link_, controls_, debug_, dialogs, sleeper),
-      ftdiDriver_([this](const QString& note) { debug_.DebugMsg(note); }),
+      requests_(link_, sleeper, [this](const QString& line) { debug_.DebugMsg(line); }),
+      ftdiDriver_([this](const QString& note) {
+        debug_.DebugMsg(note);
+        connection_.usbDriverNote(note);
+      }),
       usbLink_(ftdiDriver_),
       ethernetLink_(link_, sleeper, controllerPort),
-      connection_(link_, controls_, debug_, requests_, usbLink_, ethernetLink_, sleeper),
+      connection_(link_, requests_, usbLink_, ethernetLink_, sleeper,
+                  [this](const QString& line) { debug_.DebugMsg(line); }),
       params_(controls_, requests_, debug_, dialogs, sleeper,
               {flags_.gbButton_AdsSelfTest1_Start, flags_.gbButton_AdsSelfTest2_Start,
                flags_.gbButton_SinkFilterReset_Start}),
@@ -32,13 +35,9 @@ Form1::Form1(Dialogs& dialogs, Sleeper& sleeper, QSettings& settings, std::uint1
   requests_.setUsbLink(&usbLink_);
   requests_.setEthernetLink(&ethernetLink_);
   ethernetLink_.setCommError([this] { requests_.CommError(); });
-  connection_.setChangeSoftwareTitle([this] { ChangeSoftwareTitle(); });
   connection_.addInitialiseServiceStep([this] { afterConnect_.runAll(); });
   cycleSlots_.add(CycleSlot::ETH_ComManagement, [this] { connection_.ETH_ComManagement(); });
   cycleSlots_.add(CycleSlot::FTDI_ComManagement, [this] { connection_.FTDI_ComManagement(); });
-  if (Control* button = controls_.find(QStringLiteral("button_SetDeviceAddressForServiceCom"))) {
-    connect(button, &Control::clicked, this, [this] { connection_.ChangeServiceCommunication(); });
-  }
   attachFeatures();
   timers_.bind(controls_[QStringLiteral("timer_com")], [this] { CommunicationManagement(); });
 }
@@ -60,7 +59,6 @@ void Form1::disableUnhandledButtons() {
 }
 
 void Form1::Form1_Load(const QStringList& arguments) {
-  serviceSWName_ = controls_[QStringLiteral("Form1")].text();
   controls_[QStringLiteral("comboBox_ServiceSoftware_Connection")].setSelectedIndex(0);
   controls_[QStringLiteral("comboBox_AutoTune_ThermalModelSpeed")].setSelectedIndex(0);
 
@@ -85,18 +83,6 @@ void Form1::Form1_FormClosing() {
   timers_.stopAll();
   lowerTimerResolution(systemTimer_, gucTimerRes_);
   usbLink_.close();
-}
-
-void Form1::ChangeSoftwareTitle() {
-  const Control* ethernetAddress = controls_.find(QStringLiteral("label_Ethernet_IP"));
-  const Control* addressText = controls_.find(QStringLiteral("label_DeviceAddressForServiceCom"));
-  controls_[QStringLiteral("Form1")].setText(buildWindowTitle({
-      serviceSWName_,
-      link_.ConETH,
-      ethernetAddress ? ethernetAddress->text() : QString(),
-      link_.ServiceSWAddress,
-      addressText ? addressText->text() : QString(),
-  }));
 }
 
 }  // namespace vkc

@@ -58,9 +58,7 @@ class Form1 : public QObject {
   void Form1_FormClosing();
 
   void CommunicationManagement() { cycle_.CommunicationManagement(); }
-  void ChangeSoftwareTitle();
 
-  const QString& ServiceSWName() const { return serviceSWName_; }
   std::uint32_t gucTimerRes() const { return gucTimerRes_; }
 
  private:
@@ -88,7 +86,6 @@ class Form1 : public QObject {
   FeatureContext context_;
   CommunicationCycle cycle_;
   std::vector<std::unique_ptr<Feature>> features_;
-  QString serviceSWName_;
   SystemTimerResolution systemTimer_;
   std::uint32_t gucTimerRes_ = 0;
 };

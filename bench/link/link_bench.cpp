@@ -22,9 +22,6 @@
 #include <thread>
 #include <vector>
 
-#include "controls/control_model.h"
-#include "controls/debug_output.h"
-#include "controls/scripted_dialogs.h"
 #include "link/connection_manager.h"
 #include "link/serial_port_ftdi.h"
 #include "sim/serial_link.h"
@@ -35,44 +32,33 @@ namespace {
 using namespace vkc;
 using Clock = std::chrono::steady_clock;
 
-void addControls(ControlModel& controls) {
-  for (const char* name : {"label_status", "label_Ethernet_IP", "label_DeviceAddressForServiceCom",
-                           "label_ServiceSoftware_Connection", "label_ComBranchId", "label_uc_Version",
-                           "label_uc_BuildNumber"}) {
-    controls.add(ControlKind::Label, QLatin1String(name));
-  }
-  controls.add(ControlKind::Panel, QStringLiteral("panel_connect"));
-  controls.add(ControlKind::Timer, QStringLiteral("timer_com"));
-  for (const char* name : {"textBox_Ethernet_IP", "textBox_DeviceAddressForServiceCom", "textBox_ApplicationArguments",
-                           "textBox_debug"}) {
-    controls.add(ControlKind::TextBox, QLatin1String(name));
-  }
-  controls.add(ControlKind::TextBox, QStringLiteral("textBox_InitialComSpeed"), QStringLiteral("57600"));
-  controls.add(ControlKind::TextBox, QStringLiteral("textBox_HiComSpeed"), QStringLiteral("1000000"));
-  Control& combo = controls.add(ControlKind::ComboBox, QStringLiteral("comboBox_ServiceSoftware_Connection"));
-  combo.setItems({QStringLiteral("USB"), QStringLiteral("Ethernet")});
-  combo.setSelectedIndex(0);
-}
+// Paces the cycles as the window's communication timer would.
+struct IntervalView : ConnectionView {
+  void setCycleInterval(int ms) override { interval = ms; }
+  int interval = 0;
+};
 
 // The link parts as the window wires them, with real 1-ms pauses.
 struct Tool {
   explicit Tool(std::uint16_t ethernetPort, const std::string& sysfsRoot = "/sys/class/tty")
       : driver({}, sysfsRoot), usb(driver), ethernet(state, sleeper, ethernetPort) {
-    addControls(controls);
+    manager.setView(&view);
     requests.setUsbLink(&usb);
     requests.setEthernetLink(&ethernet);
     ethernet.setCommError([this] { requests.CommError(); });
   }
   void select(const char* link, const char* host) {
-    controls[QStringLiteral("comboBox_ServiceSoftware_Connection")].setSelectedIndex(QString(link) == "USB" ? 0 : 1);
-    controls[QStringLiteral("textBox_Ethernet_IP")].setText(QLatin1String(host));
+    ConnectionSettings settings;
+    settings.link = QLatin1String(link);
+    settings.host = QLatin1String(host);
+    manager.setSettings(settings);
     manager.ChangeServiceCommunication();
   }
   // Runs cycles, waiting the timer interval between them as the window does; milliseconds to "Connected".
   double msToConnected() {
     const auto start = Clock::now();
     for (int cycle = 0; cycle < 1000; ++cycle) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(controls[QStringLiteral("timer_com")].value()));
+      std::this_thread::sleep_for(std::chrono::milliseconds(view.interval));
       if (state.ConETH) {
         manager.ETH_ComManagement();
       } else {
@@ -83,16 +69,14 @@ struct Tool {
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
   }
 
-  ControlModel controls;
+  IntervalView view;
   LinkState state;
-  DebugOutput debug{controls};
-  ScriptedDialogs dialogs;
   ThreadSleeper sleeper;
-  RequestLayer requests{state, controls, debug, dialogs, sleeper};
+  RequestLayer requests{state, sleeper};
   SerialPortFtdi driver;
   UsbLink usb;
   EthernetLink ethernet;
-  ConnectionManager manager{state, controls, debug, requests, usb, ethernet, sleeper};
+  ConnectionManager manager{state, requests, usb, ethernet, sleeper};
 };
 
 void report(benchmark::State& state, std::vector<double>& values, const char* name) {

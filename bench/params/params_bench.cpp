@@ -80,7 +80,7 @@ struct TcpRig {
   DebugOutput debug{addWindowControls(controls)};
   ScriptedDialogs dialogs;
   ThreadSleeper sleeper;
-  RequestLayer requests{link, controls, debug, dialogs, sleeper};
+  RequestLayer requests{link, sleeper, [this](const QString& line) { debug.DebugMsg(line); }};
   std::unique_ptr<EthernetLink> ethernet;
   std::unique_ptr<RecordingLink> recorder;
   bool flags[3] = {};

@@ -343,9 +343,11 @@ TEST(EthernetConnection, UnreachableHostStartsANewAttemptEveryTwelfthCycle) {
   }
   LinkFixture f;
   EthernetLink unreachable(f.state, f.sleeper, port);
-  ConnectionManager manager(f.state, f.controls, f.debug, f.requests, f.usb, unreachable, f.sleeper);
-  f.controls["comboBox_ServiceSoftware_Connection"].setSelectedIndex(1);
-  f.controls["textBox_Ethernet_IP"].setText("127.0.0.1");
+  ConnectionManager manager(f.state, f.requests, f.usb, unreachable, f.sleeper);
+  manager.setView(&f.view);
+  f.settings.link = QStringLiteral("Ethernet");
+  f.settings.host = QStringLiteral("127.0.0.1");
+  manager.setSettings(f.settings);
   manager.ChangeServiceCommunication();
   EXPECT_EQ(f.status(), "Connecting Ehernet: ...");
   for (int attempt = 0; attempt < 2; ++attempt) {

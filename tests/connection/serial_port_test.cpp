@@ -18,6 +18,7 @@
 #include <thread>
 
 #include "app/form1.h"
+#include "controls/scripted_dialogs.h"
 #include "link/serial_port_ftdi.h"
 #include "sim/serial_link.h"
 #include "tests/connection/link_fixture.h"
@@ -103,10 +104,10 @@ TEST(SerialPortConnection, TheReasonAPortWillNotOpenReachesTheStatusLine) {
   fixture = &f;
   const QString reason = QStringLiteral("USB: %1 is not a serial port").arg(QString::fromStdString(path));
   f.usbSteps(2);
-  EXPECT_EQ(f.status(), QStringLiteral("Scanning USB: 1/1 Device not free   ") + reason);
+  EXPECT_EQ(f.status().toStdString(), ("Scanning USB: 1/1 Device not free   " + reason).toStdString());
   f.usbSteps(1);
   // It stays in view through the long wait before the next scan.
-  EXPECT_EQ(f.status(), QStringLiteral("No compatible device free   ") + reason);
+  EXPECT_EQ(f.status().toStdString(), ("No compatible device free   " + reason).toStdString());
   EXPECT_EQ(f.panel(), PanelState::Searching);
   EXPECT_EQ(f.interval(), 2000);
 }

@@ -93,6 +93,10 @@ struct EngineFixture {
     link.gbServiceComOK = true;
     link.ServiceSWAddress = sim.address();
     requests.setEthernetLink(&frameLink);
+    // What the window's connection presenter shows of a broken link.
+    requests.addCommErrorObserver([this](const CommErrorEvent& event) {
+      if (!event.resetPending) control("label_status").setText(QStringLiteral("Communication error with Device"));
+    });
   }
 
   // Reads limits and values, as establishing a connection does.
@@ -110,7 +114,7 @@ struct EngineFixture {
   DebugOutput debug{addWindowControls(controls)};
   ScriptedDialogs dialogs;
   CountingSleeper sleeper;
-  RequestLayer requests{link, controls, debug, dialogs, sleeper};
+  RequestLayer requests{link, sleeper, [this](const QString& line) { debug.DebugMsg(line); }};
   bool adsSelfTest1 = false;
   bool adsSelfTest2 = false;
   bool sinkFilterReset = false;

@@ -77,7 +77,7 @@ TEST_F(ParameterAccessTest, TheDeviceStatusGoesOnTheChannelTheUserChose) {
   EXPECT_FALSE(access.GetDeviceStatus(status));
   EXPECT_EQ(frameLink.sent.back().start, '%');
   EXPECT_NE(status, 0xEE);
-  control("checkBox_DisableSericeCom").setChecked(true);
+  link.serviceComDisabled = true;
   EXPECT_FALSE(access.GetDeviceStatus(status));
   EXPECT_EQ(frameLink.sent.back().start, '#');
   EXPECT_EQ(frameLink.sent.back().payload, "?DS");
@@ -156,7 +156,7 @@ struct ScriptedReplies {
   DebugOutput debug{controls};
   ScriptedDialogs dialogs;
   CountingSleeper sleeper;
-  RequestLayer requests{link, controls, debug, dialogs, sleeper};
+  RequestLayer requests{link, sleeper, [this](const QString& line) { debug.DebugMsg(line); }};
 };
 
 // Text replies with a count beyond the buffer, and with a count beyond the bytes the reply carries.
