@@ -63,7 +63,6 @@ class ConnectionManager {
 
   // Where the outcomes are shown; none (nullptr) shows nothing. The view must outlive its use.
   void setView(ConnectionView* view) { view_ = view ? view : &silentView_; }
-  void setDebugOutput(TextSink debug) { debug_ = std::move(debug); }
   // The user's current choices. The link, host and address are taken over by
   // ChangeServiceCommunication; the speeds and the set-address mode count from the next step.
   void setSettings(const ConnectionSettings& settings) { settings_ = settings; }

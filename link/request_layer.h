@@ -52,7 +52,6 @@ class RequestLayer {
 
   RequestLayer(LinkState& state, Sleeper& sleeper, TextSink debug = {});
 
-  void setDebugOutput(TextSink debug) { debug_ = std::move(debug); }
   // Shows an error message box (the caption is the program's).
   void setShowError(TextSink showError) { showError_ = std::move(showError); }
   // Observers run in the order added, after the link's state was cleared; each must stay valid
