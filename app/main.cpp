@@ -7,6 +7,7 @@
 #include <QStyleFactory>
 
 #include <cstdio>
+#include <memory>
 
 #include "app/access_code.h"
 #include "app/form1.h"
@@ -77,7 +78,14 @@ int main(int argc, char* argv[]) {
 
   vkc::QtDialogs dialogs;
   vkc::ThreadSleeper sleeper;
-  vkc::Form1 form(dialogs, sleeper, settings);
+  std::unique_ptr<vkc::Form1> formOwner;
+  try {
+    formOwner = std::make_unique<vkc::Form1>(dialogs, sleeper, settings);
+  } catch (const vkc::MissingControls& defect) {
+    std::fprintf(stderr, "%s\n", defect.what());
+    return 3;
+  }
+  vkc::Form1& form = *formOwner;
   vkc::MainWindow window(form.controls(), [](const QString& label) {
     const vkc::BindingRow* row = vkc::BindingTable::builtIn().findByLabel(label);
     return row ? row->caption : QString();

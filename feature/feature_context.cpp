@@ -28,7 +28,6 @@ void FeatureContext::checkControls(const QString& feature) {
 
 void FeatureContext::raiseOnClick(const char* button, bool RequestFlags::*flag) {
   Control& control = this->control(button);
-  control.setEnabled(true);
   RequestFlags* requestFlags = &flags;
   QObject::connect(&control, &Control::clicked, [requestFlags, flag] { requestFlags->*flag = true; });
 }

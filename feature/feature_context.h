@@ -75,7 +75,8 @@ class FeatureContext : public FeatureServices, public FeatureRegistries {
   // Throws MissingControls naming `feature` and the controls it asked for that do not exist.
   void checkControls(const QString& feature);
 
-  // The button's click raises `flag` and the button is usable: its feature exists.
+  // The button's click raises `flag`. The button keeps the enabled state the window gives it;
+  // one that no feature handles is disabled when the window is built.
   void raiseOnClick(const char* button, bool RequestFlags::*flag);
 
  private:

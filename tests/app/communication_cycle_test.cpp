@@ -24,10 +24,10 @@ struct CycleFixture : ::testing::Test {
   DebugOutput debug{controls};
   ScriptedDialogs dialogs;
   testing::CountingSleeper sleeper;
-  RequestLayer requests{link, controls, debug, dialogs, sleeper};
-  CycleSlots slots;
+  RequestLayer requests{link, sleeper, [this](const QString& line) { debug.DebugMsg(line); }};
+  CycleSlots cycleSlots;
   std::vector<Control*> serviceButtons;
-  CommunicationCycle cycle{controls, link, flags, requests, slots, serviceButtons};
+  CommunicationCycle cycle{controls, link, flags, requests, cycleSlots, serviceButtons};
   QStringList calls;
 
   CycleFixture() {
@@ -56,7 +56,7 @@ struct CycleFixture : ::testing::Test {
         {CycleSlot::SeSoTCP_Run, "SeSoTCP_Run"},
         {CycleSlot::CalculateMonitorCHxActualOutputPower, "CalculateMonitorCHxActualOutputPower"},
     };
-    for (const auto& [slot, name] : names) slots.add(slot, [this, name] { calls << QLatin1String(name); });
+    for (const auto& [slot, name] : names) cycleSlots.add(slot, [this, name] { calls << QLatin1String(name); });
   }
 
   QStringList runCycle() {
@@ -134,10 +134,10 @@ TEST_F(CycleFixture, FirmwareUpdateRunsTheServiceBlockInOneCycleOutOfEleven) {
 }
 
 TEST_F(CycleFixture, SlotsHoldSeveralStepsAndTestsCanStandInForOne) {
-  slots.add(CycleSlot::SetStateInfo, [this] { calls << QStringLiteral("second SetStateInfo"); });
+  cycleSlots.add(CycleSlot::SetStateInfo, [this] { calls << QStringLiteral("second SetStateInfo"); });
   EXPECT_EQ(runCycle().mid(2, 3),
             (QStringList{"DSO_Run", "SetStateInfo", "second SetStateInfo"}));
-  slots.replace(CycleSlot::SetStateInfo, {});
+  cycleSlots.replace(CycleSlot::SetStateInfo, {});
   EXPECT_FALSE(runCycle().contains(QStringLiteral("SetStateInfo")));
 }
 
@@ -145,7 +145,7 @@ TEST_F(CycleFixture, SlotsHoldSeveralStepsAndTestsCanStandInForOne) {
 // cycle must not run, and the timer stays off until the outer cycle ends.
 TEST_F(CycleFixture, ACycleNeverRunsInsideAnother) {
   Control& timer = controls[QStringLiteral("timer_com")];
-  slots.replace(CycleSlot::SetStateInfo, [&] {
+  cycleSlots.replace(CycleSlot::SetStateInfo, [&] {
     calls << QStringLiteral("SetStateInfo");
     timer.setEnabled(true);  // what a communication error used to do
     cycle.CommunicationManagement();

@@ -18,7 +18,7 @@ TEST(FeatureContext, MissingControlsStopTheStartUpWithTheFeatureAndEveryMissingN
   Form1Harness harness;
   ControlModel controls;
   controls.add(ControlKind::Button, QStringLiteral("button_Present"));
-  CycleSlots slots;
+  CycleSlots cycleSlots;
   AfterConnectSteps afterConnect;
   TimerRegistry timers;
   RemoteCommands remote;
@@ -26,7 +26,7 @@ TEST(FeatureContext, MissingControlsStopTheStartUpWithTheFeatureAndEveryMissingN
   FeatureServices services = {controls, harness.form.requests(), harness.form.link(), harness.form.connection(),
                               harness.simLink, harness.form.flags(), harness.form.params(), harness.dialogs,
                               harness.form.debug(), harness.sleeper, harness.settings, StartupOptions{}};
-  FeatureContext context(services, FeatureRegistries{slots, afterConnect, timers, remote, buttons});
+  FeatureContext context(services, FeatureRegistries{cycleSlots, afterConnect, timers, remote, buttons});
 
   EXPECT_EQ(&context.control("button_Present"), controls.find(QStringLiteral("button_Present")));
   context.control("label_Gone");
@@ -47,7 +47,9 @@ TEST(FeatureSeam, EveryFeatureAttachesToTheShippedWindowAndUnhandledButtonsAreDi
   for (const auto& control : harness.form.controls().all()) {
     if (control->kind() != ControlKind::Button) continue;
     ++buttons;
-    if (!control->hasClickHandlers()) EXPECT_FALSE(control->enabled()) << control->name().toStdString();
+    if (!control->hasClickHandlers()) {
+      EXPECT_FALSE(control->enabled()) << control->name().toStdString();
+    }
   }
   EXPECT_GT(buttons, 40);
   EXPECT_TRUE(harness.control("button_Reset").enabled());

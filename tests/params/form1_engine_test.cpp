@@ -3,41 +3,17 @@
 
 #include <gtest/gtest.h>
 
-#include <QSettings>
-#include <QTemporaryDir>
-
 #include "app/form1.h"
 #include "controls/colors.h"
 #include "errors/error_catalogue.h"
 #include "tests/params/engine_fixture.h"
+#include "tests/support/form1_harness.h"
 
 namespace vkc::test {
 namespace {
 
-struct Form1WithSim : ::testing::Test {
-  Form1WithSim() {
-    // The link stands already: the cycle's connection step has nothing to do.
-    form.cycleSlots().replace(CycleSlot::ETH_ComManagement, {});
-    form.cycleSlots().replace(CycleSlot::FTDI_ComManagement, {});
-    LinkState& link = form.link();
-    link.ConETH = true;
-    link.FTDI_Connected = true;
-    link.gbServiceComOK = true;
-    link.gbBootloaderComOK = true;
-    link.ServiceSWAddress = sim.address();
-    form.requests().setEthernetLink(&simLink);
-    form.connection().initialise_service();
-  }
-
-  Control& control(const char* name) { return form.controls()[QLatin1String(name)]; }
-
-  QTemporaryDir dir;
-  QSettings settings{dir.filePath(QStringLiteral("settings.ini")), QSettings::IniFormat};
-  ScriptedDialogs dialogs;
-  CountingSleeper sleeper;
-  Form1 form{dialogs, sleeper, settings};
-  sim::Controller sim{sim::ControllerOptions{1, true}};
-  SimFrameLink simLink{sim};
+struct Form1WithSim : ::testing::Test, Form1Harness {
+  Form1WithSim() { connect(); }
 };
 
 TEST_F(Form1WithSim, ConnectingFillsTheWindowAndEveryCycleKeepsItCurrent) {
