@@ -13,6 +13,12 @@ constexpr double kSeebeck = 0.05;        // V/K
 constexpr double kPeltierR = 1.5;        // ohm
 constexpr double kPeltierK = 0.4;        // W/K, conduction through the module
 constexpr double kObjectC = 30.0;        // J/K
+// The lags every real stage has, which give a relay a finite oscillation and a controller its
+// limits: the Peltier's object-side face (ceramic and interface) holds some heat of its own and
+// meets the object through a finite conductance, and the sensor takes a while to follow.
+constexpr double kPlateC = 3.0;           // J/K
+constexpr double kPlateToObject = 6.0;    // W/K
+constexpr double kSensorSeconds = 1.0;
 constexpr double kObjectToAmbient = 0.05;  // W/K
 constexpr double kSinkC = 300.0;         // J/K
 constexpr double kSinkToAmbientStill = 1.0;  // W/K without fan
@@ -38,7 +44,10 @@ double clampAbs(double v, double limit) { return std::clamp(v, -limit, limit); }
 
 }  // namespace
 
-LiveModel::LiveModel(ParameterStore& store, std::uint32_t seed) : store_(store), rng_(seed) { restart(); }
+LiveModel::LiveModel(ParameterStore& store, std::uint32_t seed)
+    : store_(store), autoTune_(store, kStepSeconds), rng_(seed) {
+  restart();
+}
 
 double LiveModel::noise(double amplitude) {
   std::uniform_real_distribution<double> d(-amplitude, amplitude);
@@ -50,6 +59,8 @@ void LiveModel::restart() {
   for (auto& c : ch_) {
     c = Channel{};
     c.tObj = ambient_;
+    c.tPlate = ambient_;
+    c.tSensor = ambient_;
     c.tSink = ambient_;
     c.rampNominal = ambient_;
   }
@@ -58,11 +69,12 @@ void LiveModel::restart() {
   sinkFilterLeft_ = 0;
   flashBusyLeft_ = 0;
   uptime_ = 0;
+  autoTune_.restart();
   publish();
 }
 
 double LiveModel::measuredObject(unsigned ch, const Channel& c) const {
-  return store_.get(pid::kObjGain, ch) * c.tObj + store_.get(pid::kObjOffset, ch);
+  return store_.get(pid::kObjGain, ch) * c.tSensor + store_.get(pid::kObjOffset, ch);
 }
 
 double LiveModel::measuredSink(unsigned ch, const Channel& c) const {
@@ -107,6 +119,12 @@ void LiveModel::step() {
   const double dt = kStepSeconds;
   uptime_ += dt;
   for (unsigned ch = 1; ch <= 2; ++ch) stepChannel(ch, ch_[ch - 1]);
+  for (unsigned ch = 1; ch <= 2; ++ch) {
+    const Channel& c = ch_[ch - 1];
+    const TuneSignals seen{c.pidWasActive, measuredObject(ch, c), store_.get(pid::kTargetTemp, ch), c.rampNominal,
+                              c.cv, store_.get(pid::kPidLowerLimit, ch), store_.get(pid::kPidUpperLimit, ch)};
+    if (const int error = autoTune_.step(ch, seen, dt)) raiseError(error, ch, tunevalue::kStatus);
+  }
   for (unsigned ch = 1; ch <= 2; ++ch) stepFan(ch, ch_[ch - 1]);
 
   // Device temperature: a little idle loss plus the output stages' conduction losses.
@@ -200,12 +218,19 @@ void LiveModel::stepChannel(unsigned ch, Channel& c) {
     const double td = store_.get(pid::kTd, ch);
     const double damping = std::clamp(store_.get(pid::kDPartDamping, ch), 0.0, 0.999);
     const double e = c.rampNominal - meas;
-    if (ti > 0) c.integral = std::clamp(c.integral + kp * e * dt / ti, lower, upper);
-    else c.integral = 0;
-    const double d = kp * td * (e - c.prevError) / dt;
-    c.dFiltered = damping * c.dFiltered + (1.0 - damping) * d;
-    c.prevError = e;
-    c.cv = std::clamp(kp * e + c.integral + c.dFiltered, lower, upper);
+    if (const std::optional<double> relay = autoTune_.relayOutput(ch)) {
+      // The tuning relay drives; the controller rests with its integral held for the hand-back.
+      c.dFiltered = 0;
+      c.prevError = e;
+      c.cv = std::clamp(*relay, lower, upper);
+    } else {
+      if (ti > 0) c.integral = std::clamp(c.integral + kp * e * dt / ti, lower, upper);
+      else c.integral = 0;
+      const double d = kp * td * (e - c.prevError) / dt;
+      c.dFiltered = damping * c.dFiltered + (1.0 - damping) * d;
+      c.prevError = e;
+      c.cv = std::clamp(kp * e + c.integral + c.dFiltered, lower, upper);
+    }
     if (modelization == 2) {
       double imax = std::min(currentLimit, store_.get(pid::kResistorImax, ch));
       double i = c.cv / 100.0 * imax;
@@ -233,7 +258,7 @@ void LiveModel::stepChannel(unsigned ch, Channel& c) {
     // The output stage limits the Peltier voltage; in static mode also to the set voltage.
     double ulim = voltageLimit;
     if (c.running && mode != 2) ulim = std::min(ulim, std::abs(store_.get(pid::kSetVoltage, ch)));
-    const double emf = kSeebeck * (c.tSink - c.tObj);
+    const double emf = kSeebeck * (c.tSink - c.tPlate);
     voltage = iCool * kPeltierR + emf;
     if (iCool != 0.0 && std::abs(voltage) > ulim) {
       voltage = voltage > 0 ? ulim : -ulim;
@@ -246,13 +271,16 @@ void LiveModel::stepChannel(unsigned ch, Channel& c) {
 
   // Heat balance of object and sink.
   double peltierI = (modelization == 2 && pidActive) ? 0.0 : iCool;
-  double qObjOut = kSeebeck * peltierI * (c.tObj + kKelvin) - 0.5 * kPeltierR * peltierI * peltierI +
-                   kPeltierK * (c.tObj - c.tSink);
+  double qObjOut = kSeebeck * peltierI * (c.tPlate + kKelvin) - 0.5 * kPeltierR * peltierI * peltierI +
+                   kPeltierK * (c.tPlate - c.tSink);
   double qSinkIn = kSeebeck * peltierI * (c.tSink + kKelvin) + 0.5 * kPeltierR * peltierI * peltierI +
-                   kPeltierK * (c.tObj - c.tSink);
+                   kPeltierK * (c.tPlate - c.tSink);
   double gSink = kSinkToAmbientStill + kSinkToAmbientFan * std::min(c.fanSpeed / kFanFullSpeed, 1.0);
-  c.tObj += dt * (-qObjOut + resistorHeat + kObjectToAmbient * (ambient_ - c.tObj)) / kObjectC;
+  const double qPlateToObject = kPlateToObject * (c.tPlate - c.tObj);
+  c.tPlate += dt * (-qObjOut + resistorHeat - qPlateToObject) / kPlateC;
+  c.tObj += dt * (qPlateToObject + kObjectToAmbient * (ambient_ - c.tObj)) / kObjectC;
   c.tSink += dt * (qSinkIn - gSink * (c.tSink - ambient_)) / kSinkC;
+  c.tSensor += dt * (c.tObj - c.tSensor) / kSensorSeconds;
 
   // Stability indicator: inside the deviation window for the minimum time.
   if (pidActive && std::abs(measuredObject(ch, c) - target) <= store_.get(pid::kStabilityDeviation, ch)) {
@@ -352,15 +380,15 @@ void LiveModel::publishChannel(unsigned ch, Channel& c) {
 
   // Object sensor: a Pt100 (or Pt1000, NTC) excited by the selected current source.
   const int sensor = store_.getInt(0x00020066, ch);
-  double r = pt100(c.tObj);
+  double r = pt100(c.tSensor);
   if (sensor == 2) r *= 10.0;
   if (sensor == 0) {
-    r = ntcResistance(c.tObj, store_.get(0x00020040, ch), store_.get(0x00020042, ch), store_.get(0x00020044, ch),
+    r = ntcResistance(c.tSensor, store_.get(0x00020040, ch), store_.get(0x00020042, ch), store_.get(0x00020044, ch),
                       store_.get(0x00020046, ch));
   }
   const AdcVariant adc = adcVariant(store_.getInt(pid::kDeviceType), store_.getInt(pid::kHardwareVersion));
   double isrc = excitationCurrent(adc, store_.getInt(pid::kObjCurrentSource, ch));
-  double udiff = sensor == 3 ? store_.get(0x000200D3, ch) + store_.get(0x000200D5, ch) * (c.tObj - store_.get(0x000200D1, ch))
+  double udiff = sensor == 3 ? store_.get(0x000200D3, ch) + store_.get(0x000200D5, ch) * (c.tSensor - store_.get(0x000200D1, ch))
                              : r * isrc;
   store_.set(pid::kObjSensorR, ch, r);
   store_.set(pid::kObjDiffVoltage, ch, udiff);

@@ -1,6 +1,7 @@
 #pragma once
 // The physics behind the live values: per channel an object and a heat sink coupled by a
-// Peltier element, an output stage in the selected input mode, the temperature PID, the
+// Peltier element (through its object-side face, with a sensor that lags), an output stage in
+// the selected input mode, the temperature PID or the auto tuning's relay in its place, the
 // fans, the supply and the device temperature, and the error latch. Time advances in
 // fixed steps so that runs are repeatable under a manual clock and a seed.
 
@@ -8,6 +9,7 @@
 #include <cstdint>
 #include <random>
 
+#include "sim/modules/autotune.h"
 #include "sim/parameter_store.h"
 
 namespace vkc::sim {
@@ -46,6 +48,8 @@ class LiveModel {
  private:
   struct Channel {
     double tObj = 25.0;
+    double tPlate = 25.0;   // the Peltier's object-side face
+    double tSensor = 25.0;  // what the object sensor has taken on
     double tSink = 25.0;
     double rampNominal = 25.0;
     double integral = 0.0;
@@ -76,6 +80,7 @@ class LiveModel {
   double noise(double amplitude);
 
   ParameterStore& store_;
+  AutoTune autoTune_;  // its relay drives a channel's output while a tuning experiment runs
   std::mt19937 rng_;
   std::array<Channel, 2> ch_{};
   double ambient_ = 25.0;
