@@ -3,6 +3,7 @@
 #include "app/connection_presenter.h"
 #include "app/device_state_feature.h"
 #include "app/login_feature.h"
+#include "autotune/autotune_feature.h"
 #include "files/settings_files_feature.h"
 #include "firmware/firmware_feature.h"
 #include "lut/lut_feature.h"
@@ -33,6 +34,7 @@ std::span<const FeatureEntry> featureList() {
       {"lookup tables", makeFeature<LutFeature>},
       {"data recorder", makeFeature<RecorderFeature>},
       {"monitoring", makeFeature<MonitorFeature>},
+      {"auto tuning", makeFeature<AutoTuneFeature>},
   };
   return kFeatures;
 }

@@ -1,0 +1,188 @@
+#include "autotune/auto_tuning.h"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <vector>
+
+#include "controls/control.h"
+#include "feature/request_flags.h"
+#include "params/number_text.h"
+#include "params/parameter_access.h"
+
+namespace vkc {
+namespace {
+
+// A result, the label that shows it and how: decimals, then the unit after a blank. In the
+// order the results are read each cycle.
+struct ResultValue {
+  std::int32_t zrId;
+  const char* label;
+  int decimals;
+  const char* unit;  // UTF-8
+};
+constexpr ResultValue kResults[] = {
+    {atune::kAmplitude2, "label_AutoTune_2a", 3, " °C"},
+    {atune::kOutput2, "label_AutoTune_2d", 1, " %"},
+    {atune::kKu, "label_AutoTune_Ku", 1, " %/°C"},
+    {atune::kTu, "label_AutoTune_Tu", 1, " s"},
+    {atune::kKp, "label_AutoTune_Kp", 3, " %/°C"},
+    {atune::kTi, "label_AutoTune_Ti", 3, " s"},
+    {atune::kTd, "label_AutoTune_Td", 3, " s"},
+    {atune::kSlowKp, "label_AutoTune_SlowKp", 3, " %/°C"},
+    {atune::kSlowTi, "label_AutoTune_SlowTi", 1, " s"},
+    {atune::kCoarseRamp, "label_AutoTune_RampMaxSpeed", 3, " °C/s"},
+    {atune::kProximityWidth, "label_AutoTune_RampProxWidth", 1, " °C"},
+    {atune::kDamping, "label_AutoTuning_DPartDampingValue", 3, ""},
+};
+
+// The status texts; any other status leaves the label as it is.
+const char* statusText(std::int32_t status) {
+  switch (status) {
+    case 0: return "Idle. Press Start to Tune!";
+    case 1: return "Ramping to Target Temperature...";
+    case 2: return "Preparing for Acquisition...";
+    case 3: return "Acquiring Data...";
+    case 4: return "Success. Tuning Complete!";
+    case 10: return "Error. Check Error Number!";
+    default: return nullptr;
+  }
+}
+
+bool running(std::int32_t status) { return status >= 1 && status <= 3; }
+bool ended(std::int32_t status) { return status == 0 || status == 4 || status == 10; }
+
+}  // namespace
+
+AutoTuning::AutoTuning(ParameterAccess& access, const NumberText& numbers, RequestFlags& flags,
+                       const std::function<Control&(const char*)>& control, std::function<void()> writeConfig)
+    : access_(access),
+      numbers_(numbers),
+      flags_(flags),
+      writeConfig_(std::move(writeConfig)),
+      channel_(control("comboBox_AutoTune_TEC_Instance")),
+      modelSpeed_(control("comboBox_AutoTune_ThermalModelSpeed")),
+      hint_(control("label_ATune_Hint")),
+      progress_(control("progressBar_AutoTune")),
+      status_(control("label_AutoTune_Status")),
+      useSlowPi_(control("checkBox_AutoTuning_UseSlowPI_Values")),
+      useRamp_(control("checkBox_AutoTune_UseRamp")),
+      useDamping_(control("checkBox_AutoTuning_DPartDampingValue")) {
+  static_assert(std::size(kResults) == kResultCount);
+  for (std::size_t i = 0; i < results_.size(); ++i) results_[i] = &control(kResults[i].label);
+  for (int n = 1; n <= 2; ++n) {
+    auto named = [&](const char* pattern) -> Control* {
+      return &control(QString::fromLatin1(pattern).arg(n).toLatin1().constData());
+    };
+    channels_[n - 1] = {named("label_PAR_TEC_EN%1"),         named("label_PAR_TEC%1_MODE"),
+                        named("textBox_PAR_TEMP%1_REGUL_KP"), named("textBox_PAR_TEMP%1_REGUL_TI"),
+                        named("textBox_PAR_TEMP%1_REGUL_TD"), named("textBox_PAR_TEMP%1_NOM_RAMP_S2"),
+                        named("textBox_PAR_TEMP%1_NOM_RAMP_T"), named("textBox_PAR_TEMP%1_REGUL_D_PT1")};
+  }
+}
+
+int AutoTuning::channel() const { return channel_.selectedIndex() == 1 ? 2 : 1; }
+
+std::optional<std::uint32_t> AutoTuning::readWord(std::int32_t zrId, std::int32_t inst) {
+  std::uint32_t word = 0;
+  if (access_.ZR_ValueGet(static_cast<std::uint16_t>(zrId), static_cast<std::uint8_t>(inst), word)) return std::nullopt;
+  return word;
+}
+
+std::int32_t AutoTuning::AutoTune_ReadInt(std::int32_t zrId, std::int32_t inst) {
+  return static_cast<std::int32_t>(readWord(zrId, inst).value_or(0));
+}
+
+float AutoTuning::AutoTune_ReadFloat(std::int32_t zrId, std::int32_t inst) {
+  const std::optional<std::uint32_t> word = readWord(zrId, inst);
+  return word ? std::bit_cast<float>(*word) : 1.0f;
+}
+
+bool AutoTuning::AutoTune_WriteInt(std::int32_t zrId, std::int32_t inst, std::int32_t value) {
+  return access_.ZR_ValueSet(static_cast<std::uint16_t>(zrId), static_cast<std::uint8_t>(inst),
+                             static_cast<std::uint32_t>(value));
+}
+
+void AutoTuning::AutoTune_Run() {
+  const int n = channel();
+  showHint(channels_[n - 1]);
+  showProgress(AutoTune_ReadFloat(atune::kProgress, n));
+  for (std::size_t i = 0; i < results_.size(); ++i) {
+    const ResultValue& r = kResults[i];
+    const float value = AutoTune_ReadFloat(r.zrId, n);
+    results_[i]->setText(numbers_.fixed(static_cast<double>(value), r.decimals) + QString::fromUtf8(r.unit));
+  }
+  const std::int32_t status = AutoTune_ReadInt(atune::kStatus, n);
+  showStatus(status);
+  // A run has ended: the controller may have changed its settings, so the pages read them again.
+  if (running(previousStatus_) && ended(status)) flags_.gbButton_ReadConfig_Clicked = true;
+  previousStatus_ = status;
+
+  if (flags_.gbButton_ATune_Start) {
+    flags_.gbButton_ATune_Start = false;
+    AutoTune_WriteInt(atune::kModelSpeed, n, modelSpeed_.selectedIndex() == 1 ? 1 : 0);
+    AutoTune_WriteInt(atune::kStart, n, 1);
+  }
+  if (flags_.gbButton_ATune_Stop) {
+    flags_.gbButton_ATune_Stop = false;
+    AutoTune_WriteInt(atune::kCancel, n, 1);
+  }
+  if (flags_.gbButton_ATune_CopyValues) {
+    flags_.gbButton_ATune_CopyValues = false;
+    copyResults(n);
+  }
+}
+
+void AutoTuning::showHint(const ChannelControls& channel) {
+  hint_.setText(QString());
+  if (channel.outputEnable->text() == QLatin1String("Static OFF")) {
+    hint_.setText(QStringLiteral("Please set 'Output Enable' to 'Static ON'"));
+  }
+  if (channel.inputSelection->text() != QLatin1String("Temperature Controller")) {
+    hint_.setText(QStringLiteral("Please set 'Output Stage Control Input Selection' to 'Temperature Controller'"));
+  }
+}
+
+void AutoTuning::showProgress(float percent) {
+  // Whole percent, cut towards zero; a value that is not a number counts as none.
+  const double whole = std::isnan(percent) ? 0.0 : std::trunc(static_cast<double>(percent));
+  const double shown = std::clamp(whole, static_cast<double>(progress_.minimum()), static_cast<double>(progress_.maximum()));
+  progress_.setValue(static_cast<int>(shown));
+}
+
+void AutoTuning::showStatus(std::int32_t status) {
+  if (const char* text = statusText(status)) status_.setText(QString::fromLatin1(text));
+}
+
+void AutoTuning::copyResults(int n) {
+  const ChannelControls& boxes = channels_[n - 1];
+  struct Copy {
+    Control* box;
+    std::int32_t zrId;
+  };
+  std::vector<Copy> copies;
+  if (useSlowPi_.checked()) {
+    copies = {{boxes.kp, atune::kSlowKp}, {boxes.ti, atune::kSlowTi}};
+  } else {
+    copies = {{boxes.kp, atune::kKp}, {boxes.ti, atune::kTi}, {boxes.td, atune::kTd}};
+  }
+  if (useRamp_.checked()) {
+    copies.push_back({boxes.coarseRamp, atune::kCoarseRamp});
+    copies.push_back({boxes.proximityWidth, atune::kProximityWidth});
+  }
+  if (useDamping_.checked()) copies.push_back({boxes.damping, atune::kDamping});
+
+  // Read them all first: after a failed read the connection is gone, and the stand-in value
+  // 1.0 must not end up in the settings and be written once the connection returns.
+  std::vector<QString> texts;
+  for (const Copy& copy : copies) {
+    const std::optional<std::uint32_t> word = readWord(copy.zrId, n);
+    if (!word) return;
+    texts.push_back(numbers_.generalFloat(std::bit_cast<float>(*word)));
+  }
+  for (std::size_t i = 0; i < copies.size(); ++i) copies[i].box->setText(texts[i]);
+  if (useSlowPi_.checked()) boxes.td->setText(QStringLiteral("0"));
+  writeConfig_();
+}
+
+}  // namespace vkc

@@ -1,0 +1,26 @@
+#include "autotune/autotune_feature.h"
+
+#include "autotune/auto_tuning.h"
+#include "controls/control.h"
+#include "params/parameter_engine.h"
+
+namespace vkc {
+
+AutoTuneFeature::AutoTuneFeature(FeatureContext& context) {
+  // The copy ends in what the "Write Config" button does (the rack question, then the write
+  // request), so it goes through the button rather than around it.
+  Control* writeConfig = &context.control("button_WriteConfig");
+  tuning_ = std::make_unique<AutoTuning>(
+      context.params.access(), context.params.numbers(), context.flags,
+      [&context](const char* name) -> Control& { return context.control(name); }, [writeConfig] { writeConfig->click(); });
+
+  AutoTuning* tuning = tuning_.get();
+  context.cycle.add(CycleSlot::AutoTune_Run, [tuning] { tuning->AutoTune_Run(); });
+  context.raiseOnClick("button_AutoTune_Tuning_Start", &RequestFlags::gbButton_ATune_Start);
+  context.raiseOnClick("button_AutoTune_Tuning_Stop", &RequestFlags::gbButton_ATune_Stop);
+  context.raiseOnClick("button_AutoTune_Copy", &RequestFlags::gbButton_ATune_CopyValues);
+}
+
+AutoTuneFeature::~AutoTuneFeature() = default;
+
+}  // namespace vkc
