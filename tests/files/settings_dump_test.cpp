@@ -204,6 +204,7 @@ TEST_F(SettingsDumpTest, SendRefusesLongTextsAndReportsOtherAnswers) {
 
 TEST_F(SettingsDumpTest, TheRequestWaitsForAStandingConnection) {
   connect();
+  form.CommunicationManagement();  // the cycle enables the button while the connection stands
   EXPECT_TRUE(control("button_Send_zrpar_String").enabled());
   control("textBox_Send_zrpar_FileString").setText(QStringLiteral("0"));
   control("button_Send_zrpar_String").click();
