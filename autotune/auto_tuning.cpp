@@ -146,8 +146,9 @@ void AutoTuning::showHint(const ChannelControls& channel) {
 void AutoTuning::showProgress(float percent) {
   // Whole percent, cut towards zero; a value that is not a number counts as none.
   const double whole = std::isnan(percent) ? 0.0 : std::trunc(static_cast<double>(percent));
-  const double shown = std::clamp(whole, static_cast<double>(progress_.minimum()), static_cast<double>(progress_.maximum()));
-  progress_.setValue(static_cast<int>(shown));
+  const double lowest = progress_.minimum();
+  const double highest = progress_.maximum();
+  progress_.setValue(static_cast<int>(std::clamp(whole, lowest, highest)));
 }
 
 void AutoTuning::showStatus(std::int32_t status) {

@@ -12,7 +12,8 @@ AutoTuneFeature::AutoTuneFeature(FeatureContext& context) {
   Control* writeConfig = &context.control("button_WriteConfig");
   tuning_ = std::make_unique<AutoTuning>(
       context.params.access(), context.params.numbers(), context.flags,
-      [&context](const char* name) -> Control& { return context.control(name); }, [writeConfig] { writeConfig->click(); });
+      [&context](const char* name) -> Control& { return context.control(name); },
+      [writeConfig] { writeConfig->click(); });
 
   AutoTuning* tuning = tuning_.get();
   context.cycle.add(CycleSlot::AutoTune_Run, [tuning] { tuning->AutoTune_Run(); });

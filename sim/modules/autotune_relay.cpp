@@ -199,8 +199,9 @@ int RelayExperiment::stepAcquiring(const TuneSignals& s) {
 
 int RelayExperiment::takeCycle(const Cycle& cycle) {
   if (previous_) {
-    const bool amplitudeOff = std::abs(cycle.amplitude2 - previous_->amplitude2) > kMaxDiscrepancy * previous_->amplitude2;
-    const bool periodOff = std::abs(cycle.period - previous_->period) > kMaxDiscrepancy * previous_->period;
+    auto differs = [](double value, double before) { return std::abs(value - before) > kMaxDiscrepancy * before; };
+    const bool amplitudeOff = differs(cycle.amplitude2, previous_->amplitude2);
+    const bool periodOff = differs(cycle.period, previous_->period);
     if (amplitudeOff || periodOff) {
       if (++failedAttempts_ >= kMaxFailedAttempts) return amplitudeOff ? kTuneErrorAmplitude : kTuneErrorPeriod;
       agreeing_ = 0;  // a new attempt, starting from this cycle
