@@ -107,7 +107,10 @@ int FrameReceiver::decode_data_frame(std::uint8_t byte) {
     SER_frame_Buffer_ctr = 1;
     return 0;
   }
-  if (byte == static_cast<std::uint8_t>(kCarriageReturn) && SER_frame_Buffer_ctr != 0) return finishMessage();
+  if (byte == static_cast<std::uint8_t>(kCarriageReturn) && SER_frame_Buffer_ctr != 0) {
+    if (tap_) tap_->lineReceived(SER_frame_Buffer.data(), SER_frame_Buffer_ctr);
+    return finishMessage();
+  }
   if (SER_frame_Buffer_ctr >= 1 && SER_frame_Buffer_ctr < kFrameBufferSize) {
     SER_frame_Buffer[SER_frame_Buffer_ctr++] = static_cast<char>(byte);
   }

@@ -69,10 +69,23 @@ struct ReceivedMessageStore {
   std::uint32_t USB_AckChecksum = 0;
 };
 
+// Sees every line the receiver ends with a carriage return, before it is checked: a protocol
+// trace must show what arrived, not only what was accepted.
+class ReceivedLineTap {
+ public:
+  virtual void lineReceived(const char* bytes, std::size_t length) = 0;
+
+ protected:
+  ~ReceivedLineTap() = default;
+};
+
 // Assembles replies byte by byte into a ReceivedMessageStore.
 class FrameReceiver {
  public:
   explicit FrameReceiver(ReceivedMessageStore& store) : store_(store) {}
+
+  // nullptr (the default) taps nothing.
+  void setTap(ReceivedLineTap* tap) { tap_ = tap; }
 
   // Feeds one byte; returns 1 when it completed an acknowledgement or a valid reply frame.
   int decode_data_frame(std::uint8_t byte);
@@ -84,6 +97,7 @@ class FrameReceiver {
   int finishMessage();
 
   ReceivedMessageStore& store_;
+  ReceivedLineTap* tap_ = nullptr;
   std::array<char, kFrameBufferSize> SER_frame_Buffer{};
   std::uint32_t SER_frame_Buffer_ctr = 0;
 };

@@ -130,6 +130,7 @@ bool RequestLayer::FTDI_Query(char start, std::uint8_t address, std::uint32_t le
   if (!frame || !usbLink_) return true;
   for (std::uint32_t attempt = 0; attempt < state_.FTDI_NrOfTries; ++attempt) {
     usbLink_->sendFrame(*frame);
+    traceSent(TraceLink::Usb, *frame);
     for (std::uint32_t wait = 0; wait < state_.FTDI_QueryTimeout; ++wait) {
       usbLink_->receiveFrame(receiver_);
       if (store_.USB_FrameReceived && replyAnswersQuery(sequence, address)) return replyIsErrorAnswer();
@@ -151,6 +152,7 @@ std::uint8_t RequestLayer::FTDI_Set(char start, std::uint8_t address, std::uint3
   if (!frame || !usbLink_) return kSetFailure;
   for (std::uint32_t attempt = 0; attempt < state_.FTDI_NrOfTries; ++attempt) {
     usbLink_->sendFrame(*frame);
+    traceSent(TraceLink::Usb, *frame);
     if (address == kBroadcastAddress) {
       sleeper_.sleepMs(2 * length + 10);
       return kSetSuccess;
@@ -177,6 +179,7 @@ bool RequestLayer::ETH_Query(char start, std::uint8_t address, std::uint32_t len
   const auto frame = buildFrame(start, address, length, payload, sequence);
   if (!frame || !ethernetLink_) return true;
   ethernetLink_->sendFrame(*frame);
+  traceSent(TraceLink::Ethernet, *frame);
   ethernetLink_->receiveFrame(receiver_);
   if (store_.USB_FrameReceived && replyAnswersQuery(sequence, address)) return replyIsErrorAnswer();
   debug(QStringLiteral("Query Timeout!"));
@@ -189,6 +192,7 @@ std::uint8_t RequestLayer::ETH_Set(char start, std::uint8_t address, std::uint32
   const auto frame = buildFrame(start, address, length, payload, sequence);
   if (!frame || !ethernetLink_) return kSetFailure;
   ethernetLink_->sendFrame(*frame);
+  traceSent(TraceLink::Ethernet, *frame);
   ethernetLink_->receiveFrame(receiver_);
   if (store_.USB_AckReceived && matchingAcknowledgement(sequence, address, frame->crc)) return kSetSuccess;
   if (store_.USB_FrameReceived && replyAnswersSet(sequence, address) && replyIsErrorAnswer()) {
@@ -196,6 +200,15 @@ std::uint8_t RequestLayer::ETH_Set(char start, std::uint8_t address, std::uint32
   }
   debug(QStringLiteral("Set Timeout!"));
   return kSetFailure;
+}
+
+void RequestLayer::setTrace(ProtocolTrace* trace) {
+  trace_ = trace;
+  receiver_.setTap(trace ? this : nullptr);
+}
+
+void RequestLayer::lineReceived(const char* bytes, std::size_t length) {
+  trace_->record(state_.ConETH ? TraceLink::Ethernet : TraceLink::Usb, TraceDirection::Received, bytes, length);
 }
 
 void RequestLayer::CommSetTimeout(int mode) {

@@ -18,6 +18,7 @@
 #include "link/frame_codec.h"
 #include "link/frame_link.h"
 #include "link/link_state.h"
+#include "link/protocol_trace.h"
 #include "link/sleeper.h"
 
 namespace vkc {
@@ -46,7 +47,7 @@ struct CommErrorEvent {
   int reconnectIntervalMs = 0;
 };
 
-class RequestLayer {
+class RequestLayer : private ReceivedLineTap {
  public:
   using CommErrorObserver = std::function<void(const CommErrorEvent& event)>;
 
@@ -81,6 +82,10 @@ class RequestLayer {
   // over: nothing the previous link left may answer the new link's requests.
   void clearReception();
 
+  // While set, every frame sent and every line received goes to `trace`; nullptr switches the
+  // trace off, which then costs one test per frame.
+  void setTrace(ProtocolTrace* trace);
+
   ReceivedMessageStore& store() { return store_; }
   const char* USB_FrameData() const { return store_.USB_FrameData.data(); }
   LinkState& state() { return state_; }
@@ -109,6 +114,11 @@ class RequestLayer {
   // one while one is stored: a stray one stored earlier would make it drop the real one.
   void dropStoredAcknowledgement() { store_.USB_AckReceived = false; }
   void debug(const QString& line) const;
+  void traceSent(TraceLink link, const RequestFrame& frame) {
+    if (trace_) trace_->record(link, TraceDirection::Sent, frame.bytes.data(), frame.length);
+  }
+  // Lines arrive on the selected link.
+  void lineReceived(const char* bytes, std::size_t length) override;
   // Clears the connection levels and closes the selected link unless it is kept open.
   void dropConnection(bool keepLinkOpen);
   void notifyCommError(bool resetPending);
@@ -122,6 +132,7 @@ class RequestLayer {
   FrameReceiver receiver_{store_};
   FrameLink* usbLink_ = nullptr;
   FrameLink* ethernetLink_ = nullptr;
+  ProtocolTrace* trace_ = nullptr;
 };
 
 }  // namespace vkc
