@@ -15,6 +15,8 @@
 #include "params/service_actions_feature.h"
 #include "params/set_address_feature.h"
 #include "recorder/recorder_feature.h"
+#include "trace/trace_feature.h"
+#include "remote/remote_feature.h"
 
 namespace vkc {
 
@@ -35,6 +37,9 @@ std::span<const FeatureEntry> featureList() {
       {"data recorder", makeFeature<RecorderFeature>},
       {"monitoring", makeFeature<MonitorFeature>},
       {"auto tuning", makeFeature<AutoTuneFeature>},
+      {"protocol trace", makeFeature<TraceFeature>},
+      // Last: its commands drive the other features, and its step ends the cycle.
+      {"remote interface", makeFeature<RemoteFeature>},
   };
   return kFeatures;
 }

@@ -4,6 +4,8 @@
 #include <array>
 #include <cstdio>
 
+#include <QHostAddress>
+
 #include "controls/control_model.h"
 #include "controls/debug_output.h"
 #include "link/serial_port_ftdi.h"
@@ -12,7 +14,8 @@ namespace vkc {
 
 namespace {
 
-enum class Switch { IP, DevAddr, LoSpeed, HiSpeed, Speed, SeSoTCPInterface, NoUSBDelay, DummyBranchID };
+enum class Switch { IP, DevAddr, LoSpeed, HiSpeed, Speed, SeSoTCPInterface, SeSoTCPListenAddress, NoUSBDelay, DummyBranchID,
+                    Trace };
 
 struct SwitchSpec {
   const char* text;
@@ -28,8 +31,10 @@ constexpr std::array kSwitches{
     SwitchSpec{"/HiSpeed", Switch::HiSpeed, true},
     SwitchSpec{"/Speed", Switch::Speed, true},
     SwitchSpec{"/SeSoTCP_Interface", Switch::SeSoTCPInterface, true},
+    SwitchSpec{"/SeSoTCP_ListenAddress", Switch::SeSoTCPListenAddress, true},
     SwitchSpec{"/NoUSBDelay", Switch::NoUSBDelay, false},
     SwitchSpec{"/DummyBranchID", Switch::DummyBranchID, false},
+    SwitchSpec{"/Trace", Switch::Trace, false},
 };
 
 constexpr int kMaxPort = 65535;
@@ -62,8 +67,18 @@ bool apply(Switch which, const QString& argument, ControlModel& controls, Comman
       scan.options.SeSoTCP_Port = port;
       return true;
     }
+    case Switch::SeSoTCPListenAddress:
+      if (QHostAddress(argument).isNull()) {
+        scan.warnings << QStringLiteral("/SeSoTCP_ListenAddress ignored: \"%1\" is not an IP address; "
+                                        "the remote interface listens on 127.0.0.1")
+                             .arg(argument);
+        return false;
+      }
+      scan.options.SeSoTCP_ListenAddress = argument;
+      return true;
     case Switch::NoUSBDelay: scan.options.SeSoTCP_NoUSBDelay = true; return true;
     case Switch::DummyBranchID: scan.options.QueryDummyBranchId = true; return true;
+    case Switch::Trace: controls[QStringLiteral("checkBox_ProtocolTrace")].setChecked(true); return true;
   }
   return true;
 }
@@ -143,16 +158,25 @@ QString helpText(const QString& programName) {
              "  /LoSpeed <baud>            initial USB speed (default 57600)\n"
              "  /HiSpeed <baud>            USB speed after the speed change (default 1000000)\n"
              "  /Speed <baud>              both USB speeds; no speed change is made\n"
-             "  /SeSoTCP_Interface <port>  serve the remote TCP interface on this port (0 to 65535)\n"
-             "  /NoUSBDelay                shorten the USB waiting times\n"
+             "  /SeSoTCP_Interface <port>  serve the remote TCP interface on this port (0 to 65535),\n"
+             "                             on 127.0.0.1 only\n"
+             "  /SeSoTCP_ListenAddress <ip>\n"
+             "                             serve the remote interface on this address instead (0.0.0.0:\n"
+             "                             all IPv4 interfaces). RISK: the remote interface has no login;\n"
+             "                             anyone who reaches the port can read and write files as this\n"
+             "                             user, change the controller's settings and flash its firmware\n"
+             "                             and read-out protection. Use only on a trusted network.\n"             "  /NoUSBDelay                shorten the USB waiting times\n"
              "  /DummyBranchID             ask for the branch identifier during USB identification\n"
+             "  /Trace                     write every frame sent and received to protocol-trace.log\n"
+             "                             in the per-user data folder (%3)\n"
              "  --help, -h                 show this text and exit\n"
              "  --version                  show the version and exit\n"
              "\n"
              "Environment:\n"
              "  %2  further serial ports to scan for controllers, separated by ':'\n"
              "  QT_QPA_PLATFORM            Qt platform plugin (for example offscreen)\n")
-      .arg(programName, QString::fromLatin1(kExtraSerialPortsVariable).leftJustified(24));
+      .arg(programName, QString::fromLatin1(kExtraSerialPortsVariable).leftJustified(24),
+           QStringLiteral("~/.local/share/VKC/VKC Service Software"));
 }
 
 QString versionText() { return QStringLiteral("VKC Service Software %1\n").arg(5.1, 0, 'f', 2); }

@@ -23,7 +23,8 @@ struct CommandLineScan {
 };
 
 // Visits the elements (element 0 is the program) and applies the switches "/IP", "/DevAddr",
-// "/LoSpeed", "/HiSpeed", "/Speed", "/SeSoTCP_Interface", "/NoUSBDelay", "/DummyBranchID".
+// "/LoSpeed", "/HiSpeed", "/Speed", "/SeSoTCP_Interface", "/SeSoTCP_ListenAddress",
+// "/NoUSBDelay", "/DummyBranchID", and "/Trace", which ticks the protocol trace's check box.
 // A switch's argument is the next element, and the rest of that visit compares the argument
 // with the remaining switches. A switch that is the last element is skipped. A
 // "/SeSoTCP_Interface" without a port from 0 to 65535 is ignored as a whole (the remote

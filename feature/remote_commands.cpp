@@ -4,14 +4,30 @@
 
 namespace vkc {
 
-void RemoteCommands::add(const QString& name, Handler handler) {
-  if (handlers_.contains(name)) qFatal("Remote command registered twice: %s", qPrintable(name));
-  handlers_.insert(name, std::move(handler));
+const QString& remoteField(const QStringList& fields, int number) {
+  if (number < 1 || number > fields.size()) throw RemoteCommandFailure(QStringLiteral("field %1 is missing").arg(number));
+  return fields[number - 1];
 }
 
-const RemoteCommands::Handler* RemoteCommands::find(const QString& name) const {
-  const auto it = handlers_.constFind(name);
-  return it == handlers_.constEnd() ? nullptr : &it.value();
+void RemoteCommands::add(const QString& name, Handler handler, const QString& failurePrefix) {
+  if (commands_.contains(name)) qFatal("Remote command registered twice: %s", qPrintable(name));
+  commands_.insert(name, Command{std::move(handler), failurePrefix});
+}
+
+const RemoteCommands::Command* RemoteCommands::find(const QString& name) const {
+  const auto it = commands_.constFind(name);
+  return it == commands_.constEnd() ? nullptr : &it.value();
+}
+
+std::optional<QString> RemoteCommands::run(const QStringList& fields) const {
+  const Command* command = find(fields.value(0));
+  if (!command) return QStringLiteral("Command not supported");
+  try {
+    return command->handler(fields.mid(1));
+  } catch (const std::exception& failure) {
+    // A failure ends this command only; the other commands of the request still run.
+    return command->failurePrefix + QString::fromUtf8(failure.what());
+  }
 }
 
 }  // namespace vkc

@@ -7,21 +7,49 @@
 #include <QStringList>
 
 #include <functional>
+#include <optional>
+#include <stdexcept>
 
 namespace vkc {
 
+// A command could not be carried out (a missing field, a number that does not convert, a
+// path that is not usable). Its text follows the command's failure prefix in the sub-reply.
+class RemoteCommandFailure : public std::runtime_error {
+ public:
+  explicit RemoteCommandFailure(const QString& description) : std::runtime_error(description.toStdString()) {}
+};
+
+// Field `number` of a sub-request as numbered on the wire (1 is the first field after the
+// command's name), from `fields` (those after the name). A missing one fails the command.
+const QString& remoteField(const QStringList& fields, int number);
+
+// Stands in a sub-reply for the state of the controller connection when the reply line leaves:
+// "OK", "WORNG_VERSION_CONNECTED" or "ERROR COM".
+inline const QString kOkIfNoComError = QStringLiteral("!OK_IF_NO_COM_ERROR!");
+
 class RemoteCommands {
  public:
-  // Takes the fields that followed the name and returns the sub-reply.
-  using Handler = std::function<QString(const QStringList& fields)>;
+  // Takes the fields that followed the name; returns the sub-reply, or nothing for the few
+  // requests that are answered by no sub-reply at all.
+  using Handler = std::function<std::optional<QString>(const QStringList& fields)>;
+
+  struct Command {
+    Handler handler;
+    QString failurePrefix;
+  };
+
+  static inline const QString kDefaultFailurePrefix = QStringLiteral("ERROR Exception: ");
 
   // A name registered twice is a programming error and aborts.
-  void add(const QString& name, Handler handler);
+  void add(const QString& name, Handler handler, const QString& failurePrefix = kDefaultFailurePrefix);
   // nullptr for an unknown name; names are compared exactly.
-  const Handler* find(const QString& name) const;
+  const Command* find(const QString& name) const;
+  // Runs the command `fields[0]` names: its sub-reply, a failure's prefix and description,
+  // "Command not supported" for an unknown name, or nothing.
+  std::optional<QString> run(const QStringList& fields) const;
 
  private:
-  QHash<QString, Handler> handlers_;
+  QHash<QString, Command> commands_;
 };
 
 }  // namespace vkc

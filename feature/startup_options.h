@@ -2,6 +2,8 @@
 // What the command line switched on besides the texts it puts into the window's boxes.
 // Filled when the window loads; features read it when they run.
 
+#include <QString>
+
 #include <cstdint>
 
 namespace vkc {
@@ -9,6 +11,9 @@ namespace vkc {
 struct StartupOptions {
   bool SeSoTCP_Enabled = false;
   std::int32_t SeSoTCP_Port = 0;
+  // The remote interface drives the controller without any login: it listens on this machine
+  // only, unless a switch names another address.
+  QString SeSoTCP_ListenAddress = QStringLiteral("127.0.0.1");
   bool SeSoTCP_NoUSBDelay = false;
   bool QueryDummyBranchId = false;
 };

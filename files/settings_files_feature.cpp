@@ -8,6 +8,7 @@
 #include "files/config_backups.h"
 #include "files/ini_config.h"
 #include "files/settings_dump.h"
+#include "files/settings_files_remote.h"
 #include "link/link_state.h"
 #include "params/parameter_engine.h"
 
@@ -53,6 +54,7 @@ SettingsFilesFeature::SettingsFilesFeature(FeatureContext& context)
   // Every cycle, after the entries were validated: marks of entries that are gone go too.
   context.cycle.add(CycleSlot::PAR_ConfigValidate, [ini] { ini->marks().refresh(); });
   QObject::connect(&context.control("button_WriteConfig"), &Control::clicked, [this] { backUpBeforeWrite(); });
+  addSettingsFilesCommands(context.remoteCommands, *ini, context.control("checkBox_ImportExpertSettings"));
 }
 
 SettingsFilesFeature::~SettingsFilesFeature() = default;

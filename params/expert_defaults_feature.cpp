@@ -3,6 +3,7 @@
 #include "controls/control.h"
 #include "params/expert_defaults.h"
 #include "params/parameter_engine.h"
+#include "params/remote_entries.h"
 
 namespace vkc {
 
@@ -17,6 +18,18 @@ ExpertDefaultsFeature::ExpertDefaultsFeature(FeatureContext& context)
   });
   QObject::connect(&context.control("button_ExpertTempLoadDefault"), &Control::clicked,
                    [defaults] { defaults->ExpTempLoadDefault_CopySettings(); });
+
+  // The remote form of choosing a set and pressing "Load Settings". The copy runs even when the
+  // choice failed: it then copies the set chosen before, as the button would.
+  Control* choice = &context.control("comboBox_ExpertTempLoadDefault");
+  context.remoteCommands.add(QStringLiteral("Temp ADC Calibration"), [defaults, choice](const QStringList& fields) {
+    if (remoteField(fields, 1) != QLatin1String("Load Hardware depending Default Settings")) {
+      return QStringLiteral("Error Field 1 Parameter not supported");
+    }
+    const QString reply = SeSoTCP_SetComboBox(*choice, remoteField(fields, 2));
+    defaults->ExpTempLoadDefault_CopySettings();
+    return reply;
+  });
 }
 
 ExpertDefaultsFeature::~ExpertDefaultsFeature() = default;

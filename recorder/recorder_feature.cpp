@@ -5,6 +5,8 @@
 #include "controls/control.h"
 #include "controls/debug_output.h"
 #include "params/number_text.h"
+#include "params/parameter_engine.h"
+#include "recorder/recorder_remote.h"
 
 namespace vkc {
 namespace {
@@ -36,6 +38,7 @@ RecorderFeature::RecorderFeature(FeatureContext& context)
       reader_(*cache_, context.requests, context.link, context.flags, readerHooks(context)),
       fastChart_(context, *cache_) {
   context.cycle.add(CycleSlot::DSO_Run, [this] { reader_.DSO_Run(); });
+  addRecorderCommands(context.remoteCommands, *cache_, context.params.access());
 
   Control& start = context.control("button_DSO_StartLogging");
   Control& stop = context.control("button_DSO_StopLogging");

@@ -78,7 +78,9 @@ struct FirmwareWindow : PreparedSettings {
 
   Control& control(const char* name) { return form.controls()[QLatin1String(name)]; }
   sim::Bootloader& bootloader() { return sim.device().bootloader(); }
-  QString remote(const QStringList& fields) { return (*form.remoteCommands().find(QStringLiteral("Bootloader")))(fields); }
+  QString remote(const QStringList& fields) {
+    return form.remoteCommands().run(QStringList{QStringLiteral("Bootloader")} + fields).value_or(QString());
+  }
 
   QTemporaryDir dir;
   FileDialogs dialogs;

@@ -1,0 +1,54 @@
+#include "files/settings_files_remote.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include "controls/control.h"
+#include "feature/remote_commands.h"
+#include "files/ini_config.h"
+#include "files/ini_rows.h"
+
+namespace vkc {
+namespace {
+
+// Relative paths are taken from the program's working directory.
+QString absolutePath(const QStringList& fields) {
+  const QString& path = remoteField(fields, 1);
+  if (path.isEmpty()) throw RemoteCommandFailure(QStringLiteral("the path is empty"));
+  const QString absolute = QDir::current().absoluteFilePath(path);
+  if (absolute.size() > IniConfig::kMaxPathLength) {
+    throw RemoteCommandFailure(
+        QStringLiteral("the path is longer than %1 characters; nothing was done").arg(IniConfig::kMaxPathLength));
+  }
+  return absolute;
+}
+
+}  // namespace
+
+void addSettingsFilesCommands(RemoteCommands& commands, IniConfig& ini, Control& checkBox_ImportExpertSettings) {
+  commands.add(QStringLiteral("Import Config"), [&ini](const QStringList& fields) {
+    const QString path = absolutePath(fields);
+    if (!QFileInfo(path).isFile()) return QStringLiteral("ERROR file does not exist");
+    const ImportSummary summary = ini.importFrom(path);
+    if (!summary.readError.isEmpty()) throw RemoteCommandFailure(summary.readError);
+    return QStringLiteral("OK");
+  });
+  commands.add(QStringLiteral("Export Config"), [&ini](const QStringList& fields) {
+    const QString path = absolutePath(fields);
+    if (!QFileInfo(path).absoluteDir().exists()) return QStringLiteral("ERROR Directory does not exist");
+    // A file that could not be written is no "OK": the client would go on believing it saved.
+    if (const std::optional<QString> error = ini.exportTo(path)) throw RemoteCommandFailure(*error);
+    return QStringLiteral("OK");
+  });
+  commands.add(QStringLiteral("Import Expert TMeas"), [&checkBox_ImportExpertSettings](const QStringList& fields) {
+    const QString& answer = remoteField(fields, 1);
+    if (answer != QLatin1String("Yes") && answer != QLatin1String("No")) {
+      return QStringLiteral("Error Field 1 Parameter not supported");
+    }
+    // "Yes" takes the measurement settings from any file: the serial-number check goes off.
+    checkBox_ImportExpertSettings.setChecked(answer == QLatin1String("No"));
+    return QStringLiteral("OK");
+  });
+}
+
+}  // namespace vkc

@@ -1,0 +1,45 @@
+#include "remote/connection_commands.h"
+
+#include "controls/control.h"
+#include "feature/feature_context.h"
+#include "link/link_state.h"
+#include "remote/remote_reply.h"
+
+namespace vkc {
+
+QString connectionWord(const LinkState& link) {
+  if (link.gbServiceComOK) return QStringLiteral("OK");
+  if (link.gbWrongVersionConnected) return QStringLiteral("WORNG_VERSION_CONNECTED");
+  return QStringLiteral("ERROR COM");
+}
+
+void addConnectionCommands(FeatureContext& context) {
+  RequestFlags* flags = &context.flags;
+  const LinkState* link = &context.link;
+  // Through the button, so that whatever the window does before a write (the backup of an
+  // imported configuration's target) happens for a remote write too.
+  Control* writeButton = &context.control("button_WriteConfig");
+  const Control* resetButton = &context.control("button_Reset");
+
+  context.remoteCommands.add(QStringLiteral("Write Config"), [writeButton](const QStringList&) {
+    writeButton->click();
+    return kOkIfNoComError;
+  });
+  context.remoteCommands.add(QStringLiteral("Read Config"), [flags](const QStringList&) {
+    flags->gbButton_ReadConfig_Clicked = true;
+    return kOkIfNoComError;
+  });
+  context.remoteCommands.add(QStringLiteral("Reset TEC"), [flags](const QStringList&) {
+    flags->gbButton_Reset = true;
+    return QStringLiteral("OK");
+  });
+  context.remoteCommands.add(QStringLiteral("Is Connected"), [link](const QStringList&) {
+    return link->SeSoTCP_ResetIsPending ? QStringLiteral("Reset is pending") : kOkIfNoComError;
+  });
+  // The flash-status check disables the reset button while the controller's flash is busy.
+  context.remoteCommands.add(QStringLiteral("IsFlashReady"), [resetButton](const QStringList&) {
+    return resetButton->enabled() ? QStringLiteral("Yes") : QStringLiteral("No");
+  });
+}
+
+}  // namespace vkc

@@ -1,0 +1,49 @@
+#include "remote/parameter_commands.h"
+
+#include <QHash>
+
+#include <memory>
+
+#include "controls/control.h"
+#include "feature/feature_context.h"
+#include "params/remote_entries.h"
+#include "remote/remote_names.h"
+
+namespace vkc {
+namespace {
+
+const QString kNotSupported = QStringLiteral("Error Parameter not supported");
+
+}  // namespace
+
+void addParameterCommands(FeatureContext& context, const RemoteNameTables& names) {
+  // Every control is looked up now, so a name whose control the window lacks stops the start-up.
+  auto controls = std::make_shared<QHash<QString, Control*>>();
+  for (const SettableName& entry : names.settable()) {
+    if (entry.kind != SettableKind::Trigger) controls->insert(entry.control, &context.control(entry.control));
+  }
+  for (const ReadableName& entry : names.readable()) controls->insert(entry.label, &context.control(entry.label));
+
+  ParameterEngine* params = &context.params;
+  RequestFlags* flags = &context.flags;
+  context.remoteCommands.add(QStringLiteral("Set Parameter"), [&names, controls, params, flags](const QStringList& fields) {
+    const QString& name = remoteField(fields, 1);
+    QString value = remoteField(fields, 2);
+    value.replace(QStringLiteral("$3E"), QStringLiteral(">"));
+    const SettableName* entry = names.findSettable(name);
+    if (!entry) return kNotSupported;
+    switch (entry->kind) {
+      case SettableKind::TextBox: return SeSoTCP_SetTextBox(*params, *controls->value(entry->control), value);
+      case SettableKind::ComboBox: return SeSoTCP_SetComboBox(*controls->value(entry->control), value);
+      case SettableKind::Trigger: break;
+    }
+    flags->*(entry->flag) = true;
+    return QStringLiteral("OK");
+  });
+  context.remoteCommands.add(QStringLiteral("Get Parameter"), [&names, controls](const QStringList& fields) {
+    const ReadableName* entry = names.findReadable(remoteField(fields, 1));
+    return entry ? SeSoTCP_ReadLabel(*controls->value(entry->label)) : kNotSupported;
+  });
+}
+
+}  // namespace vkc

@@ -1,0 +1,51 @@
+#include "remote/remote_feature.h"
+
+#include "controls/control.h"
+#include "controls/debug_output.h"
+#include "link/link_state.h"
+#include "remote/connection_commands.h"
+#include "remote/device_commands.h"
+#include "remote/parameter_commands.h"
+#include "remote/remote_names.h"
+#include "remote/remote_server.h"
+#include "remote/unique_id.h"
+
+namespace vkc {
+
+RemoteFeature::RemoteFeature(FeatureContext& context) : context_(context) {
+  Control* status = &context.control("label_status");
+  DebugOutput* debug = &context.debug;
+  const RemoteCommands* commands = &context.remoteCommands;
+  const LinkState* link = &context.link;
+  server_ = std::make_unique<RemoteServer>(RemoteServer::Hooks{
+      [commands](const QString& request, RemoteReply& reply) { ProcessMessage(request, *commands, reply); },
+      [link] { return connectionWord(*link); },
+      [debug](const QString& line) { debug->DebugMsg(line); },
+      [status](const QString& text) { status->setText(text); },
+  });
+  context.cycle.add(CycleSlot::SeSoTCP_Run, [this] { run(); });
+
+  Control* uniqueId = &context.control("label_UniqueId");
+  RequestLayer* requests = &context.requests;
+  context.afterConnect.add(AfterConnectStep::UniqueId,
+                           [requests, uniqueId, debug] { UpdateUniqueId(*requests, *uniqueId, *debug); });
+
+  addConnectionCommands(context);
+  addParameterCommands(context, RemoteNameTables::builtIn());
+  addDeviceCommands(context);
+}
+
+RemoteFeature::~RemoteFeature() = default;
+
+void RemoteFeature::run() {
+  const StartupOptions& startup = context_.startup;
+  if (!startup.SeSoTCP_Enabled) return;
+  // The switches are read when the window loads, after the features attached.
+  if (!endpointSet_) {
+    server_->setEndpoint(QHostAddress(startup.SeSoTCP_ListenAddress), static_cast<quint16>(startup.SeSoTCP_Port));
+    endpointSet_ = true;
+  }
+  server_->SeSoTCP_Run();
+}
+
+}  // namespace vkc

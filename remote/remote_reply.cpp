@@ -1,0 +1,34 @@
+#include "remote/remote_reply.h"
+
+#include "feature/remote_commands.h"
+
+namespace vkc {
+
+void RemoteReply::SeSoTCP_AddTxMessage(const QString& text) {
+  SeSoTCP_TxMesssage += text;
+  SeSoTCP_TxMesssage += QLatin1Char('<');
+}
+
+QByteArray RemoteReply::finish(const QString& connection) const {
+  QString line = SeSoTCP_TxMesssage;
+  line.replace(kOkIfNoComError, connection);
+  line.chop(1);
+  line += QStringLiteral("\r\n");
+  // Commands put only request text and numbers into replies; anything else still leaves as
+  // one byte per character.
+  QByteArray bytes = line.toLatin1();
+  for (char& byte : bytes) {
+    if (static_cast<unsigned char>(byte) >= 0x80) byte = '?';
+  }
+  return bytes;
+}
+
+void ProcessMessage(const QString& request, const RemoteCommands& commands, RemoteReply& reply) {
+  for (const QString& subRequest : request.split(QLatin1Char('<'))) {
+    if (const std::optional<QString> subReply = commands.run(subRequest.split(QLatin1Char('|')))) {
+      reply.SeSoTCP_AddTxMessage(*subReply);
+    }
+  }
+}
+
+}  // namespace vkc

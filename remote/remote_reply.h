@@ -1,0 +1,32 @@
+#pragma once
+// The reply line of one request: sub-replies joined by "<" behind the start marker, with the
+// placeholder that reports the controller connection at the moment the line is sent.
+
+#include <QByteArray>
+#include <QString>
+
+#include "feature/remote_commands.h"
+
+namespace vkc {
+
+class RemoteCommands;
+
+class RemoteReply {
+ public:
+  RemoteReply() { reset(); }
+
+  void reset() { SeSoTCP_TxMesssage = QStringLiteral(">"); }
+  void SeSoTCP_AddTxMessage(const QString& text);
+  // The line as sent: every placeholder replaced by `connection`, the last "<" (or the start
+  // marker of a line without sub-replies) removed, CR LF appended.
+  QByteArray finish(const QString& connection) const;
+
+ private:
+  QString SeSoTCP_TxMesssage;
+};
+
+// Splits `request` (the text between the markers) into sub-requests and their fields and runs
+// each through `commands`, in order, adding their sub-replies to `reply`.
+void ProcessMessage(const QString& request, const RemoteCommands& commands, RemoteReply& reply);
+
+}  // namespace vkc

@@ -1,0 +1,237 @@
+// The remote commands in the real window against the in-process simulated controller: each
+// request is processed, the cycle that follows does the work it handed over, and the reply
+// line is then finished as the server sends it.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+
+#include "controls/colors.h"
+#include "remote/connection_commands.h"
+#include "remote/device_commands.h"
+#include "remote/remote_reply.h"
+#include "sim/device.h"
+#include "tests/support/form1_harness.h"
+
+namespace vkc::test {
+namespace {
+
+using namespace std::chrono_literals;
+
+struct RemoteCommandsTest : ::testing::Test {
+  RemoteCommandsTest() { form.requests().CommSetTimeout(STimeout_Normal); }
+
+  // The reply line without its CR LF (checked here), after the cycle that follows the request.
+  QString request(const QString& line) {
+    RemoteReply reply;
+    ProcessMessage(line, form.remoteCommands(), reply);
+    form.CommunicationManagement();
+    const QByteArray sent = reply.finish(connectionWord(form.link()));
+    EXPECT_TRUE(sent.endsWith("\r\n")) << sent.constData();
+    return QString::fromLatin1(sent.chopped(2));
+  }
+  Control& control(const char* name) { return h.control(name); }
+
+  Form1Harness h;
+  Form1& form = h.form;
+  sim::Controller& sim = h.sim;
+};
+
+TEST_F(RemoteCommandsTest, IsConnectedFollowsTheConnectionAndAPendingReset) {
+  EXPECT_EQ(request(QStringLiteral("Is Connected")), QStringLiteral(">ERROR COM"));
+  form.link().gbWrongVersionConnected = true;
+  EXPECT_EQ(request(QStringLiteral("Is Connected")), QStringLiteral(">WORNG_VERSION_CONNECTED"));
+  form.link().gbWrongVersionConnected = false;
+
+  h.connect();
+  EXPECT_EQ(request(QStringLiteral("Is Connected")), QStringLiteral(">OK"));
+  EXPECT_EQ(request(QStringLiteral("Reset TEC")), QStringLiteral(">OK"));
+  EXPECT_EQ(request(QStringLiteral("Is Connected")), QStringLiteral(">Reset is pending"));
+}
+
+TEST_F(RemoteCommandsTest, SetWriteReadGetRoundTripReachesTheController) {
+  h.connect();
+  const QString name = QStringLiteral("Expert.Temperature Measurement.CH1 Object.ADC Calibration Offset");
+  EXPECT_EQ(request(QStringLiteral("Set Parameter|%1|0.25").arg(name)), QStringLiteral(">OK"));
+  EXPECT_EQ(request(QStringLiteral("Set Parameter|Operation.CH1 Output Stage.Set Current|1.5")), QStringLiteral(">OK"));
+  EXPECT_EQ(control("textBox_PAR_TEC1_Set_I").text(), QStringLiteral("1.5"));
+  EXPECT_NE(sim.parameter(0x00020004, 1), 1.5) << "nothing is sent before Write Config";
+
+  EXPECT_EQ(request(QStringLiteral("Write Config")), QStringLiteral(">OK"));
+  EXPECT_EQ(sim.parameter(0x00020004, 1), 1.5);
+  EXPECT_EQ(request(QStringLiteral("Read Config<Get Parameter|%1").arg(name)).section(QLatin1Char('<'), 0, 0),
+            QStringLiteral(">OK"));
+  EXPECT_EQ(request(QStringLiteral("Get Parameter|%1").arg(name)), QStringLiteral(">0.25"));
+}
+
+TEST_F(RemoteCommandsTest, SetParameterAnswersByTheControlsVerdict) {
+  h.connect();
+  const QString current = QStringLiteral("Operation.CH1 Output Stage.Set Current");
+  const QString enable = QStringLiteral("Operation.CH1 Output Stage Enable.Output Enable");
+  struct Case {
+    QString line;
+    QString reply;
+  };
+  const Case cases[] = {
+      {QStringLiteral("Set Parameter|%1|100000").arg(current), QStringLiteral(">Error value out of Range")},
+      {QStringLiteral("Set Parameter|%1|abc").arg(current), QStringLiteral(">Error value out of Range")},
+      {QStringLiteral("Set Parameter|%1|Static ON").arg(enable), QStringLiteral(">OK")},
+      {QStringLiteral("Set Parameter|%1|static on").arg(enable), QStringLiteral(">Error value not available")},
+      {QStringLiteral("Set Parameter|%1 |1").arg(current), QStringLiteral(">Error Parameter not supported")},
+      {QStringLiteral("Set Parameter|%1").arg(current), QStringLiteral(">ERROR Exception: field 2 is missing")},
+      {QStringLiteral("Set Parameter|Expert.ADS Self Check.CH1 Settings.Set Trigger|x"), QStringLiteral(">OK")},
+      {QStringLiteral("Set Parameter|Expert.ADS Self Check.CH2 Settings.Set Trigger"),
+       QStringLiteral(">ERROR Exception: field 2 is missing")},
+  };
+  for (const Case& c : cases) EXPECT_EQ(request(c.line), c.reply) << c.line.toStdString();
+
+  // A value out of range stays, marked; a value that matched no entry left the last choice.
+  EXPECT_EQ(control("textBox_PAR_TEC1_Set_I").text(), QStringLiteral("abc"));
+  EXPECT_EQ(control("textBox_PAR_TEC1_Set_I").backColor(), colors::kInvalidEntry);
+  EXPECT_EQ(control("comboBox_PAR_TEC_EN1").selectedItem(), QStringLiteral("Static ON"));
+  // The empty value chooses the blank first entry.
+  EXPECT_EQ(request(QStringLiteral("Set Parameter|%1|").arg(enable)), QStringLiteral(">OK"));
+  EXPECT_EQ(control("comboBox_PAR_TEC_EN1").selectedIndex(), 0);
+  // "$3E" stands for ">", which cannot travel in a field.
+  EXPECT_EQ(request(QStringLiteral("Set Parameter|%1|1$3E2").arg(current)), QStringLiteral(">Error value out of Range"));
+  EXPECT_EQ(control("textBox_PAR_TEC1_Set_I").text(), QStringLiteral("1>2"));
+}
+
+TEST_F(RemoteCommandsTest, GetParameterReadsWhatTheLabelsShowed) {
+  sim.setUniqueId({0x0001, 0x0A0B, 0x00FF, 0x1234, 0xABCD, 0x0000});
+  h.connect();
+  EXPECT_EQ(control("label_UniqueId").text(), QStringLiteral("0001-0A0B-00FF-1234-ABCD-0000"));
+  EXPECT_EQ(request(QStringLiteral("Get Parameter|Monitor.UniqueId")), QStringLiteral(">0001-0A0B-00FF-1234-ABCD-0000"));
+  EXPECT_EQ(request(QStringLiteral("Get Parameter|Device Status")), QStringLiteral(">") + control("label_DriverStatus").tag());
+  const QString actual = request(QStringLiteral("Get Parameter|Monitor.CH1 Output Stage Monitoring.Acutal Output Current"));
+  EXPECT_TRUE(actual.startsWith(QLatin1Char('>')));
+  EXPECT_EQ(request(QStringLiteral("Get Parameter|Monitor.CH1 Output Stage Monitoring.Actual Output Current")),
+            QStringLiteral(">Error Parameter not supported"));
+}
+
+TEST_F(RemoteCommandsTest, ConfigurationFilesByPath) {
+  h.connect();
+  const QString file = h.dir.filePath(QStringLiteral("remote.ini"));
+  EXPECT_EQ(request(QStringLiteral("Export Config|%1").arg(file)), QStringLiteral(">OK"));
+  EXPECT_TRUE(QFile::exists(file));
+  EXPECT_EQ(request(QStringLiteral("Import Config|%1").arg(file)), QStringLiteral(">OK"));
+
+  // Relative paths start in the working directory.
+  const QString before = QDir::currentPath();
+  QDir::setCurrent(h.dir.path());
+  EXPECT_EQ(request(QStringLiteral("Import Config|remote.ini")), QStringLiteral(">OK"));
+  QDir::setCurrent(before);
+
+  struct Case {
+    QString line;
+    QString reply;
+  };
+  const QString missingFolder = h.dir.filePath(QStringLiteral("missing/x.ini"));
+  const Case cases[] = {
+      {QStringLiteral("Import Config|%1").arg(h.dir.filePath(QStringLiteral("none.ini"))),
+       QStringLiteral(">ERROR file does not exist")},
+      {QStringLiteral("Export Config|%1").arg(missingFolder), QStringLiteral(">ERROR Directory does not exist")},
+      {QStringLiteral("Import Config|/%1.ini").arg(QString(1100, QLatin1Char('a'))),
+       QStringLiteral(">ERROR Exception: the path is longer than 1023 characters; nothing was done")},
+      {QStringLiteral("Import Config"), QStringLiteral(">ERROR Exception: field 1 is missing")},
+      {QStringLiteral("Import Expert TMeas|Maybe"), QStringLiteral(">Error Field 1 Parameter not supported")},
+  };
+  for (const Case& c : cases) EXPECT_EQ(request(c.line), c.reply) << c.line.left(80).toStdString();
+  EXPECT_FALSE(QFile::exists(missingFolder));
+
+  EXPECT_EQ(request(QStringLiteral("Import Expert TMeas|Yes")), QStringLiteral(">OK"));
+  EXPECT_FALSE(control("checkBox_ImportExpertSettings").checked());
+  EXPECT_EQ(request(QStringLiteral("Import Expert TMeas|No")), QStringLiteral(">OK"));
+  EXPECT_TRUE(control("checkBox_ImportExpertSettings").checked());
+}
+
+TEST_F(RemoteCommandsTest, AnExportThatCannotBeWrittenIsNoSuccess) {
+  h.connect();
+  const QString folder = h.dir.filePath(QStringLiteral("locked"));
+  ASSERT_TRUE(QDir().mkpath(folder));
+  // A directory where the file should be: nothing can replace it.
+  ASSERT_TRUE(QDir().mkpath(folder + QStringLiteral("/x.ini")));
+  EXPECT_TRUE(request(QStringLiteral("Export Config|%1/x.ini").arg(folder)).startsWith(QLatin1String(">ERROR Exception: ")));
+}
+
+TEST_F(RemoteCommandsTest, DeviceRequestsReadOutProtectionAndZrComValues) {
+  h.connect();
+  struct Case {
+    QString line;
+    QString reply;
+  };
+  const Case cases[] = {
+      {QStringLiteral("JTAG RDP|Get RDP Level"), QStringLiteral(">RDP Level 0")},
+      {QStringLiteral("JTAG RDP|Set RDP Level|RDP Level 3"), QStringLiteral(">Unknown RDP Level")},
+      {QStringLiteral("JTAG RDP|Set RDP Level|RDP Level 1"), QStringLiteral(">OK")},
+      {QStringLiteral("JTAG RDP|Get RDP Level"), QStringLiteral(">RDP Level 1")},
+      {QStringLiteral("JTAG RDP|Lock"), QStringLiteral(">Error Field 1 Parameter not supported")},
+      {QStringLiteral("Read ZrComParameter|100|1"), QStringLiteral(">4415")},
+      {QStringLiteral("Read ZrComParameter|0xCC56|1"),
+       QStringLiteral(">ERROR Exception: field 1 \"0xCC56\" is not a decimal number from 0 to 2147483647")},
+      {QStringLiteral("Read ZrComParameter|100"), QStringLiteral(">ERROR Exception: field 2 is missing")},
+      {QStringLiteral("Bootloader|Get Status"), QStringLiteral(">Idle|0|")},
+      {QStringLiteral("Temp ADC Calibration|Load|PT100"), QStringLiteral(">Error Field 1 Parameter not supported")},
+      {QStringLiteral("Temp ADC Calibration|Load Hardware depending Default Settings|NoSuchSensor"),
+       QStringLiteral(">Error value not available")},
+  };
+  for (const Case& c : cases) EXPECT_EQ(request(c.line), c.reply) << c.line.toStdString();
+  EXPECT_EQ(sim.device().identity().rdpLevel, 1);
+
+  const QString temperature = request(QStringLiteral("Read ZrComParameter|1000|1"));
+  EXPECT_TRUE(QRegularExpression(QStringLiteral("^>-?\\d\\.\\d{6}E[+-]\\d{2,3}$")).match(temperature).hasMatch())
+      << temperature.toStdString();
+
+  // The confirmation code is a setting: a wrong one is refused by the controller.
+  h.settings.setValue(kRdpCodeSetting, QStringLiteral("12345678"));
+  EXPECT_EQ(request(QStringLiteral("JTAG RDP|Set RDP Level|RDP Level 0")), QStringLiteral(">Set RDP Level not successful!"));
+  EXPECT_EQ(sim.device().identity().rdpLevel, 1);
+}
+
+TEST_F(RemoteCommandsTest, TempAdcCalibrationLoadsTheChosenSet) {
+  h.connect();
+  Control& rv = control("textBox_PAR_ZR_TOBJ_RV1");
+  rv.setText(QString());
+  EXPECT_EQ(request(QStringLiteral("Temp ADC Calibration|Load Hardware depending Default Settings|PT1000")),
+            QStringLiteral(">OK"));
+  EXPECT_EQ(control("comboBox_ExpertTempLoadDefault").selectedItem(), QStringLiteral("PT1000"));
+  EXPECT_FALSE(rv.text().isEmpty()) << "the set was copied into the channels' inputs";
+}
+
+TEST_F(RemoteCommandsTest, RecorderSettingsAndData) {
+  EXPECT_EQ(request(QStringLiteral("DSO|GET ALL DATA")), QString()) << "an empty cache gives an empty line";
+  h.connect();
+  EXPECT_EQ(request(QStringLiteral("DSO|SET RECORD MODE|2<DSO|SET RECORD ID|7")), QStringLiteral(">OK<OK"));
+  EXPECT_EQ(sim.device().recorder().recordMode, 2u);
+  EXPECT_EQ(sim.device().recorder().recordId, 7u);
+  EXPECT_EQ(request(QStringLiteral("DSO|SET RECORD MODE|two")), QStringLiteral(">ERROR Exception: field 2 \"two\" is not a 32-bit integer"));
+  EXPECT_EQ(request(QStringLiteral("DSO|CLEAR")), QStringLiteral(">Error Field 1 Parameter not supported"));
+
+  sim.useManualClock();
+  for (int i = 0; i < 40; ++i) {
+    sim.advance(100ms);
+    form.CommunicationManagement();
+  }
+  const QString data = request(QStringLiteral("DSO|GET ALL DATA"));
+  ASSERT_TRUE(data.startsWith(QLatin1String(">OK|"))) << data.toStdString();
+  const QStringList groups = data.mid(4).split(QLatin1Char('|'));
+  ASSERT_EQ(groups.size(), 7) << "six groups, each followed by |";
+  EXPECT_TRUE(groups.last().isEmpty());
+  const qsizetype points = groups[0].split(QLatin1Char(';')).size();
+  EXPECT_GT(points, 1);
+  for (int k = 0; k < 6; ++k) EXPECT_EQ(groups[k].split(QLatin1Char(';')).size(), points) << "group " << k;
+}
+
+TEST_F(RemoteCommandsTest, IsFlashReadyFollowsTheResetButton) {
+  h.connect();
+  control("button_Reset").setEnabled(true);
+  EXPECT_EQ(request(QStringLiteral("IsFlashReady")), QStringLiteral(">Yes"));
+  control("button_Reset").setEnabled(false);
+  RemoteReply reply;
+  ProcessMessage(QStringLiteral("IsFlashReady"), form.remoteCommands(), reply);
+  EXPECT_EQ(reply.finish(QStringLiteral("OK")), QByteArray(">No\r\n"));
+}
+
+}  // namespace
+}  // namespace vkc::test
