@@ -80,7 +80,7 @@ int main(int argc, char* argv[]) {
   vkc::ThreadSleeper sleeper;
   std::unique_ptr<vkc::Form1> formOwner;
   try {
-    formOwner = std::make_unique<vkc::Form1>(dialogs, sleeper, settings);
+    formOwner = std::make_unique<vkc::Form1>(dialogs, sleeper, settings, vkc::controllerPortFromEnvironment());
   } catch (const vkc::MissingControls& defect) {
     std::fprintf(stderr, "%s\n", defect.what());
     return 3;

@@ -8,6 +8,7 @@
 
 #include "controls/control_model.h"
 #include "controls/debug_output.h"
+#include "link/ethernet_link.h"
 #include "link/serial_port_ftdi.h"
 
 namespace vkc {
@@ -175,9 +176,21 @@ QString helpText(const QString& programName) {
              "\n"
              "Environment:\n"
              "  %2  further serial ports to scan for controllers, separated by ':'\n"
+             "  VKC_CONTROLLER_PORT       the controller's TCP port (default 50000), for a simulated one\n"
              "  QT_QPA_PLATFORM            Qt platform plugin (for example offscreen)\n")
       .arg(programName, QString::fromLatin1(kExtraSerialPortsVariable).leftJustified(24),
            QStringLiteral("~/.local/share/VKC/VKC Service Software"));
+}
+
+std::uint16_t controllerPortFromEnvironment() {
+  const QByteArray text = qgetenv(kControllerPortVariable);
+  if (text.isEmpty()) return EthernetLink::kControllerPort;
+  bool ok = false;
+  const int port = text.toInt(&ok);
+  if (ok && port > 0 && port <= kMaxPort) return static_cast<std::uint16_t>(port);
+  std::fprintf(stderr, "%s=\"%s\" ignored: not a port number from 1 to 65535; using %d\n", kControllerPortVariable,
+               text.constData(), EthernetLink::kControllerPort);
+  return EthernetLink::kControllerPort;
 }
 
 QString versionText() { return QStringLiteral("VKC Service Software %1\n").arg(5.1, 0, 'f', 2); }

@@ -74,4 +74,10 @@ InfoRequest infoRequest(const QStringList& arguments);
 QString helpText(const QString& programName);
 QString versionText();
 
+// The controller's TCP port: real controllers listen on 50000; a simulated one may listen
+// elsewhere, named by the environment variable VKC_CONTROLLER_PORT. An unusable value is
+// reported on standard error and the default kept.
+inline constexpr const char* kControllerPortVariable = "VKC_CONTROLLER_PORT";
+std::uint16_t controllerPortFromEnvironment();
+
 }  // namespace vkc

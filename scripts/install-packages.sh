@@ -5,7 +5,8 @@ packages=(
   build-essential cmake ninja-build pkg-config
   qt6-base-dev libgl-dev libqcustomplot-dev libqcustomplot2.1-qt6
   libgtest-dev libgmock-dev libbenchmark-dev
-  socat xvfb xauth fonts-dejavu-core
+  socat xvfb xauth fonts-dejavu-core python3
+  clang libclang-rt-dev
 )
 missing=()
 for p in "${packages[@]}"; do
