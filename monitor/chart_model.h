@@ -41,6 +41,10 @@ struct ChartDescription {
   QString timeTitle;
   QString timeFormat;        // QDateTime format of the time labels, in local time
   std::int64_t minTimeStepMs = 1;  // labels closer than this would repeat the same text
+  // A chart of snapshots to explore: the user drags across a time range to zoom into it and
+  // clicks to place a cursor; a scroll bar under the lowest area moves a zoomed window. A live
+  // chart moves its window itself and has none of this.
+  bool rangeZoom = false;
 };
 
 // A range of an axis, lower below upper.

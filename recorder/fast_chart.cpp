@@ -34,6 +34,7 @@ const ChartDescription& fastChartDescription() {
       QStringLiteral("[mm:ss.fff]"),
       QStringLiteral("mm:ss.zzz"),
       1,
+      true,
   };
   return description;
 }

@@ -1,13 +1,17 @@
 #include "ui/chart_view.h"
 
 #include <QPointer>
+#include <QScrollBar>
 
 #include <qcustomplot.h>
 
 #include <algorithm>
+#include <cmath>
 #include <vector>
 
 #include "monitor/chart_model.h"
+#include "params/number_text.h"
+#include "ui/chart_navigation.h"
 
 namespace vkc {
 namespace {
@@ -22,6 +26,9 @@ constexpr double kSmoothPointsPerPixel = 2.0;
 // its own time axis. A value axis title longer than its axis shrinks down to the smallest.
 constexpr double kTextPoints = 8.0;
 constexpr double kSmallestTitlePoints = 6.0;
+// A press and release closer than this is a click (the cursor), farther a range (a zoom).
+constexpr int kDragPixels = 4;
+constexpr int kScrollBarHeight = 14;
 
 // Time labels from the model: ticks at its round local times, labelled with its format.
 class ModelTimeTicker : public QCPAxisTicker {
@@ -45,10 +52,208 @@ class ModelTimeTicker : public QCPAxisTicker {
   QPointer<ChartModel> model_;
 };
 
+// The gestures of a chart of snapshots on top of its view: dragging across the time axis of
+// either area marks a band in both and zooms into it, a click places the cursor (a line in
+// both areas, the time and the shown series' values beside it in their colours), a right
+// click steps back out of the last zoom, and the scroll bar under the lower area moves a
+// zoomed window. Every state is the navigation's; this only draws it.
+class ChartExplorer : public QObject {
+ public:
+  ChartExplorer(QCustomPlot& plot, ChartModel& model, const std::vector<QCPAxisRect*>& areas)
+      : QObject(&plot), plot_(plot), model_(model), navigation_(model, this), areas_(areas) {
+    for (QCPAxisRect* area : areas_) {
+      QCPAxis* time = area->axis(QCPAxis::atBottom);
+      QCPAxis* value = area->axis(QCPAxis::atLeft);
+      auto* band = new QCPItemRect(&plot);
+      band->setClipAxisRect(area);
+      for (QCPItemPosition* corner : {band->topLeft, band->bottomRight}) {
+        corner->setAxes(time, value);
+        corner->setAxisRect(area);
+        corner->setTypeX(QCPItemPosition::ptPlotCoords);
+        corner->setTypeY(QCPItemPosition::ptAxisRectRatio);
+      }
+      band->setPen(QPen(QColor(0, 90, 200, 160)));
+      band->setBrush(QColor(0, 120, 215, 50));
+      band->setVisible(false);
+      bands_.push_back(band);
+
+      auto* line = new QCPItemStraightLine(&plot);
+      line->setClipAxisRect(area);
+      for (QCPItemPosition* end : {line->point1, line->point2}) {
+        end->setAxes(time, value);
+        end->setAxisRect(area);
+        end->setTypeX(QCPItemPosition::ptPlotCoords);
+        end->setTypeY(QCPItemPosition::ptAxisRectRatio);
+      }
+      line->setPen(QPen(QColor(40, 40, 40), 1, Qt::DashLine));
+      line->setVisible(false);
+      cursorLines_.push_back(line);
+    }
+    // The time first, in the upper area, then one value a series, each in its own area.
+    readoutArea_.push_back(0);
+    readoutSeries_.push_back(-1);
+    for (int series = 0; series < model.seriesCount(); ++series) {
+      const int axis = model.description().series[static_cast<std::size_t>(series)].axis;
+      readoutArea_.push_back(model.description().axes[static_cast<std::size_t>(axis)].area);
+      readoutSeries_.push_back(series);
+    }
+    for (std::size_t i = 0; i < readoutArea_.size(); ++i) {
+      QCPAxisRect* area = areas_[static_cast<std::size_t>(readoutArea_[i])];
+      auto* text = new QCPItemText(&plot);
+      text->setClipAxisRect(area);
+      text->position->setAxes(area->axis(QCPAxis::atBottom), area->axis(QCPAxis::atLeft));
+      text->position->setAxisRect(area);
+      text->setPadding(QMargins(3, 1, 3, 1));
+      text->setBrush(QColor(255, 255, 255, 210));
+      const int series = readoutSeries_[i];
+      text->setColor(series < 0 ? QColor(20, 20, 20) : model.description().series[static_cast<std::size_t>(series)].color);
+      QFont font = plot.font();
+      font.setPointSizeF(8.0);
+      text->setFont(font);
+      text->setVisible(false);
+      readouts_.push_back(text);
+    }
+
+    scrollBar_ = new QScrollBar(Qt::Horizontal, &plot);
+    scrollBar_->setObjectName(QStringLiteral("chartScrollBar"));
+    auto* room = new QCPLayoutElement(&plot);
+    room->setMinimumSize(0, kScrollBarHeight);
+    room->setMaximumSize(QWIDGETSIZE_MAX, kScrollBarHeight);
+    plot.plotLayout()->addElement(static_cast<int>(areas_.size()), 0, room);
+    plot.plotLayout()->setRowStretchFactor(static_cast<int>(areas_.size()), 0.001);
+    scrollRoom_ = room;
+    connect(scrollBar_, &QScrollBar::valueChanged, this, [this](int start) { navigation_.scrollTo(start); });
+    connect(&plot, &QCustomPlot::afterLayout, this, [this] { placeScrollBar(); });
+
+    connect(&plot, &QCustomPlot::mousePress, this, [this](QMouseEvent* event) { press(event); });
+    connect(&plot, &QCustomPlot::mouseMove, this, [this](QMouseEvent* event) { move(event); });
+    connect(&plot, &QCustomPlot::mouseRelease, this, [this](QMouseEvent* event) { release(event); });
+    for (auto signal : {&ChartNavigation::zoomChanged, &ChartNavigation::cursorChanged}) {
+      connect(&navigation_, signal, this, [this] { plot_.replot(QCustomPlot::rpQueuedReplot); });
+    }
+  }
+
+  // Called before every drawing, after the view set the ranges.
+  void update() {
+    syncScrollBar();
+    showReadout();
+  }
+
+ private:
+  double offset() const { return static_cast<double>(model_.removedBefore()); }
+  QCPAxis* timeAxis() const { return areas_.front()->axis(QCPAxis::atBottom); }
+
+  void press(QMouseEvent* event) {
+    if (event->button() == Qt::RightButton) {
+      navigation_.zoomOut();
+      return;
+    }
+    if (event->button() != Qt::LeftButton || !plot_.axisRectAt(event->position())) return;
+    pressX_ = event->position().x();
+    dragging_ = false;
+  }
+
+  void move(QMouseEvent* event) {
+    if (!pressX_ || !(event->buttons() & Qt::LeftButton)) return;
+    if (std::abs(event->position().x() - *pressX_) < kDragPixels) return;
+    dragging_ = true;
+    const double from = timeAxis()->pixelToCoord(*pressX_);
+    const double to = timeAxis()->pixelToCoord(event->position().x());
+    for (QCPItemRect* band : bands_) {
+      band->topLeft->setCoords(from, 0.0);
+      band->bottomRight->setCoords(to, 1.0);
+      band->setVisible(true);
+    }
+    plot_.replot(QCustomPlot::rpQueuedReplot);
+  }
+
+  void release(QMouseEvent* event) {
+    if (!pressX_ || event->button() != Qt::LeftButton) return;
+    const double from = timeAxis()->pixelToCoord(*pressX_) - offset();
+    const double to = timeAxis()->pixelToCoord(event->position().x()) - offset();
+    const bool range = dragging_ && std::abs(event->position().x() - *pressX_) >= kDragPixels;
+    pressX_.reset();
+    dragging_ = false;
+    for (QCPItemRect* band : bands_) band->setVisible(false);
+    // A range too short to hold two points zooms nowhere; the cursor goes where it ended.
+    if (!range || !navigation_.zoomTo(from, to)) navigation_.placeCursor(to);
+    plot_.replot(QCustomPlot::rpQueuedReplot);
+  }
+
+  void syncScrollBar() {
+    const QSignalBlocker quiet(scrollBar_);
+    const auto [first, last] = navigation_.scrollLimits();
+    scrollBar_->setRange(first, last);
+    scrollBar_->setEnabled(last > first);
+    if (const std::optional<double> size = model_.viewSize(); size && navigation_.zoomed()) {
+      scrollBar_->setPageStep(std::max(1, static_cast<int>(*size)));
+      scrollBar_->setValue(static_cast<int>(std::lround(model_.viewStart())));
+    }
+  }
+
+  void placeScrollBar() {
+    const QRect lower = areas_.back()->rect();
+    const QRect room = scrollRoom_->outerRect();
+    scrollBar_->setGeometry(lower.left(), room.top(), lower.width(), kScrollBarHeight);
+  }
+
+  // The cursor line in both areas and its values beside it, on the side with more room.
+  void showReadout() {
+    const std::optional<CursorReadout> readout = navigation_.readout();
+    for (QCPItemStraightLine* line : cursorLines_) line->setVisible(readout.has_value());
+    for (QCPItemText* text : readouts_) text->setVisible(false);
+    if (!readout) return;
+    const double key = offset() + readout->position;
+    for (QCPItemStraightLine* line : cursorLines_) {
+      line->point1->setCoords(key, 0.0);
+      line->point2->setCoords(key, 1.0);
+    }
+    const QCPRange shown = timeAxis()->range();
+    const bool leftOfLine = key > shown.center();
+    const Qt::Alignment alignment = Qt::AlignTop | (leftOfLine ? Qt::AlignRight : Qt::AlignLeft);
+    std::vector<QCPItemText*> previousInArea(areas_.size(), nullptr);
+    for (std::size_t i = 0; i < readouts_.size(); ++i) {
+      const int series = readoutSeries_[i];
+      if (series >= 0 && !model_.seriesEnabled(series)) continue;
+      QCPItemText* text = readouts_[i];
+      text->setText(series < 0 ? readout->time : numbers_.generalFloat(readout->values[static_cast<std::size_t>(series)]));
+      text->setPositionAlignment(alignment);
+      QCPItemText*& previous = previousInArea[static_cast<std::size_t>(readoutArea_[i])];
+      if (previous) {
+        text->position->setParentAnchor(leftOfLine ? previous->bottomRight : previous->bottomLeft);
+        text->position->setCoords(0.0, 0.0);
+      } else {
+        text->position->setParentAnchor(nullptr);
+        text->position->setTypeX(QCPItemPosition::ptPlotCoords);
+        text->position->setTypeY(QCPItemPosition::ptAxisRectRatio);
+        text->position->setCoords(key, 0.0);
+      }
+      text->setVisible(true);
+      previous = text;
+    }
+  }
+
+  QCustomPlot& plot_;
+  ChartModel& model_;
+  ChartNavigation navigation_;
+  std::vector<QCPAxisRect*> areas_;
+  std::vector<QCPItemRect*> bands_;
+  std::vector<QCPItemStraightLine*> cursorLines_;
+  std::vector<QCPItemText*> readouts_;
+  std::vector<int> readoutArea_;
+  std::vector<int> readoutSeries_;  // -1: the time
+  QScrollBar* scrollBar_ = nullptr;
+  QCPLayoutElement* scrollRoom_ = nullptr;
+  std::optional<double> pressX_;
+  bool dragging_ = false;
+  NumberText numbers_;
+};
+
 class ChartView : public QObject {
  public:
   ChartView(QCustomPlot& plot, ChartModel& model) : QObject(&plot), plot_(plot), model_(&model) {
     build();
+    if (model.description().rangeZoom) explorer_ = new ChartExplorer(plot, model, areas_);
     reload();
     connect(&model, &QObject::destroyed, this, &QObject::deleteLater);
     connect(&model, &ChartModel::samplesAppended, this, [this](std::size_t count) { append(count); });
@@ -163,6 +368,7 @@ class ChartView : public QObject {
       valueAxes_[axis]->setRange(range.lower, range.upper);
       fitTitle(*valueAxes_[axis]);
     }
+    if (explorer_) explorer_->update();
   }
 
   // A vertical title as long as its axis at most (the area's height of the last drawing).
@@ -184,6 +390,7 @@ class ChartView : public QObject {
   std::vector<QSharedPointer<ModelTimeTicker>> tickers_;
   std::vector<QCPAxis*> valueAxes_;
   std::vector<QCPGraph*> graphs_;
+  ChartExplorer* explorer_ = nullptr;  // owned by the plot
 };
 
 }  // namespace
