@@ -122,9 +122,25 @@ void Controller::handle(const Request& request) {
     if (logger_) logger_('!', "request lost");
     return;
   }
+  const ArmedFault* armed = armedHit(request);
+  const FaultKind armedKind = armed ? armed->kind : FaultKind::NoAnswer;
+  if (armed && armedKind == FaultKind::Disconnect) {
+    disconnect_ = true;
+    if (logger_) logger_('!', "disconnect");
+    return;
+  }
+  if (armed && armedKind == FaultKind::NoAnswer) {
+    if (logger_) logger_('!', "request lost");
+    return;
+  }
+  if (armed && armedKind == FaultKind::Reboot) {
+    if (logger_) logger_('!', "reboot");
+    rebootNow();
+    return;
+  }
   const std::uint8_t replyAddress = request.address;
   const std::uint32_t lineSpeed = device_.serialSpeed();  // a speed change applies after its own answer
-  Answer answer = answerFor(request);
+  Answer answer = armed && armedKind == FaultKind::ErrorAnswer ? Answer::error(armed->errorCode) : answerFor(request);
   if (request.isBroadcast()) return;  // sets to everybody are taken silently
 
   std::string bytes;
@@ -134,17 +150,32 @@ void Controller::handle(const Request& request) {
     case Answer::Kind::Data: bytes = buildReply(replyAddress, request.sequence, answer.data); break;
     case Answer::Kind::Error: bytes = buildReply(replyAddress, request.sequence, std::string("+").append(hex2(answer.code))); break;
   }
-  if ((faults_.badCrcEveryNth != 0 && requests_ % faults_.badCrcEveryNth == 0) || chance(faults_.badCrcProbability)) {
+  if ((faults_.badCrcEveryNth != 0 && requests_ % faults_.badCrcEveryNth == 0) || chance(faults_.badCrcProbability) ||
+      (armed && armedKind == FaultKind::BadCrc)) {
     // Corrupt the last CRC digit (keeps it a hex digit).
     char& digit = bytes[bytes.size() - 2];
     digit = digit == '0' ? '1' : '0';
   }
   SimTime due = now() + std::chrono::duration_cast<SimTime>(faults_.replyDelay) + answer.delay;
+  if (armed && armedKind == FaultKind::LateAnswer) due += std::chrono::duration_cast<SimTime>(armed->lateBy);
   if (wireTime_ && lineSpeed > 0) {
     const std::uint64_t bits = 10u * (kFrameOverhead + request.payload.size() + bytes.size());
     due += SimTime{static_cast<SimTime::rep>(bits * 1000000u / lineSpeed)};
   }
   queue(std::move(bytes), due);
+}
+
+const ArmedFault* Controller::armedHit(const Request& request) {
+  if (!faults_.armed) return nullptr;
+  ArmedFault& fault = *faults_.armed;
+  if (fault.kind == FaultKind::Reboot && fault.hits > 0) return nullptr;
+  if (!request.payload.starts_with(fault.prefix)) return nullptr;
+  if (fault.skip > 0) {
+    --fault.skip;
+    return nullptr;
+  }
+  ++fault.hits;
+  return &fault;
 }
 
 Answer Controller::answerFor(const Request& request) {

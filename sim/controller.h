@@ -42,6 +42,8 @@ class Controller {
   SimTime now() const;
 
   Faults& faults() { return faults_; }
+  // Arms `fault` from the next request on (replacing one armed before).
+  void arm(ArmedFault fault) { faults_.armed = std::move(fault); }
 
   // Wire time: every answer is held back by the time its request and itself take on a
   // serial line at the device's current speed (10 bits a byte), as a real link would.
@@ -88,6 +90,8 @@ class Controller {
 
  private:
   void handle(const Request& request);
+  // The armed fault that hits this request, if it hits it (counting it).
+  const ArmedFault* armedHit(const Request& request);
   Answer answerFor(const Request& request);
   void queue(std::string bytes, SimTime due);
   bool chance(double probability);
