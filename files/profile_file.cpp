@@ -10,7 +10,9 @@ namespace {
 const QByteArray kUtf8ByteOrderMark("\xEF\xBB\xBF");
 const QByteArray kWindowsNewline("\r\n");
 
-bool isBlank(char c) { return c == ' ' || c == '\t'; }
+// Everything the read trims off a value (vertical tab and form feed too), so that a value with
+// such an edge is written in quotes and keeps it.
+bool isBlank(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
 QByteArray lower(const QByteArray& name) { return name.trimmed().toLower(); }
 

@@ -123,6 +123,16 @@ TEST(ProfileFile, ValuesCannotBreakTheFile) {
   EXPECT_EQ(reread.value("S", "quotes"), QByteArray("\"as is\""));
 }
 
+TEST(ProfileFile, ValuesReadBackAsWritten) {
+  const QByteArray values[] = {" lead", "trail\t", "\vvertical tab", "form feed\f", "\"quoted\"", "'x'", "\"", "a b"};
+  for (const QByteArray& value : values) {
+    ProfileFile file;
+    file.writeString("S", "k", value);
+    EXPECT_EQ(file.value("S", "k"), value) << value.toPercentEncoding().constData();
+    EXPECT_EQ(ProfileFile::parse(file.bytes()).value("S", "k"), value) << value.toPercentEncoding().constData();
+  }
+}
+
 TEST(ProfileFile, ByteOrderMarkIsKept) {
   ProfileFile file = ProfileFile::parse("\xEF\xBB\xBF[S]\nk=1\n");
   EXPECT_EQ(file.value("S", "k"), QByteArray("1"));
