@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what the tests need, builds everything with AddressSanitizer and
 # UndefinedBehaviorSanitizer, and runs the whole test suite. Then builds (without running)
-# the benchmarks as they are measured: Release, no sanitizers, warnings as errors.
+# the benchmarks as they are measured: Release, no sanitizers, warnings as errors. Last, runs
+# each libFuzzer harness briefly (clang).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-packages.sh
@@ -18,3 +19,10 @@ bench_build=build-bench-ci
 cmake -S . -B "$bench_build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVKC_SANITIZE=OFF -DVKC_BUILD_TESTS=OFF \
       -DVKC_BUILD_BENCH=ON -DCMAKE_COMPILE_WARNING_AS_ERROR=ON
 cmake --build "$bench_build" -j"$(nproc)"
+
+# Fuzzing: every libFuzzer harness runs 10 s on a copy of its seed corpus (clang).
+fuzz_build=build-fuzz-ci
+CC=clang CXX=clang++ cmake -S . -B "$fuzz_build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVKC_FUZZ=ON \
+      -DVKC_FUZZ_SECONDS=10 -DVKC_BUILD_BENCH=OFF
+cmake --build "$fuzz_build" -j"$(nproc)" --target vkc_fuzzers
+ctest --test-dir "$fuzz_build" -L fuzz --output-on-failure -j2
