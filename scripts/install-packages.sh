@@ -7,6 +7,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   socat xvfb xauth fonts-dejavu-core python3
   clang libclang-rt-dev
+  dpkg-dev desktop-file-utils
 )
 missing=()
 for p in "${packages[@]}"; do

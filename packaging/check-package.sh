@@ -1,0 +1,79 @@
+#!/usr/bin/env bash
+# Checks a built .deb: its dependencies and files, the desktop entry, then installs it, runs the
+# installed vkc-service against the installed vkc-sim without a display for a few seconds (the
+# protocol trace shows that they talked), and removes the package again.
+# Usage: check-package.sh <vkc-service_*.deb>   (as root, or with sudo)
+set -euo pipefail
+deb=$(realpath "$1")
+as_root=()
+[[ $(id -u) -ne 0 ]] && as_root=(sudo)
+
+fail() {
+  echo "package check: $*" >&2
+  exit 1
+}
+
+info=$(dpkg-deb -I "$deb")
+echo "$info" | grep -E '^ (Package|Version|Depends):'
+depends=$(echo "$info" | sed -n 's/^ Depends: //p')
+# Found by dpkg-shlibdeps from the programs' libraries, not written by hand.
+for library in libqt6widgets6 libqt6network6 libqcustomplot; do
+  [[ $depends == *"$library"* ]] || fail "Depends lacks $library: $depends"
+done
+
+contents=$(dpkg-deb -c "$deb")
+for path in usr/bin/vkc-service usr/bin/vkc-sim usr/share/applications/vkc-service.desktop \
+            usr/share/icons/hicolor/scalable/apps/vkc-service.svg usr/lib/udev/rules.d/60-vkc-ftdi.rules; do
+  grep -q " \./$path\$" <<<"$contents" || fail "$path is not in the package"
+done
+
+work=$(mktemp -d)
+installed=0
+tool_pid=
+sim_pid=
+cleanup() {
+  [[ -n $tool_pid ]] && kill "$tool_pid" 2>/dev/null || true
+  [[ -n $sim_pid ]] && kill "$sim_pid" 2>/dev/null || true
+  wait 2>/dev/null || true
+  if ((installed)); then
+    DEBIAN_FRONTEND=noninteractive "${as_root[@]}" apt-get remove -y -qq vkc-service >/dev/null
+  fi
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+if command -v desktop-file-validate >/dev/null; then
+  dpkg-deb -x "$deb" "$work/root"
+  desktop-file-validate "$work/root/usr/share/applications/vkc-service.desktop" || fail "the desktop entry is invalid"
+fi
+
+if dpkg-query -W -f='${Status}' vkc-service 2>/dev/null | grep -q "install ok installed"; then
+  echo "package check: vkc-service is installed already; it is left alone and the installed run is skipped"
+  exit 0
+fi
+DEBIAN_FRONTEND=noninteractive "${as_root[@]}" apt-get install -y -qq "$deb" >"$work/apt.log" 2>&1 ||
+  { cat "$work/apt.log"; fail "the package does not install"; }
+installed=1
+
+version=$(/usr/bin/vkc-service --version)
+[[ $version == "VKC Service Software 5.10" ]] || fail "vkc-service --version says: $version"
+
+# An address of its own on the loopback network, so that no other simulated controller on this
+# machine answers in its place.
+address=127.77.$((RANDOM % 250 + 1)).$((RANDOM % 250 + 1))
+/usr/bin/vkc-sim --listen "$address" >"$work/sim.log" 2>&1 &
+sim_pid=$!
+export XDG_DATA_HOME=$work/data XDG_CONFIG_HOME=$work/config QT_QPA_PLATFORM=offscreen
+/usr/bin/vkc-service /IP "$address" /Trace >"$work/tool.log" 2>&1 &
+tool_pid=$!
+trace="$XDG_DATA_HOME/VKC/VKC Service Software/protocol-trace.log"
+for _ in $(seq 1 50); do
+  grep -q " Ethernet RX !" "$trace" 2>/dev/null && break
+  kill -0 "$tool_pid" 2>/dev/null || break
+  sleep 0.2
+done
+kill -0 "$tool_pid" 2>/dev/null || { cat "$work/tool.log"; fail "the installed vkc-service ended by itself"; }
+grep -q " Ethernet RX !" "$trace" 2>/dev/null ||
+  { cat "$work/tool.log" "$work/sim.log"; fail "no reply from the installed vkc-sim reached the installed vkc-service"; }
+echo "package check: the installed $version talked to the installed vkc-sim at $address;" \
+     "removing the package again"

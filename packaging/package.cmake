@@ -1,0 +1,26 @@
+# Installation beside the two programs (whose install rules sit with their targets) and the
+# Debian package: the desktop entry, the icon and the udev rule for the USB-serial adapters.
+# `cmake --install <build>` installs under CMAKE_INSTALL_PREFIX; `cpack` in the build folder
+# builds the .deb, its dependencies found by dpkg-shlibdeps (package dpkg-dev).
+include(GNUInstallDirs)
+
+install(FILES ${CMAKE_CURRENT_LIST_DIR}/vkc-service.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+install(FILES ${CMAKE_CURRENT_LIST_DIR}/vkc-service.svg DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
+# udev reads rules from lib/udev/rules.d under /usr as well, whatever the library folder is called.
+install(FILES ${CMAKE_CURRENT_LIST_DIR}/60-vkc-ftdi.rules DESTINATION lib/udev/rules.d)
+
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME vkc-service)
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Service tool for two-channel Peltier temperature controllers")
+string(CONCAT CPACK_PACKAGE_DESCRIPTION
+    "VKC Service Software reads and changes the settings of two-channel thermoelectric\n"
+    "(Peltier) temperature controllers over USB-serial or Ethernet, charts and logs their\n"
+    "measurements, updates their firmware and downloads lookup tables. vkc-sim is a simulated\n"
+    "controller to try the tool and test automation without a device.")
+set(CPACK_PACKAGE_CONTACT "VKC Service Software maintainers <vkc-service@localhost>")
+set(CPACK_STRIP_FILES ON)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION electronics)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+include(CPack)
