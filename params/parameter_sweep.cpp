@@ -48,6 +48,7 @@ void ParameterSweep::PAR_Config(ParConfigMode mode) {
   if (status && mode == ParConfigMode::ReadAll) status->setText(QStringLiteral("Reading Parameter"));
   if (status && mode == ParConfigMode::WriteAll) status->setText(QStringLiteral("Writing Parameter"));
   if (status && (mode == ParConfigMode::ReadAll || mode == ParConfigMode::WriteAll)) status->showNow();
+  const QString shownDuringSweep = status ? status->text() : QString();
 
   bulk_.clear();
   const SweepRowHandler* modeHandler = handler(mode);
@@ -78,7 +79,9 @@ void ParameterSweep::PAR_Config(ParConfigMode mode) {
   }
 
   if (mode == ParConfigMode::CyclicRead) showErrorDescription();
-  if (status) status->setText(remembered);
+  // A link lost during the sweep has put its own message on the status line; bringing back the
+  // text from before would show "Connected" on a broken link.
+  if (status && status->text() == shownDuringSweep) status->setText(remembered);
   closing_.run();
 }
 

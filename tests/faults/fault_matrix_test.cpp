@@ -29,25 +29,41 @@ namespace {
 
 using sim::FaultKind;
 
-enum class Phase { Connect, ReadAll, WriteAll, FirmwareDownload, LutDownload, RecorderDrain };
+enum class Phase { Connect, ReadAll, WriteAll, FirmwareUpdate, LutDownload, RecorderDrain };
+
+// Longer than the normal receive time-out (3 s): the answer comes after the tool gave up.
+constexpr std::chrono::milliseconds kLateBy{5000};
+// Longer than the long receive time-out (32 s) that clearing the update memory is given.
+constexpr std::chrono::milliseconds kLateByLong{34000};
 
 struct PhaseSpec {
   Phase phase;
   const char* name;
   const char* prefix;  // the requests the fault aims at
   unsigned skip;       // requests of the phase that pass before the fault hits
-  bool sets;           // the requests are sets: a lost answer reads "Set Timeout!"
+  const char* shown;   // the documented text the phase's failure shows
+  bool sets = false;   // the requests are sets: a lost answer reads "Set Timeout!"
+  std::chrono::milliseconds lateBy = kLateBy;
 };
 
-// The phases, in the order a session meets them. The remote interface's requests join here as
-// their own row once the remote server exists.
+constexpr char kCommError[] = "Communication error with Device";
+
+// The phases, in the order a session meets them, each aimed at one exchange of it. The remote
+// interface's requests join here as their own row once the remote server exists.
 const PhaseSpec kPhases[] = {
-    {Phase::Connect, "connect", "?IF", 0, false},
-    {Phase::ReadAll, "read-limits/read-all", "?PL", 20, false},
-    {Phase::WriteAll, "write-all", "PS", 1, true},
-    {Phase::FirmwareDownload, "firmware download", "?BS", 2, false},
-    {Phase::LutDownload, "lookup-table download", "?LT1", 1, false},
-    {Phase::RecorderDrain, "recorder drain", "?RS", 3, false},
+    {Phase::Connect, "connect: identification", "?IF", 0, kCommError},
+    {Phase::Connect, "connect: version", "?VI", 0, kCommError},
+    {Phase::ReadAll, "read limits", "?PL", 20, kCommError},
+    {Phase::ReadAll, "read all", "?PX", 4, kCommError},
+    {Phase::WriteAll, "write all", "PS", 1, "Write Configuration Error", true},
+    {Phase::FirmwareUpdate, "firmware: activation", "?BC00000001", 0, "Com error during activation."},
+    {Phase::FirmwareUpdate, "firmware: clear", "?BC00000002", 0, "Com error during clear memory.", false, kLateByLong},
+    {Phase::FirmwareUpdate, "firmware: download", "?BS", 2, "Communication Timeout during downloading the hex file."},
+    // The two status queries before it await activation and the cleared memory.
+    {Phase::FirmwareUpdate, "firmware: verification", "?BC00000000", 2, "Com error during checking the update memory."},
+    {Phase::LutDownload, "table: page", "?LT1", 1, "Communication Timeout. Please Try again."},
+    {Phase::LutDownload, "table: check", "?LT2", 0, "Communication Timeout. Please Try again."},
+    {Phase::RecorderDrain, "recorder drain", "?RS", 3, "Exception in DSO"},
 };
 
 struct FaultSpec {
@@ -60,8 +76,6 @@ const FaultSpec kFaults[] = {
     {FaultKind::ErrorAnswer, "error answer"}, {FaultKind::Disconnect, "disconnect"}, {FaultKind::Reboot, "reboot"},
 };
 
-// Longer than the normal receive time-out (3 s): the answer comes after the tool gave up.
-constexpr std::chrono::milliseconds kLateBy{5000};
 constexpr int kMaxCycles = 600;
 
 // The entries a "Write Config" sends, in table order.
@@ -82,7 +96,6 @@ struct CellResult {
   std::string phase;
   std::string fault;
   bool passed = false;
-  std::string shown;  // the message the cell was judged by
 };
 
 std::vector<CellResult>& results() {
@@ -123,8 +136,6 @@ class Cell {
     writeFilesAndCheckFolder();
   }
 
-  std::string shownText() const { return shownText_; }
-
  private:
   // --- driving ---
 
@@ -153,7 +164,7 @@ class Cell {
     fault.kind = fault_.kind;
     fault.prefix = phase_.prefix;
     fault.skip = phase_.skip;
-    fault.lateBy = kLateBy;
+    fault.lateBy = phase_.lateBy;
     w_.sim.arm(fault);
   }
 
@@ -175,7 +186,7 @@ class Cell {
         }
         w_.control("button_WriteConfig").click();
         break;
-      case Phase::FirmwareDownload:
+      case Phase::FirmwareUpdate:
         writeFile(w_.inPath("app.hex"), intelHex(2048));
         w_.control("textBox_BootloaderPath").setText(w_.inPath("app.hex"));
         w_.control("button_UpdateDevice").click();
@@ -209,24 +220,15 @@ class Cell {
 
   // The documented message of the phase's failure.
   bool phaseFailureShown() {
+    const QString text = QString::fromUtf8(phase_.shown);
     switch (phase_.phase) {
       case Phase::Connect:
-      case Phase::ReadAll:
-        shownText_ = "status \"Communication error with Device\"";
-        return seenStatus(QStringLiteral("Communication error with Device"));
-      case Phase::WriteAll:
-        shownText_ = "box \"Write Configuration Error\"";
-        return messageShown(QStringLiteral("Error"), QStringLiteral("Write Configuration Error"));
-      case Phase::FirmwareDownload:
-        shownText_ = "box \"Firmware Update Error\\nCommunication Timeout during downloading the hex file.\"";
-        return messageShown(QStringLiteral("Bootloader Error"),
-                            QStringLiteral("Firmware Update Error\nCommunication Timeout during downloading the hex file."));
-      case Phase::LutDownload:
-        shownText_ = "\"Communication Timeout. Please Try again.\"";
-        return w_.control("label_LUT_Download_Info").text() == QLatin1String("Communication Timeout. Please Try again.");
-      case Phase::RecorderDrain:
-        shownText_ = "debug \"Exception in DSO\", log \"Connection Lost!\"";
-        return debugText().contains(QLatin1String("Exception in DSO"));
+      case Phase::ReadAll: return seenStatus(text);
+      case Phase::WriteAll: return messageShown(QStringLiteral("Error"), text);
+      case Phase::FirmwareUpdate:
+        return messageShown(QStringLiteral("Bootloader Error"), QStringLiteral("Firmware Update Error\n") + text);
+      case Phase::LutDownload: return w_.control("label_LUT_Download_Info").text() == text;
+      case Phase::RecorderDrain: return debugText().contains(text);
     }
     return false;
   }
@@ -247,7 +249,7 @@ class Cell {
           }
         }
         break;
-      case Phase::FirmwareDownload:
+      case Phase::FirmwareUpdate:
         for (const MessageBoxRequest& box : w_.dialogs.messages()) {
           if (box.text.startsWith(QLatin1String("New firmware successfully downloaded"))) return "firmware success box";
         }
@@ -262,7 +264,7 @@ class Cell {
 
   void checkPhaseOutcome() {
     switch (phase_.phase) {
-      case Phase::FirmwareDownload:
+      case Phase::FirmwareUpdate:
         EXPECT_EQ(w_.sim.version(), 512) << "a firmware was installed";
         break;
       case Phase::WriteAll:
@@ -308,7 +310,6 @@ class Cell {
   FaultWindow w_;
   std::vector<QString> statuses_;
   std::string falseSuccess_;
-  std::string shownText_;
 };
 
 struct CellParam {
@@ -332,7 +333,7 @@ TEST_P(FaultMatrix, ToolRecoversAndTellsTheTruth) {
   const CellParam cell = GetParam();
   Cell run(*cell.phase, *cell.fault);
   run.run();
-  results().push_back({cell.phase->name, cell.fault->name, !HasFailure(), run.shownText()});
+  results().push_back({cell.phase->name, cell.fault->name, !HasFailure()});
 }
 
 std::string cellName(const ::testing::TestParamInfo<CellParam>& info) {
@@ -350,24 +351,24 @@ class MatrixTable : public ::testing::Environment {
  public:
   void TearDown() override {
     if (results().size() < 2) return;
-    std::string table = "\n| phase | shown |";
+    std::string table = "\n| phase (aimed at) | documented message |";
     for (const FaultSpec& fault : kFaults) table += std::string(" ") + fault.name + " |";
     table += "\n|---|---|";
     for (std::size_t i = 0; i < std::size(kFaults); ++i) table += "---|";
     for (const PhaseSpec& phase : kPhases) {
-      std::string shown;
       std::string cells;
       for (const FaultSpec& fault : kFaults) {
         std::string mark = "not run";
         for (const CellResult& r : results()) {
           if (r.phase == phase.name && r.fault == fault.name) {
             mark = r.passed ? "ok" : "FAIL";
-            shown = r.shown;
           }
         }
         cells += " " + mark + " |";
       }
-      table += "\n| " + std::string(phase.name) + " | " + shown + " |" + cells;
+      std::string shown = phase.shown;
+      for (std::size_t at; (at = shown.find('\n')) != std::string::npos;) shown.replace(at, 1, "\\n");
+      table += "\n| " + std::string(phase.name) + " (" + phase.prefix + ") | \"" + shown + "\" |" + cells;
     }
     std::printf("%s\n", table.c_str());
   }
