@@ -14,6 +14,8 @@ namespace {
 QString settingsPath(const QTemporaryDir& dir) { return dir.filePath(QStringLiteral("settings.ini")); }
 
 constexpr int kMaxConnectCycles = 2000;
+// Chart points per cycle: the chart reaches its bound (seven hours of points) within minutes.
+constexpr int kEventTurnsPerCycle = 4;
 
 }  // namespace
 
@@ -49,8 +51,8 @@ bool SoakSession::start(QString& error) {
     return false;
   }
   // The chart and the history sample at every turn of the event loop instead of twice a second.
-  form_.controls()[QStringLiteral("timer_ChartRun")].setValue(1);
-  form_.controls()[QStringLiteral("timer_SaveMoniData")].setValue(1);
+  form_.controls()[QStringLiteral("timer_ChartRun")].setValue(0);
+  form_.controls()[QStringLiteral("timer_SaveMoniData")].setValue(0);
   form_.controls()[QStringLiteral("button_DSO_StartLogging")].click();
   if (!QFileInfo::exists(logPath_)) {
     error = QStringLiteral("the recorder log did not start");
@@ -63,7 +65,7 @@ bool SoakSession::start(QString& error) {
 void SoakSession::step() {
   sim_.advance(options_.step);
   form_.CommunicationManagement();
-  QCoreApplication::processEvents();
+  for (int turn = 0; turn < kEventTurnsPerCycle; ++turn) QCoreApplication::processEvents();
   listener_.service();
   ++cycles_;
   const bool now = connected();
