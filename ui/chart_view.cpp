@@ -125,6 +125,12 @@ class ChartExplorer : public QObject {
     connect(scrollBar_, &QScrollBar::valueChanged, this, [this](int start) { navigation_.scrollTo(start); });
     connect(&plot, &QCustomPlot::afterLayout, this, [this] { placeScrollBar(); });
 
+    // Without its model nothing may reach the navigation any more, not even a gesture already queued.
+    connect(&model, &QObject::destroyed, this, [this] {
+      QObject::disconnect(&plot_, nullptr, this, nullptr);
+      QObject::disconnect(scrollBar_, nullptr, this, nullptr);
+      deleteLater();
+    });
     connect(&plot, &QCustomPlot::mousePress, this, [this](QMouseEvent* event) { press(event); });
     connect(&plot, &QCustomPlot::mouseMove, this, [this](QMouseEvent* event) { move(event); });
     connect(&plot, &QCustomPlot::mouseRelease, this, [this](QMouseEvent* event) { release(event); });

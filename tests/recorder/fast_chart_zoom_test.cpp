@@ -14,6 +14,7 @@
 
 #include <cmath>
 #include <limits>
+#include <memory>
 #include <vector>
 
 #include "monitor/monitor_chart.h"
@@ -130,6 +131,13 @@ TEST(ChartNavigationTest, TheCursorReadsTheNearestPoint) {
   EXPECT_FALSE(navigation.readout().has_value());
 }
 
+void sendMouse(QCustomPlot& plot, QEvent::Type type, Qt::MouseButton button, QPointF at) {
+  const Qt::MouseButtons held = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::MouseButtons(button);
+  QMouseEvent event(type, at, plot.mapToGlobal(at), type == QEvent::MouseMove ? Qt::NoButton : button, held,
+                    Qt::NoModifier);
+  QApplication::sendEvent(&plot, &event);
+}
+
 // The gestures on a drawn plot.
 struct ChartGestures : ::testing::Test {
   explicit ChartGestures(const ChartDescription& description = fastChartDescription()) : model(description) {
@@ -143,12 +151,7 @@ struct ChartGestures : ::testing::Test {
     QApplication::processEvents();
     plot.replot(QCustomPlot::rpImmediateRefresh);
   }
-  void send(QEvent::Type type, Qt::MouseButton button, QPointF at) {
-    const Qt::MouseButtons held = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::MouseButtons(button);
-    QMouseEvent event(type, at, plot.mapToGlobal(at), type == QEvent::MouseMove ? Qt::NoButton : button, held,
-                      Qt::NoModifier);
-    QApplication::sendEvent(&plot, &event);
-  }
+  void send(QEvent::Type type, Qt::MouseButton button, QPointF at) { sendMouse(plot, type, button, at); }
   void drag(double fromX, double toX, int area) {
     const double y = plot.axisRect(area)->center().y();
     send(QEvent::MouseButtonPress, Qt::LeftButton, {fromX, y});
@@ -252,6 +255,25 @@ TEST_F(ChartGestures, AClickPlacesTheCursorWithTheTimeAndTheShownSeriesValues) {
   fill(model, 10);
   draw();
   EXPECT_TRUE(shownTexts().empty());
+}
+
+TEST(ChartGesturesLifetime, GesturesAfterTheModelIsGoneDoNothing) {
+  QCustomPlot plot;
+  plot.resize(900, 520);
+  auto model = std::make_unique<ChartModel>(fastChartDescription());
+  showChartModel(plot, *model);
+  fill(*model);
+  plot.replot(QCustomPlot::rpImmediateRefresh);
+  const QPointF middle = plot.axisRect(0)->center();
+  model.reset();
+  for (Qt::MouseButton button : {Qt::LeftButton, Qt::RightButton}) {
+    sendMouse(plot, QEvent::MouseButtonPress, button, middle);
+    sendMouse(plot, QEvent::MouseMove, button, middle + QPointF(100, 0));
+    sendMouse(plot, QEvent::MouseButtonRelease, button, middle + QPointF(100, 0));
+  }
+  plot.findChild<QScrollBar*>()->setValue(5);
+  QApplication::processEvents();
+  plot.replot(QCustomPlot::rpImmediateRefresh);
 }
 
 struct LiveChartGestures : ChartGestures {
