@@ -23,13 +23,14 @@
 #include "params/binding_table.h"
 #include "tests/faults/fault_files.h"
 #include "tests/faults/fault_window.h"
+#include "tests/faults/remote_client.h"
 
 namespace vkc::test {
 namespace {
 
 using sim::FaultKind;
 
-enum class Phase { Connect, ReadAll, WriteAll, FirmwareUpdate, LutDownload, RecorderDrain };
+enum class Phase { Connect, ReadAll, WriteAll, FirmwareUpdate, LutDownload, RecorderDrain, Remote };
 
 // Longer than the normal receive time-out (3 s): the answer comes after the tool gave up.
 constexpr std::chrono::milliseconds kLateBy{5000};
@@ -48,8 +49,7 @@ struct PhaseSpec {
 
 constexpr char kCommError[] = "Communication error with Device";
 
-// The phases, in the order a session meets them, each aimed at one exchange of it. The remote
-// interface's requests join here as their own row once the remote server exists.
+// The phases, in the order a session meets them, each aimed at one exchange of it.
 const PhaseSpec kPhases[] = {
     {Phase::Connect, "connect: identification", "?IF", 0, kCommError},
     {Phase::Connect, "connect: version", "?VI", 0, kCommError},
@@ -64,7 +64,11 @@ const PhaseSpec kPhases[] = {
     {Phase::LutDownload, "table: page", "?LT1", 1, "Communication Timeout. Please Try again."},
     {Phase::LutDownload, "table: check", "?LT2", 0, "Communication Timeout. Please Try again."},
     {Phase::RecorderDrain, "recorder drain", "?RS", 3, "Exception in DSO"},
+    {Phase::Remote, "remote request", "?JT", 0, ">TEC Com Error"},
 };
+
+// What a remote client asks over and over: a request the tool answers from the controller.
+constexpr char kRemoteRequest[] = "JTAG RDP|Get RDP Level";
 
 struct FaultSpec {
   FaultKind kind;
@@ -109,18 +113,20 @@ class Cell {
 
   void run() {
     startLogging();
+    const std::uint16_t remotePort = phase_.phase == Phase::Remote ? RemoteClient::freePort() : 0;
     if (phase_.phase != Phase::Connect && phase_.phase != Phase::ReadAll) {
-      w_.start();
+      w_.start(remotePort);
       ASSERT_TRUE(untilConnected()) << status().toStdString();
     }
     arm();
     if (phase_.phase == Phase::Connect || phase_.phase == Phase::ReadAll) w_.start();
-    act();
+    act(remotePort);
     // The fault stays while the tool meets it (and tries to reconnect through it), then goes.
     const bool shown = cycleUntil([this] { return hits() > 0 && phaseFailureShown(); });
     for (int i = 0; i < 10; ++i) cycle();
     ASSERT_GT(hits(), 0U) << "the fault never hit " << phase_.prefix;
     w_.sim.faults().armed.reset();
+    cleared_ = true;
     ASSERT_TRUE(untilConnected()) << "not connected again: " << status().toStdString();
     const auto requests = w_.sim.requestCount();
     for (int i = 0; i < 3; ++i) cycle();
@@ -141,6 +147,7 @@ class Cell {
 
   void cycle() {
     w_.cycle();
+    pollRemote();
     const QString now = status();
     if (statuses_.empty() || statuses_.back() != now) statuses_.push_back(now);
     if (falseSuccess_.empty()) falseSuccess_ = successClaimedWrongly();
@@ -175,8 +182,21 @@ class Cell {
     w_.control("button_DSO_StartLogging").click();
   }
 
-  void act() {
+  // The remote client asks again as soon as it has its reply, as a polling client does.
+  void pollRemote() {
+    if (!remote_.connected()) return;
+    const std::optional<std::string> reply = remote_.reply();
+    if (!reply) return;
+    remoteReplies_.push_back({*reply, cleared_});
+    remote_.send(kRemoteRequest);
+  }
+
+  void act(std::uint16_t remotePort) {
     switch (phase_.phase) {
+      case Phase::Remote:
+        ASSERT_TRUE(remote_.connect(remotePort));
+        ASSERT_TRUE(remote_.send(kRemoteRequest));
+        break;
       case Phase::Connect:
       case Phase::ReadAll:
       case Phase::RecorderDrain: break;
@@ -229,6 +249,7 @@ class Cell {
         return messageShown(QStringLiteral("Bootloader Error"), QStringLiteral("Firmware Update Error\n") + text);
       case Phase::LutDownload: return w_.control("label_LUT_Download_Info").text() == text;
       case Phase::RecorderDrain: return debugText().contains(text);
+      case Phase::Remote: return !remoteReplies_.empty() && remoteReplies_.front().text == phase_.shown;
     }
     return false;
   }
@@ -257,6 +278,14 @@ class Cell {
       case Phase::LutDownload:
         if (w_.control("label_LUT_Download_Info").text() == QLatin1String("Download Successful")) return "table download success";
         break;
+      case Phase::Remote:
+        // A reboot hits one request; the device answers again after it.
+        for (const RemoteReply& reply : remoteReplies_) {
+          if (!reply.afterClear && fault_.kind != FaultKind::Reboot && reply.text.starts_with(">RDP Level")) {
+            return "remote reply " + reply.text + " while the controller could not answer";
+          }
+        }
+        break;
       default: break;
     }
     return {};
@@ -280,6 +309,14 @@ class Cell {
       case Phase::RecorderDrain: {
         const QByteArray log = readFile(w_.outPath("rt.csv"));
         EXPECT_TRUE(log.contains("Connection Lost!"));
+        break;
+      }
+      case Phase::Remote: {
+        // The client is served from the controller again.
+        const std::size_t before = remoteReplies_.size();
+        for (int i = 0; i < 20 && remoteReplies_.size() < before + 2; ++i) cycle();
+        ASSERT_GE(remoteReplies_.size(), before + 2);
+        EXPECT_EQ(remoteReplies_.back().text, ">RDP Level 0");
         break;
       }
       default: break;
@@ -310,6 +347,13 @@ class Cell {
   FaultWindow w_;
   std::vector<QString> statuses_;
   std::string falseSuccess_;
+  bool cleared_ = false;
+  RemoteClient remote_;
+  struct RemoteReply {
+    std::string text;
+    bool afterClear;
+  };
+  std::vector<RemoteReply> remoteReplies_;
 };
 
 struct CellParam {

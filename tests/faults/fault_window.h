@@ -39,7 +39,12 @@ struct FaultWindow {
     control("checkBox_EnableDebugOutput").setChecked(true);
   }
 
-  void start() { form.Form1_Load({QStringLiteral("vkc-service"), QStringLiteral("/IP"), QStringLiteral("127.0.0.1")}); }
+  // Loads the window as the program starts, with the remote interface on `remotePort` if given.
+  void start(std::uint16_t remotePort = 0) {
+    QStringList arguments{QStringLiteral("vkc-service"), QStringLiteral("/IP"), QStringLiteral("127.0.0.1")};
+    if (remotePort != 0) arguments << QStringLiteral("/SeSoTCP_Interface") << QString::number(remotePort);
+    form.Form1_Load(arguments);
+  }
 
   // One communication cycle after the cycle timer's interval has passed on the controller.
   void cycle() {
