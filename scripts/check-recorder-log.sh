@@ -26,7 +26,8 @@ if [ -z "$log" ]; then
     exit 2
   fi
   log="$work/recorded.csv"
-  QT_QPA_PLATFORM=offscreen VKC_RECORDER_LOG_COPY="$log" "$test_binary" --gtest_filter='RecorderLogEndToEnd.*' >/dev/null
+  QT_QPA_PLATFORM=offscreen LSAN_OPTIONS="suppressions=$(dirname "$0")/lsan.supp" VKC_RECORDER_LOG_COPY="$log" \
+    "$test_binary" --gtest_filter='RecorderLogEndToEnd.*' >/dev/null
 fi
 cp "$log" "$work/log.csv"
 
