@@ -1,7 +1,7 @@
 // vkc-soak: hours of simulated controller time against the real window (chart, history,
-// recorder log, reconnections), with the process's resident memory and open file descriptors
-// sampled as it goes. With --check it fails when descriptors were not all given back or the
-// memory grew beyond a bound after the warm-up.
+// recorder log, a polling remote client, reconnections), with the process's resident memory
+// and open file descriptors sampled as it goes. With --check it fails when descriptors were
+// not all given back or the memory grew beyond a bound after the warm-up.
 
 #include <QApplication>
 
@@ -80,14 +80,16 @@ struct Sample {
   double simHours;
   long cycles;
   long reconnects;
+  long remoteReplies;
   long rssKb;
   int descriptors;
   long long logBytes;
 };
 
 void print(const char* what, const Sample& s) {
-  std::printf("| %-8s | %8.1f | %8.2f | %8ld | %6ld | %9.1f | %5d | %10.1f |\n", what, s.wallSeconds, s.simHours, s.cycles,
-              s.reconnects, static_cast<double>(s.rssKb) / 1024.0, s.descriptors, static_cast<double>(s.logBytes) / 1024.0);
+  std::printf("| %-8s | %8.1f | %8.2f | %8ld | %6ld | %8ld | %9.1f | %5d | %10.1f |\n", what, s.wallSeconds, s.simHours,
+              s.cycles, s.reconnects, s.remoteReplies, static_cast<double>(s.rssKb) / 1024.0, s.descriptors,
+              static_cast<double>(s.logBytes) / 1024.0);
   std::fflush(stdout);
 }
 
@@ -109,16 +111,22 @@ int main(int argc, char** argv) {
     vkc::soak::SoakSession session(options.session);
     const auto sample = [&] {
       session.tidyListener();
-      return Sample{wall(), session.simulatedHours(), session.cycles(), session.reconnects(), vkc::soak::residentKb(),
-                    vkc::soak::openDescriptors(), session.logBytes()};
+      return Sample{wall(),
+                    session.simulatedHours(),
+                    session.cycles(),
+                    session.reconnects(),
+                    session.remoteReplies(),
+                    vkc::soak::residentKb(),
+                    vkc::soak::openDescriptors(),
+                    session.logBytes()};
     };
     QString startError;
     if (!session.start(startError)) {
       std::fprintf(stderr, "vkc-soak: %s\n", qPrintable(startError));
       return 1;
     }
-    std::printf("| sample   | wall s   | sim h    | cycles   | lost   | RSS MB    | fds   | log KiB    |\n"
-                "|----------|----------|----------|----------|--------|-----------|-------|------------|\n");
+    std::printf("| sample   | wall s   | sim h    | cycles   | lost   | remote   | RSS MB    | fds   | log KiB    |\n"
+                "|----------|----------|----------|----------|--------|----------|-----------|-------|------------|\n");
     print("start", sample());
     std::vector<Sample> samples;
     std::optional<Sample> baseline;
@@ -128,7 +136,6 @@ int main(int argc, char** argv) {
     };
     while (!done()) {
       session.step();
-      // The remote client's polling joins the session here once the tool has its remote server.
       if (!baseline && wall() >= options.warmUpSeconds && session.connected()) {
         baseline = sample();
         print("baseline", *baseline);
@@ -156,6 +163,10 @@ int main(int argc, char** argv) {
       }
       if (growthKb > options.maxRssGrowthKb) {
         std::fprintf(stderr, "vkc-soak: resident memory grew by %ld kB (bound %ld kB)\n", growthKb, options.maxRssGrowthKb);
+        ok = false;
+      }
+      if (end.remoteReplies == 0) {
+        std::fprintf(stderr, "vkc-soak: the remote client never had a reply\n");
         ok = false;
       }
       if (end.reconnects == 0 && options.session.dropProbability > 0) {

@@ -17,6 +17,16 @@ constexpr int kMaxConnectCycles = 2000;
 // Chart points per cycle: the chart reaches its bound (seven hours of points) within minutes.
 constexpr int kEventTurnsPerCycle = 4;
 
+// A remote client's round: the connection, a value, a request served from the controller, the
+// recorder's data (a long reply) and the firmware update's status.
+const char* const kRemoteRound[] = {
+    "Is Connected",
+    "Get Parameter|Expert.Temperature Measurement.CH1 Object.ADC Calibration Offset",
+    "JTAG RDP|Get RDP Level",
+    "DSO|GET ALL DATA",
+    "Bootloader|Get Status",
+};
+
 }  // namespace
 
 std::optional<QString> LogDialogs::chooseFile(const FileDialogRequest& request) {
@@ -45,7 +55,12 @@ bool SoakSession::start(QString& error) {
     error = QStringLiteral("no temporary folder or no loopback listener");
     return false;
   }
-  form_.Form1_Load({QStringLiteral("vkc-soak"), QStringLiteral("/IP"), QStringLiteral("127.0.0.1")});
+  if (remotePort_ == 0) {
+    error = QStringLiteral("no free port for the remote interface");
+    return false;
+  }
+  form_.Form1_Load({QStringLiteral("vkc-soak"), QStringLiteral("/IP"), QStringLiteral("127.0.0.1"),
+                    QStringLiteral("/SeSoTCP_Interface"), QString::number(remotePort_)});
   if (!settle()) {
     error = QStringLiteral("no connection: ") + form_.controls()[QStringLiteral("label_status")].text();
     return false;
@@ -58,8 +73,23 @@ bool SoakSession::start(QString& error) {
     error = QStringLiteral("the recorder log did not start");
     return false;
   }
+  if (!remote_.connect(remotePort_) || !remote_.send(kRemoteRound[0])) {
+    error = QStringLiteral("the remote interface does not take a client");
+    return false;
+  }
   sim_.faults().dropProbability = options_.dropProbability;
   return true;
+}
+
+void SoakSession::pollRemote() {
+  if (!remote_.connected()) {
+    if (remote_.connect(remotePort_)) remote_.send(kRemoteRound[nextRemoteRequest_]);
+    return;
+  }
+  if (!remote_.reply()) return;
+  ++remoteReplies_;
+  nextRemoteRequest_ = (nextRemoteRequest_ + 1) % std::size(kRemoteRound);
+  remote_.send(kRemoteRound[nextRemoteRequest_]);
 }
 
 void SoakSession::step() {
@@ -67,6 +97,7 @@ void SoakSession::step() {
   form_.CommunicationManagement();
   for (int turn = 0; turn < kEventTurnsPerCycle; ++turn) QCoreApplication::processEvents();
   listener_.service();
+  pollRemote();
   ++cycles_;
   const bool now = connected();
   if (wasConnected_ && !form_.link().gbServiceComOK) ++reconnects_;

@@ -2,8 +2,9 @@
 // A long session of the real window with every feature attached against the in-process
 // simulated controller, compressed in time: each communication cycle moves the controller's
 // clock by a fixed step, the monitor chart and the monitor history sample as fast as the event
-// loop lets them, the recorder's real-time log writes to a file, and now and then a request is
-// lost so that the tool reconnects. The connection manager is the real one; its TCP connection
+// loop lets them, the recorder's real-time log writes to a file, a client of the remote
+// interface polls a round of requests, and now and then a request to the controller is lost so
+// that the tool reconnects. The connection manager is the real one; its TCP connection
 // goes to a listener of our own, the requests through a link into the controller
 // (tests/faults/sim_clock_link.h).
 
@@ -16,6 +17,7 @@
 #include "app/form1.h"
 #include "controls/scripted_dialogs.h"
 #include "sim/controller.h"
+#include "tests/faults/remote_client.h"
 #include "tests/faults/sim_clock_link.h"
 #include "tests/soak/accepting_listener.h"
 
@@ -58,6 +60,8 @@ class SoakSession {
   // Connections lost so far (each followed by a reconnection).
   long reconnects() const { return reconnects_; }
   long long logBytes() const;
+  // Replies the remote client has had.
+  long remoteReplies() const { return remoteReplies_; }
   // Lets the listener drop the connections the tool has closed, before counting descriptors.
   void tidyListener() { listener_.service(); }
 
@@ -73,9 +77,17 @@ class SoakSession {
   AcceptingListener listener_;
   Form1 form_;
   test::SimClockLink link_{sim_, form_.link()};
+  std::uint16_t remotePort_ = test::RemoteClient::freePort();
+  test::RemoteClient remote_;
+  std::size_t nextRemoteRequest_ = 0;
+  long remoteReplies_ = 0;
   long cycles_ = 0;
   long reconnects_ = 0;
   bool wasConnected_ = false;
+
+  // Sends the next request of the round once the last one is answered; reconnects a client the
+  // server has dropped.
+  void pollRemote();
 };
 
 }  // namespace vkc::soak
