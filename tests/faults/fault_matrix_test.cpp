@@ -123,6 +123,8 @@ class Cell {
     act(remotePort);
     // The fault stays while the tool meets it (and tries to reconnect through it), then goes.
     const bool shown = cycleUntil([this] { return hits() > 0 && phaseFailureShown(); });
+    // The log is flushed every cycle: what is on disk while the fault stands is whole.
+    EXPECT_EQ(incompleteRecorderLog(readFile(w_.outPath("rt.csv"))), "") << "the recorder log during the fault";
     for (int i = 0; i < 10; ++i) cycle();
     ASSERT_GT(hits(), 0U) << "the fault never hit " << phase_.prefix;
     w_.sim.faults().armed.reset();
