@@ -54,8 +54,8 @@ class SimClockLink : public FrameLink {
       if (!due || *due > deadline) break;
       sim_.advance(std::chrono::ceil<milliseconds>(*due - sim_.now()));
     }
-    // Nothing came in time: the whole time-out has passed (a closed connection reads as
-    // nothing at once).
+    // Nothing came in time: the whole time-out has passed. A connection the controller closed
+    // is noticed at once instead.
     if (!sim_.disconnectRequested() && sim_.now() < deadline) {
       sim_.advance(std::chrono::ceil<milliseconds>(deadline - sim_.now()));
     }
