@@ -44,12 +44,16 @@ const char kUsage[] = R"(Usage: vkc-soak [options]
 bool parse(int argc, char** argv, Options& o, std::string& error) {
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
+    if (a == "--help") {
+      error.clear();
+      return false;
+    }
     if (a == "--check") {
       o.check = true;
       continue;
     }
     if (i + 1 >= argc) {
-      error = a == "--help" ? "" : "missing value or unknown option: " + a;
+      error = "missing value or unknown option: " + a;
       return false;
     }
     const std::string text = argv[++i];
