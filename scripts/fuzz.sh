@@ -8,7 +8,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-600}
 shift $(($# > 0 ? 1 : 0))
-build=${VKC_FUZZ_BUILD:-build-fuzz}
+build=$(realpath -m "${VKC_FUZZ_BUILD:-build-fuzz}")
 
 launcher=()
 command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
@@ -39,7 +39,7 @@ for name in "${harnesses[@]}"; do
     { status="FINDING (see $log)"; failed=1; }
   runs=$(sed -n 's/^Done \([0-9]*\) runs in \([0-9]*\) second.*/\1 \2/p' "$log" | tail -1)
   [[ -n $runs ]] || runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -1)
-  cov=$(grep -o 'cov: [0-9]*' "$log" | tail -1 | cut -d' ' -f2)
+  cov=$( (grep -o 'cov: [0-9]*' "$log" || true) | tail -1 | cut -d' ' -f2)
   results+=("$(printf '%-16s %12s %10s %8s %8s  %s' "$name" "${runs%% *}" \
     "$(awk -v r="$runs" 'BEGIN { split(r, a, " "); if (a[2] > 0) printf "%d", a[1] / a[2]; else print "-" }')" \
     "${cov:--}" "$(find "$corpus" -type f | wc -l)" "$status")")

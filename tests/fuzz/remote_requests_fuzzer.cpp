@@ -71,7 +71,7 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
   qputenv("QT_QPA_PLATFORM", "offscreen");
   static QGuiApplication app(*argc, *argv);
   scratch = new QTemporaryDir();
-  if (!scratch->isValid() || !QDir::setCurrent(scratch->path())) __builtin_trap();
+  if (!scratch->isValid()) __builtin_trap();
   return 0;
 }
 
