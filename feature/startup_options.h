@@ -11,11 +11,11 @@ namespace vkc {
 struct StartupOptions {
   bool SeSoTCP_Enabled = false;
   std::int32_t SeSoTCP_Port = 0;
+  bool SeSoTCP_NoUSBDelay = false;
+  bool QueryDummyBranchId = false;
   // The remote interface drives the controller without any login: it listens on this machine
   // only, unless a switch names another address.
   QString SeSoTCP_ListenAddress = QStringLiteral("127.0.0.1");
-  bool SeSoTCP_NoUSBDelay = false;
-  bool QueryDummyBranchId = false;
 };
 
 }  // namespace vkc

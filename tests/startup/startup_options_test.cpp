@@ -55,6 +55,10 @@ TEST(CommandLine, SwitchesFillTheirBoxesAndOptions) {
       {"port missing", {"/SeSoTCP_Interface"}, "", "USB", "", "57600", "1000000", {}, 1},
       {"a bad port keeps an earlier good one", {"/SeSoTCP_Interface", "80", "/SeSoTCP_Interface", "x"}, "", "USB", "",
        "57600", "1000000", {true, 80, false, false}, 1},
+      {"listen address", {"/SeSoTCP_ListenAddress", "0.0.0.0", "/SeSoTCP_Interface", "7000"}, "", "USB", "", "57600",
+       "1000000", {true, 7000, false, false, QStringLiteral("0.0.0.0")}, 0},
+      {"listen address not an IP address", {"/SeSoTCP_ListenAddress", "everywhere", "/SeSoTCP_Interface", "7000"}, "",
+       "USB", "", "57600", "1000000", {true, 7000, false, false}, 1},
       {"switches are case-sensitive", {"/ip", "1.2.3.4", "/devaddr", "3"}, "", "USB", "", "57600", "1000000", {}, 0},
   };
   for (const ScanCase& c : cases) {
@@ -71,6 +75,7 @@ TEST(CommandLine, SwitchesFillTheirBoxesAndOptions) {
     EXPECT_EQ(scan.options.SeSoTCP_Port, c.options.SeSoTCP_Port);
     EXPECT_EQ(scan.options.SeSoTCP_NoUSBDelay, c.options.SeSoTCP_NoUSBDelay);
     EXPECT_EQ(scan.options.QueryDummyBranchId, c.options.QueryDummyBranchId);
+    EXPECT_EQ(scan.options.SeSoTCP_ListenAddress, c.options.SeSoTCP_ListenAddress);
     EXPECT_EQ(scan.warnings.size(), c.warnings) << scan.warnings.join('\n').toStdString();
   }
 }
@@ -158,7 +163,8 @@ TEST(InfoOptions, HelpAndVersionAreRecognisedAnywhereAfterTheProgram) {
   EXPECT_EQ(infoRequest({"--help"}), InfoRequest::None);
   const QString help = helpText("vkc-service");
   for (const char* text : {"/IP", "/DevAddr", "/LoSpeed", "/HiSpeed", "/Speed", "/SeSoTCP_Interface", "/NoUSBDelay",
-                           "/DummyBranchID", "VKC_EXTRA_SERIAL_PORTS"})
+                           "/DummyBranchID", "/SeSoTCP_ListenAddress", "/Trace", "VKC_EXTRA_SERIAL_PORTS",
+                           "VKC_CONTROLLER_PORT"})
     EXPECT_TRUE(help.contains(text)) << text;
   EXPECT_EQ(versionText(), "VKC Service Software 5.10\n");
 }
