@@ -128,8 +128,7 @@ bool ValidateRowsHandler::numeric(const BoundRow& bound) {
         integerEntry(box.text(), row.factor, IntegerRounding::TowardZero, numbers_);
     valid = value && *value <= limits.maxInt() && *value >= limits.minInt();
   } else {
-    // No limits known yet: only whether the entry is a number at all can be judged.
-    valid = floatEntry(box.text(), numbers_).has_value();
+    return false;  // no limits known yet: nothing to judge by
   }
   box.setBackColor(valid ? colors::kDefault : colors::kInvalidEntry);
   return false;
