@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Installs what the tests need, builds everything with AddressSanitizer and
 # UndefinedBehaviorSanitizer, and runs the whole test suite. Then builds (without running)
-# the benchmarks as they are measured: Release, no sanitizers, warnings as errors. Last, runs
-# each libFuzzer harness briefly (clang).
+# the benchmarks as they are measured: Release, no sanitizers, warnings as errors. Then runs
+# each libFuzzer harness briefly (clang), and last builds and checks the Debian package.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-packages.sh
@@ -27,18 +27,8 @@ CC=clang CXX=clang++ cmake -S . -B "$fuzz_build" -G Ninja -DCMAKE_BUILD_TYPE=Deb
 cmake --build "$fuzz_build" -j"$(nproc)" --target vkc_fuzzers
 ctest --test-dir "$fuzz_build" -L fuzz --output-on-failure -j2
 
-# The installable package: the two programs in Release (no tests, no benchmarks; through ccache
-# where it is installed), the .deb, and its check, which installs it, runs the installed programs
-# for a few seconds and removes it again.
-pkg_build=build-pkg-ci
-launcher=()
-if command -v ccache >/dev/null; then
-  launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
-  export CCACHE_BASEDIR=$PWD CCACHE_NOHASHDIR=true
-fi
-cmake -S . -B "$pkg_build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVKC_SANITIZE=OFF -DVKC_BUILD_TESTS=OFF \
-      -DVKC_BUILD_BENCH=OFF -DCMAKE_COMPILE_WARNING_AS_ERROR=ON "${launcher[@]}"
-cmake --build "$pkg_build" -j"$(nproc)" --target vkc-service vkc-sim
-rm -f "$pkg_build"/vkc-service_*.deb
-(cd "$pkg_build" && cpack -G DEB)
-timeout 120 bash packaging/check-package.sh "$pkg_build"/vkc-service_*.deb
+# The installable package, from the Release programs of the benchmark build: the .deb, and its
+# check, which installs it, runs the installed programs for a few seconds and removes it again.
+rm -f "$bench_build"/vkc-service_*.deb
+(cd "$bench_build" && cpack -G DEB)
+timeout 120 bash packaging/check-package.sh "$bench_build"/vkc-service_*.deb
