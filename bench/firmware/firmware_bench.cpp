@@ -23,6 +23,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/support/bench_link.h"
 #include "firmware/bootloader_sequence.h"
 #include "link/connection_manager.h"
 #include "link/serial_port_ftdi.h"
@@ -43,11 +44,6 @@ constexpr int kBinaryBytes = 372 * 1024;
 
 double secondsSince(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
 double wireSeconds(std::uint64_t bytes) { return static_cast<double>(bytes) * kBitsPerByte / kLineSpeed; }
-
-struct IntervalView : ConnectionView {
-  void setCycleInterval(int ms) override { interval = ms; }
-  int interval = 0;
-};
 
 // The file, made once for every benchmark.
 const QString& megabyteHexFile() {
@@ -80,43 +76,13 @@ void countWireBytes(sim::Controller& controller, std::atomic<std::uint64_t>& byt
 
 // The link parts as the window wires them, with real 1-ms pauses, and the firmware update and
 // the parameter engine on them.
-struct Tool {
+struct Tool : vkc::bench::BenchLink {
   explicit Tool(std::uint16_t ethernetPort, const std::string& sysfsRoot = "/sys/class/tty")
-      : driver({}, sysfsRoot), usb(driver), ethernet(state, sleeper, ethernetPort) {
-    manager.setView(&view);
-    requests.setUsbLink(&usb);
-    requests.setEthernetLink(&ethernet);
-    ethernet.setCommError([this] { requests.CommError(); });
+      : BenchLink(ethernetPort, sysfsRoot) {
     state.SeSoTCP_NoUSBDelay = true;
   }
 
-  bool connect(const char* link, const char* host) {
-    ConnectionSettings settings;
-    settings.link = QLatin1String(link);
-    settings.host = QLatin1String(host);
-    manager.setSettings(settings);
-    manager.ChangeServiceCommunication();
-    for (int cycle = 0; cycle < 2000 && !state.gbServiceComOK; ++cycle) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(view.interval));
-      if (state.ConETH) {
-        manager.ETH_ComManagement();
-      } else {
-        manager.FTDI_ComManagement();
-      }
-    }
-    return state.gbServiceComOK;
-  }
-
   Control& control(const char* name) { return controls[QLatin1String(name)]; }
-
-  IntervalView view;
-  LinkState state;
-  ThreadSleeper sleeper;
-  RequestLayer requests{state, sleeper};
-  SerialPortFtdi driver;
-  UsbLink usb;
-  EthernetLink ethernet;
-  ConnectionManager manager{state, requests, usb, ethernet, sleeper};
 
   ControlModel controls;
   DebugOutput debug{addWindowControls(controls)};

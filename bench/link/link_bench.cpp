@@ -22,6 +22,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/support/bench_link.h"
 #include "link/connection_manager.h"
 #include "link/serial_port_ftdi.h"
 #include "sim/serial_link.h"
@@ -32,51 +33,15 @@ namespace {
 using namespace vkc;
 using Clock = std::chrono::steady_clock;
 
-// Paces the cycles as the window's communication timer would.
-struct IntervalView : ConnectionView {
-  void setCycleInterval(int ms) override { interval = ms; }
-  int interval = 0;
-};
-
-// The link parts as the window wires them, with real 1-ms pauses.
-struct Tool {
-  explicit Tool(std::uint16_t ethernetPort, const std::string& sysfsRoot = "/sys/class/tty")
-      : driver({}, sysfsRoot), usb(driver), ethernet(state, sleeper, ethernetPort) {
-    manager.setView(&view);
-    requests.setUsbLink(&usb);
-    requests.setEthernetLink(&ethernet);
-    ethernet.setCommError([this] { requests.CommError(); });
-  }
-  void select(const char* link, const char* host) {
-    ConnectionSettings settings;
-    settings.link = QLatin1String(link);
-    settings.host = QLatin1String(host);
-    manager.setSettings(settings);
-    manager.ChangeServiceCommunication();
-  }
-  // Runs cycles, waiting the timer interval between them as the window does; milliseconds to "Connected".
+// The link parts as the window wires them, timed from the link's selection to "Connected".
+struct Tool : vkc::bench::BenchLink {
+  using BenchLink::BenchLink;
+  // Milliseconds to "Connected".
   double msToConnected() {
     const auto start = Clock::now();
-    for (int cycle = 0; cycle < 1000; ++cycle) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(view.interval));
-      if (state.ConETH) {
-        manager.ETH_ComManagement();
-      } else {
-        manager.FTDI_ComManagement();
-      }
-      if (state.gbServiceComOK) break;
-    }
+    runUntilConnected(1000);
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
   }
-
-  IntervalView view;
-  LinkState state;
-  ThreadSleeper sleeper;
-  RequestLayer requests{state, sleeper};
-  SerialPortFtdi driver;
-  UsbLink usb;
-  EthernetLink ethernet;
-  ConnectionManager manager{state, requests, usb, ethernet, sleeper};
 };
 
 void report(benchmark::State& state, std::vector<double>& values, const char* name) {

@@ -18,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/support/bench_link.h"
 #include "feature/request_flags.h"
 #include "link/connection_manager.h"
 #include "link/serial_port_ftdi.h"
@@ -35,47 +36,8 @@ using Clock = std::chrono::steady_clock;
 constexpr double kPeriod90 = 1.0 / 90.0;
 constexpr qint64 kHourMs = 3600LL * 1000;
 
-struct IntervalView : ConnectionView {
-  void setCycleInterval(int ms) override { interval = ms; }
-  int interval = 0;
-};
-
-// The link parts as the window wires them, with real 1-ms pauses.
-struct Tool {
-  explicit Tool(std::uint16_t ethernetPort, const std::string& sysfsRoot = "/sys/class/tty")
-      : driver({}, sysfsRoot), usb(driver), ethernet(state, sleeper, ethernetPort) {
-    manager.setView(&view);
-    requests.setUsbLink(&usb);
-    requests.setEthernetLink(&ethernet);
-    ethernet.setCommError([this] { requests.CommError(); });
-  }
-  // Selects the link and runs the connection manager's cycles until "Connected".
-  bool connect(const char* link, const char* host) {
-    ConnectionSettings settings;
-    settings.link = QLatin1String(link);
-    settings.host = QLatin1String(host);
-    manager.setSettings(settings);
-    manager.ChangeServiceCommunication();
-    for (int cycle = 0; cycle < 1000 && !state.gbServiceComOK; ++cycle) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(view.interval));
-      if (state.ConETH) {
-        manager.ETH_ComManagement();
-      } else {
-        manager.FTDI_ComManagement();
-      }
-    }
-    return state.gbServiceComOK;
-  }
-
-  IntervalView view;
-  LinkState state;
-  ThreadSleeper sleeper;
-  RequestLayer requests{state, sleeper};
-  SerialPortFtdi driver;
-  UsbLink usb;
-  EthernetLink ethernet;
-  ConnectionManager manager{state, requests, usb, ethernet, sleeper};
-};
+// The link parts as the window wires them.
+using Tool = vkc::bench::BenchLink;
 
 // The controller records at 90 per second on its manual clock.
 void recordAt90(sim::GuardedController& server) {
