@@ -12,18 +12,9 @@
 #include <string>
 
 #include "params/binding_table.h"
+#include "tests/support/file_bytes.h"
 
 namespace vkc::test {
-
-inline void writeFile(const QString& path, const QByteArray& bytes) {
-  QFile file(path);
-  if (file.open(QIODevice::WriteOnly)) file.write(bytes);
-}
-
-inline QByteArray readFile(const QString& path) {
-  QFile file(path);
-  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 // An Intel HEX file of `size` bytes in records of 16, with the end record.
 inline QByteArray intelHex(int size) {

@@ -14,17 +14,9 @@
 #include <random>
 #include <string>
 
+#include "tests/support/file_bytes.h"
+
 namespace vkc::test {
-
-inline void writeFile(const QString& path, const QByteArray& bytes) {
-  QFile file(path);
-  if (file.open(QIODevice::WriteOnly)) file.write(bytes);
-}
-
-inline QByteArray readFile(const QString& path) {
-  QFile file(path);
-  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 // Writes `size` random bytes and turns them into `hexPath` with objcopy; empty on failure.
 inline QString makeHexFile(const QString& hexPath, int size, unsigned seed = 7) {
