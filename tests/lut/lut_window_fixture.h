@@ -1,20 +1,12 @@
 #pragma once
 // The real Form1 with every feature attached, connected to the in-process simulated
-// controller, with dialogs that answer the file dialog and a folder for table files.
+// controller, with dialogs that answer the file dialog, and the table-file steps of the tests.
 
 #include <QFile>
-#include <QSettings>
-#include <QTemporaryDir>
 
-#include <optional>
 #include <ostream>
-#include <vector>
 
-#include "app/form1.h"
-#include "controls/scripted_dialogs.h"
-#include "sim/controller.h"
-#include "tests/support/scripted_link.h"
-#include "tests/support/sim_frame_link.h"
+#include "tests/support/form1_harness.h"
 
 QT_BEGIN_NAMESPACE
 inline void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }
@@ -22,36 +14,7 @@ QT_END_NAMESPACE
 
 namespace vkc::test {
 
-// Answers every file dialog with `path` (nothing: cancelled) and keeps the requests.
-struct FileAnsweringDialogs : ScriptedDialogs {
-  std::optional<QString> chooseFile(const FileDialogRequest& request) override {
-    fileRequests.push_back(request);
-    return path;
-  }
-  std::optional<QString> path;
-  std::vector<FileDialogRequest> fileRequests;
-};
-
-struct LutWindow {
-  LutWindow() {
-    // The link stands already: the cycle's connection step has nothing to do.
-    form.cycleSlots().replace(CycleSlot::ETH_ComManagement, {});
-    form.cycleSlots().replace(CycleSlot::FTDI_ComManagement, {});
-    form.requests().setEthernetLink(&simLink);
-  }
-
-  // The full service connection over the simulated "Ethernet" link, as after "Connected".
-  void connect() {
-    LinkState& link = form.link();
-    link.ConETH = true;
-    link.FTDI_Connected = true;
-    link.gbServiceComOK = true;
-    link.gbBootloaderComOK = true;
-    link.ServiceSWAddress = sim.address();
-    form.requests().CommSetTimeout(STimeout_Normal);
-    form.connection().initialise_service();
-  }
-
+struct LutWindow : BasicForm1Harness<FileAnsweringDialogs> {
   // Writes a table file and loads it with "Load CSV File".
   void load(const QByteArray& text, const char* name = "table.csv") {
     const QString path = dir.filePath(QLatin1String(name));
@@ -84,18 +47,11 @@ struct LutWindow {
            text == QLatin1String("Analyzing Data...") || text == QLatin1String("Device is Busy. Waiting...");
   }
 
-  Control& control(const char* name) { return form.controls()[QLatin1String(name)]; }
+  using BasicForm1Harness::control;
   Control& control(const QString& name) { return form.controls()[name]; }
   QString info() { return control("label_LUT_Download_Info").text(); }
   int progress() { return control("progressBar_LUT_Download").value(); }
 
-  QTemporaryDir dir;
-  QSettings settings{dir.filePath(QStringLiteral("settings.ini")), QSettings::IniFormat};
-  FileAnsweringDialogs dialogs;
-  vkc::testing::CountingSleeper sleeper;
-  Form1 form{dialogs, sleeper, settings};
-  sim::Controller sim{sim::ControllerOptions{1, true}};
-  SimFrameLink simLink{sim};
 };
 
 }  // namespace vkc::test

@@ -27,16 +27,6 @@ struct ManualClock : MonitorClock {
   QDateTime time = QDateTime(QDate(2026, 3, 5), QTime(14, 7, 9, 300));
 };
 
-// Answers every file dialog with `path` (nothing: cancelled) and keeps the requests.
-struct FileAnsweringDialogs : ScriptedDialogs {
-  std::optional<QString> chooseFile(const FileDialogRequest& request) override {
-    fileRequests.push_back(request);
-    return path;
-  }
-  std::optional<QString> path;
-  std::vector<FileDialogRequest> fileRequests;
-};
-
 struct MonitorFixture {
   Control& control(const char* name) { return controls[QLatin1String(name)]; }
 

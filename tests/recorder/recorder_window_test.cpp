@@ -9,42 +9,18 @@
 
 #include <optional>
 
-#include "app/form1.h"
-#include "controls/scripted_dialogs.h"
 #include "monitor/chart_model.h"
 #include "sim/catalogue.h"
 #include "sim/controller.h"
-#include "tests/support/scripted_link.h"
-#include "tests/support/sim_frame_link.h"
+#include "tests/support/form1_harness.h"
 
 namespace vkc::test {
 namespace {
 
 using namespace std::chrono_literals;
 
-struct PathDialogs : ScriptedDialogs {
-  std::optional<QString> chooseFile(const FileDialogRequest&) override { return path; }
-  std::optional<QString> path;
-};
-
-struct RecorderWindow : ::testing::Test {
-  RecorderWindow() {
-    form.cycleSlots().replace(CycleSlot::ETH_ComManagement, {});
-    form.cycleSlots().replace(CycleSlot::FTDI_ComManagement, {});
-    form.requests().setEthernetLink(&simLink);
-    sim.setParameter(sim::pid::kControlSpeed, 1, 0);  // 10 samples per second
-  }
-  void connect() {
-    LinkState& link = form.link();
-    link.ConETH = true;
-    link.FTDI_Connected = true;
-    link.gbServiceComOK = true;
-    link.gbBootloaderComOK = true;
-    link.ServiceSWAddress = sim.address();
-    form.requests().CommSetTimeout(STimeout_Normal);
-    form.connection().initialise_service();
-  }
-  Control& control(const char* name) { return form.controls()[QLatin1String(name)]; }
+struct RecorderWindow : ::testing::Test, BasicForm1Harness<FileAnsweringDialogs> {
+  RecorderWindow() { sim.setParameter(sim::pid::kControlSpeed, 1, 0); }  // 10 samples per second
   // `seconds` of device time in cycles of 100 ms.
   void run(int seconds) {
     for (int i = 0; i < 10 * seconds; ++i) {
@@ -52,14 +28,6 @@ struct RecorderWindow : ::testing::Test {
       form.CommunicationManagement();
     }
   }
-
-  QTemporaryDir dir;
-  QSettings settings{dir.filePath(QStringLiteral("settings.ini")), QSettings::IniFormat};
-  PathDialogs dialogs;
-  testing::CountingSleeper sleeper;
-  Form1 form{dialogs, sleeper, settings};
-  sim::Controller sim{sim::ControllerOptions{1, true}};
-  SimFrameLink simLink{sim};
 };
 
 TEST_F(RecorderWindow, CacheFillsAndTheLogHoldsEverySampleOnceInOrder) {

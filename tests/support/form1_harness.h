@@ -8,6 +8,9 @@
 #include <QSettings>
 #include <QTemporaryDir>
 
+#include <optional>
+#include <vector>
+
 #include "app/form1.h"
 #include "controls/scripted_dialogs.h"
 #include "sim/controller.h"
@@ -16,8 +19,19 @@
 
 namespace vkc::test {
 
-struct Form1Harness {
-  Form1Harness() {
+// Answers every file dialog with `path` (nothing: cancelled) and keeps the requests.
+struct FileAnsweringDialogs : ScriptedDialogs {
+  std::optional<QString> chooseFile(const FileDialogRequest& request) override {
+    fileRequests.push_back(request);
+    return path;
+  }
+  std::optional<QString> path;
+  std::vector<FileDialogRequest> fileRequests;
+};
+
+template <typename DialogsType>
+struct BasicForm1Harness {
+  BasicForm1Harness() {
     // The link stands already: the cycle's connection step has nothing to do.
     form.cycleSlots().replace(CycleSlot::ETH_ComManagement, {});
     form.cycleSlots().replace(CycleSlot::FTDI_ComManagement, {});
@@ -32,6 +46,7 @@ struct Form1Harness {
     link.gbServiceComOK = true;
     link.gbBootloaderComOK = true;
     link.ServiceSWAddress = sim.address();
+    form.requests().CommSetTimeout(STimeout_Normal);
     form.connection().initialise_service();
   }
 
@@ -39,11 +54,13 @@ struct Form1Harness {
 
   QTemporaryDir dir;
   QSettings settings{dir.filePath(QStringLiteral("settings.ini")), QSettings::IniFormat};
-  ScriptedDialogs dialogs;
+  DialogsType dialogs;
   vkc::testing::CountingSleeper sleeper;
   Form1 form{dialogs, sleeper, settings};
   sim::Controller sim{sim::ControllerOptions{1, true}};
   SimFrameLink simLink{sim};
 };
+
+using Form1Harness = BasicForm1Harness<ScriptedDialogs>;
 
 }  // namespace vkc::test
