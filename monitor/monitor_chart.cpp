@@ -13,8 +13,6 @@
 namespace vkc {
 namespace {
 
-enum Axis { kTemperatureAxis, kCurrentAxis, kControlVariableAxis };
-
 const QColor kBlue{0, 0, 255};
 const QColor kRed{255, 0, 0};
 const QColor kOrange{255, 128, 0};
@@ -30,13 +28,18 @@ constexpr bool isTemperature(std::size_t series) { return series == 0 || series 
 
 }  // namespace
 
+const std::vector<ChartAxisSpec>& measurementAxes() {
+  static const std::vector<ChartAxisSpec> axes{
+      {0, AxisSide::Primary, QStringLiteral("Object Temperature [°C]"), true},
+      {1, AxisSide::Primary, QStringLiteral("Current [A]"), true},
+      {1, AxisSide::Secondary, QStringLiteral("[%]"), false},
+  };
+  return axes;
+}
+
 const ChartDescription& monitorChartDescription() {
   static const ChartDescription description{
-      {
-          {0, AxisSide::Primary, QStringLiteral("Object Temperature [°C]"), true},
-          {1, AxisSide::Primary, QStringLiteral("Current [A]"), true},
-          {1, AxisSide::Secondary, QStringLiteral("[%]"), false},
-      },
+      measurementAxes(),
       {
           {QStringLiteral("Series1"), kTemperatureAxis, kBlue, 2},
           {QStringLiteral("Series2"), kTemperatureAxis, kRed, 2},

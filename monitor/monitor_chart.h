@@ -23,6 +23,11 @@ class MonitorClock;
 class NumberText;
 struct LinkState;
 
+// The value axes of the charts of measurements, by index: object temperature (upper area),
+// current and control variable (lower area, left and right).
+enum MeasurementAxis { kTemperatureAxis, kCurrentAxis, kControlVariableAxis };
+const std::vector<ChartAxisSpec>& measurementAxes();
+
 // The chart's series and axes, in the fixed order every operation addresses them by.
 const ChartDescription& monitorChartDescription();
 

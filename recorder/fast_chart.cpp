@@ -4,13 +4,11 @@
 
 #include "controls/control.h"
 #include "feature/feature_context.h"
+#include "monitor/monitor_chart.h"
 
 namespace vkc {
 namespace {
 
-constexpr int kTemperatureAxis = 0;
-constexpr int kCurrentAxis = 1;
-constexpr int kControlVariableAxis = 2;
 // Recorder channel (0-based) of each series, in series order.
 constexpr std::array<int, 6> kChannelOfSeries = {0, 3, 1, 4, 2, 5};
 
@@ -18,11 +16,7 @@ constexpr std::array<int, 6> kChannelOfSeries = {0, 3, 1, 4, 2, 5};
 
 const ChartDescription& fastChartDescription() {
   static const ChartDescription description{
-      {
-          {0, AxisSide::Primary, QStringLiteral("Object Temperature [°C]"), true},
-          {1, AxisSide::Primary, QStringLiteral("Current [A]"), true},
-          {1, AxisSide::Secondary, QStringLiteral("[%]"), false},
-      },
+      measurementAxes(),
       {
           {QStringLiteral("Series1"), kTemperatureAxis, QColor(0, 0, 255), 2},
           {QStringLiteral("Series2"), kTemperatureAxis, QColor(255, 0, 0), 2},

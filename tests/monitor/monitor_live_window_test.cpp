@@ -36,16 +36,8 @@ TEST(MonitorLiveWindow, TheChartDrawsAMinuteOfTheSimulatedControllersValues) {
   // The form's own chart runs on the computer's clock; this one, on the same controls, runs
   // on simulated time and is the one the window shows (the last attached).
   Form1& form = harness.form;
-  CycleSlots cycle;
-  AfterConnectSteps afterConnect;
-  TimerRegistry timers;
-  RemoteCommands remote;
-  std::vector<Control*> buttons;
-  StartupOptions startup;
-  FeatureContext context(FeatureServices{form.controls(), form.requests(), form.link(), form.connection(),
-                                         harness.simLink, form.flags(), form.params(), harness.dialogs, form.debug(),
-                                         harness.sleeper, harness.settings, startup},
-                         FeatureRegistries{cycle, afterConnect, timers, remote, buttons});
+  SideContext side(harness);
+  FeatureContext& context = side.context;
   ManualClock clock;
   MonitorChart chart(context, clock);
 

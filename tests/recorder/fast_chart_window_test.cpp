@@ -50,16 +50,8 @@ TEST(FastChartWindow, LoadedRecorderDataIsShownZoomedAndReadAtTheCursor) {
   // simulated time. This one, on the same controls, stamps on simulated time, and its chart is
   // the one the window shows (the last attached).
   Form1& form = harness.form;
-  CycleSlots cycle;
-  AfterConnectSteps afterConnect;
-  TimerRegistry timers;
-  RemoteCommands remote;
-  std::vector<Control*> buttons;
-  StartupOptions startup;
-  FeatureContext context(FeatureServices{form.controls(), form.requests(), form.link(), form.connection(),
-                                         harness.simLink, form.flags(), form.params(), harness.dialogs, form.debug(),
-                                         harness.sleeper, harness.settings, startup},
-                         FeatureRegistries{cycle, afterConnect, timers, remote, buttons});
+  SideContext side(harness);
+  FeatureContext& context = side.context;
   qint64 now = QDateTime(QDate(2026, 3, 5), QTime(14, 7, 9, 300)).toMSecsSinceEpoch();
   auto cache = std::make_unique<RecorderCache>([&now] { return now; });
   RecorderReader::Hooks hooks;

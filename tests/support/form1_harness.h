@@ -63,4 +63,23 @@ struct BasicForm1Harness {
 
 using Form1Harness = BasicForm1Harness<ScriptedDialogs>;
 
+// A second set of registries and a feature context on the harness's window, so a test can
+// attach its own copy of a feature (on a simulated clock, say) beside the window's.
+struct SideContext {
+  template <typename DialogsType>
+  explicit SideContext(BasicForm1Harness<DialogsType>& harness)
+      : context(FeatureServices{harness.form.controls(), harness.form.requests(), harness.form.link(),
+                                harness.form.connection(), harness.simLink, harness.form.flags(), harness.form.params(),
+                                harness.dialogs, harness.form.debug(), harness.sleeper, harness.settings, startup},
+                FeatureRegistries{cycle, afterConnect, timers, remote, buttons}) {}
+
+  CycleSlots cycle;
+  AfterConnectSteps afterConnect;
+  TimerRegistry timers;
+  RemoteCommands remote;
+  std::vector<Control*> buttons;
+  StartupOptions startup;
+  FeatureContext context;
+};
+
 }  // namespace vkc::test
