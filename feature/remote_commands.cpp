@@ -1,6 +1,9 @@
 #include "feature/remote_commands.h"
 
+#include <QFileInfo>
 #include <QtGlobal>
+
+#include "feature/file_target.h"
 
 namespace vkc {
 
@@ -28,6 +31,16 @@ std::optional<QString> RemoteCommands::run(const QStringList& fields) const {
     // A failure ends this command only; the other commands of the request still run.
     return command->failurePrefix + QString::fromUtf8(failure.what());
   }
+}
+
+void RemoteCommands::countFileRead(const QString& path) const {
+  const QFileInfo file(path);
+  const qint64 size = file.isFile() ? file.size() : 0;
+  if (fileBytesInLine_ + size > kMaxFileTargetBytes) {
+    throw RemoteCommandFailure(QStringLiteral("the files read by one line may hold %1 MiB together; nothing was done")
+                                   .arg(kMaxFileTargetBytes / (1024 * 1024)));
+  }
+  fileBytesInLine_ += size;
 }
 
 }  // namespace vkc

@@ -48,8 +48,17 @@ class RemoteCommands {
   // "Command not supported" for an unknown name, or nothing.
   std::optional<QString> run(const QStringList& fields) const;
 
+  // The existing files that the commands of one request line read may hold kMaxFileTargetBytes
+  // together: a line naming many large files would otherwise hold the cycle for seconds. Every
+  // line starts with the whole allowance.
+  void beginLine() const { fileBytesInLine_ = 0; }
+  // Counts the file at `path` (nothing when there is none yet) against the line's allowance;
+  // throws RemoteCommandFailure when it would exceed it.
+  void countFileRead(const QString& path) const;
+
  private:
   QHash<QString, Command> commands_;
+  mutable qint64 fileBytesInLine_ = 0;
 };
 
 }  // namespace vkc

@@ -1,7 +1,6 @@
 #include "files/profile_file.h"
 
-#include <QFile>
-
+#include "feature/file_target.h"
 #include "files/whole_file.h"
 
 namespace vkc {
@@ -50,18 +49,15 @@ QByteArray readValue(const QByteArray& lineText) {
 ProfileFile::ProfileFile() : newline_(kWindowsNewline), sections_(1) {}
 
 ProfileFile ProfileFile::load(const QString& path, QString* error) {
-  QFile file(path);
-  if (!file.exists()) return ProfileFile();
-  if (!file.open(QIODevice::ReadOnly)) {
-    if (error) *error = file.errorString();
+  // Opened without waiting and read with a bound: the path may name a FIFO, a device or a huge
+  // file, and the cycle must not stall on it.
+  const FileRead read = readRegularFile(path);
+  if (read.missing) return ProfileFile();
+  if (!read.error.isEmpty()) {
+    if (error) *error = read.error;
     return ProfileFile();
   }
-  const QByteArray content = file.readAll();
-  if (file.error() != QFileDevice::NoError) {
-    if (error) *error = file.errorString();
-    return ProfileFile();
-  }
-  return parse(content);
+  return parse(read.bytes);
 }
 
 ProfileFile ProfileFile::parse(const QByteArray& bytes) {

@@ -4,6 +4,7 @@
 #include <QFileInfo>
 
 #include "controls/control.h"
+#include "feature/file_target.h"
 #include "feature/remote_commands.h"
 #include "files/ini_config.h"
 #include "files/ini_rows.h"
@@ -23,18 +24,28 @@ QString absolutePath(const QStringList& fields) {
   return absolute;
 }
 
+// Only a regular file, or a name where nothing is yet; refused before anything changes.
+void requireUsableTarget(const QString& path) {
+  if (const std::optional<QString> refused = refusedFileTarget(path)) throw RemoteCommandFailure(*refused);
+}
+
 }  // namespace
 
 void addSettingsFilesCommands(RemoteCommands& commands, IniConfig& ini, Control& checkBox_ImportExpertSettings) {
-  commands.add(QStringLiteral("Import Config"), [&ini](const QStringList& fields) {
+  commands.add(QStringLiteral("Import Config"), [&ini, &commands](const QStringList& fields) {
     const QString path = absolutePath(fields);
+    requireUsableTarget(path);
+    commands.countFileRead(path);
     if (!QFileInfo(path).isFile()) return QStringLiteral("ERROR file does not exist");
     const ImportSummary summary = ini.importFrom(path);
     if (!summary.readError.isEmpty()) throw RemoteCommandFailure(summary.readError);
     return QStringLiteral("OK");
   });
-  commands.add(QStringLiteral("Export Config"), [&ini](const QStringList& fields) {
+  commands.add(QStringLiteral("Export Config"), [&ini, &commands](const QStringList& fields) {
     const QString path = absolutePath(fields);
+    requireUsableTarget(path);
+    // An export into an existing file reads it first, to keep its other lines.
+    commands.countFileRead(path);
     if (!QFileInfo(path).absoluteDir().exists()) return QStringLiteral("ERROR Directory does not exist");
     // A file that could not be written is no "OK": the client would go on believing it saved.
     if (const std::optional<QString> error = ini.exportTo(path)) throw RemoteCommandFailure(*error);

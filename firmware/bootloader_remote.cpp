@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "controls/control.h"
+#include "feature/file_target.h"
 #include "firmware/bootloader_sequence.h"
 
 namespace vkc {
@@ -25,6 +26,8 @@ QString TCPIF_Bootloader(BootloaderSequence& sequence, const Control& progressBa
     if (fields.size() < 2 || fields[1].isEmpty()) {
       return kExceptionPrefix + QStringLiteral("the path of the firmware file is missing");
     }
+    // A FIFO, a device or a huge file would stall the cycle when the update opens it.
+    if (const std::optional<QString> refused = refusedFileTarget(fields[1])) return kExceptionPrefix + *refused;
     sequence.startRemote(fields[1]);
     return QStringLiteral("OK");
   }

@@ -1,6 +1,6 @@
 #include "firmware_source.h"
 
-#include <QFile>
+#include "feature/file_target.h"
 
 #include <fcntl.h>
 #include <stdio.h>
@@ -12,12 +12,13 @@ namespace vkc {
 
 bool FirmwareSource::fopen(const QString& path) {
   fclose();
-  const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+  // Opened without waiting (a FIFO would hold the cycle) and only as a regular file of a bounded
+  // size, since the whole file is read in one step to count its lines.
+  const int fd = openRegularFileForReading(path, kMaxFileTargetBytes, nullptr);
   if (fd < 0) return false;
   struct stat info {};
-  // A directory opens for reading on Linux but yields no text; a lock held elsewhere means
-  // someone is writing or downloading the file right now.
-  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || ::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+  // A lock held elsewhere means someone is writing or downloading the file right now.
+  if (::fstat(fd, &info) != 0 || ::flock(fd, LOCK_EX | LOCK_NB) != 0) {
     ::close(fd);
     return false;
   }

@@ -26,8 +26,9 @@ class FirmwareSource : public CharacterSource {
   FirmwareSource& operator=(const FirmwareSource&) = delete;
   ~FirmwareSource() override { fclose(); }
 
-  // Opens a regular file for reading with an exclusive lock; false when it is missing, not a
-  // regular file, unreadable or locked by someone else. An open file is closed first.
+  // Opens a regular file of at most 16 MiB for reading, without waiting, with an exclusive lock;
+  // false when it is missing, too large, not a regular file, unreadable or locked by someone
+  // else. An open file is closed first.
   bool fopen(const QString& path);
   bool isOpen() const { return file_ != nullptr; }
   bool IsEndOfFile() const override;

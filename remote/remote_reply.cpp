@@ -24,7 +24,16 @@ QByteArray RemoteReply::finish(const QString& connection) const {
 }
 
 void ProcessMessage(const QString& request, const RemoteCommands& commands, RemoteReply& reply) {
-  for (const QString& subRequest : request.split(QLatin1Char('<'))) {
+  const QStringList subRequests = request.split(QLatin1Char('<'));
+  // Every command runs inside one cycle; a line of thousands would hold the controller's
+  // requests back for seconds, so it is refused before any of it runs.
+  if (subRequests.size() > kMaxSubRequests) {
+    reply.SeSoTCP_AddTxMessage(RemoteCommands::kDefaultFailurePrefix +
+                               QStringLiteral("more than %1 requests in one line").arg(kMaxSubRequests));
+    return;
+  }
+  commands.beginLine();
+  for (const QString& subRequest : subRequests) {
     if (const std::optional<QString> subReply = commands.run(subRequest.split(QLatin1Char('|')))) {
       reply.SeSoTCP_AddTxMessage(*subReply);
     }

@@ -25,6 +25,9 @@ class RemoteReply {
   QString SeSoTCP_TxMesssage;
 };
 
+// The most sub-requests one line may hold; a longer line is refused whole with one sub-reply.
+inline constexpr qsizetype kMaxSubRequests = 64;
+
 // Splits `request` (the text between the markers) into sub-requests and their fields and runs
 // each through `commands`, in order, adding their sub-replies to `reply`.
 void ProcessMessage(const QString& request, const RemoteCommands& commands, RemoteReply& reply);

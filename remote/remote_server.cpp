@@ -1,11 +1,40 @@
 #include "remote/remote_server.h"
 
-#include <QTcpServer>
-#include <QTcpSocket>
+#include <unistd.h>
+
+#include "remote/peer_owner.h"
 
 namespace vkc {
+namespace {
 
-RemoteServer::RemoteServer(Hooks hooks, int listenRetryMs) : hooks_(std::move(hooks)), listenRetryMs_(listenRetryMs) {}
+QHostAddress withoutIpv4Mapping(const QHostAddress& address) {
+  bool isIpv4 = false;
+  const quint32 ipv4 = address.toIPv4Address(&isIpv4);
+  return isIpv4 ? QHostAddress(ipv4) : address;
+}
+
+// Why a client may not drive the tool, judged by who owns its end of the connection. A client
+// on another machine is the listen address's and the firewall's business.
+std::optional<QString> refusalOf(const TcpConnection& client) {
+  const SocketAddress peer = client.peerAddress();
+  const std::optional<uid_t> owner = localPeerOwner(peer, client.localAddress());
+  if (owner) {
+    // Root's programs are another user's too, unless the tool itself runs as root.
+    if (*owner == ::geteuid()) return std::nullopt;
+    return QStringLiteral("it belongs to another user (uid %1)").arg(*owner);
+  }
+  if (withoutIpv4Mapping(peer.address).isLoopback()) {
+    return QStringLiteral("the owner of its end on this machine cannot be found");
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+RemoteServer::RemoteServer(Hooks hooks, int listenRetryMs) : hooks_(std::move(hooks)), listenRetryMs_(listenRetryMs) {
+  clock_.start();
+  nowMs_ = [this] { return clock_.elapsed(); };
+}
 
 RemoteServer::~RemoteServer() = default;
 
@@ -15,7 +44,7 @@ void RemoteServer::setEndpoint(const QHostAddress& address, quint16 port) {
 }
 
 quint16 RemoteServer::listeningPort() const {
-  return SeSoTCP_Listener && SeSoTCP_Listener->isListening() ? SeSoTCP_Listener->serverPort() : 0;
+  return SeSoTCP_Listener && SeSoTCP_Listener->isListening() ? SeSoTCP_Listener->localAddress().port : 0;
 }
 
 void RemoteServer::SeSoTCP_Run() {
@@ -28,51 +57,94 @@ void RemoteServer::SeSoTCP_Run() {
 }
 
 void RemoteServer::startListening() {
-  if (sinceListenFailed_.isValid() && sinceListenFailed_.elapsed() < listenRetryMs_) return;
-  auto listener = std::make_unique<QTcpServer>();
-  if (!listener->listen(address_, port_)) {
+  if (listenFailedAt_ && nowMs_() - *listenFailedAt_ < listenRetryMs_) return;
+  auto listener = std::make_unique<TcpListener>();
+  if (const std::optional<QString> reason = listener->listen(address_, port_)) {
     const QString error = QStringLiteral("Remote interface: cannot listen on %1 port %2: %3; trying again")
                               .arg(address_.toString())
                               .arg(port_)
-                              .arg(listener->errorString());
+                              .arg(*reason);
     // The status line shares its place with the connection's texts, so it is said again at
     // every retry; the debug output once per reason.
     hooks_.status(error);
     if (error != lastListenError_) hooks_.debug(error);
     lastListenError_ = error;
-    sinceListenFailed_.start();
+    listenFailedAt_ = nowMs_();
     return;
   }
   lastListenError_.clear();
-  sinceListenFailed_.invalidate();
+  listenFailedAt_.reset();
   SeSoTCP_Listener = std::move(listener);
-  hooks_.debug(QStringLiteral("Remote interface listening on %1 port %2")
-                   .arg(SeSoTCP_Listener->serverAddress().toString())
-                   .arg(SeSoTCP_Listener->serverPort()));
+  const SocketAddress local = SeSoTCP_Listener->localAddress();
+  hooks_.debug(QStringLiteral("Remote interface listening on %1 port %2").arg(local.address.toString()).arg(local.port));
   Status = Listening;
 }
 
 void RemoteServer::acceptClient() {
-  // A zero wait polls, so this works inside and outside a running event loop.
-  if (!SeSoTCP_Listener->hasPendingConnections() && !SeSoTCP_Listener->waitForNewConnection(0)) return;
-  SeSoTCP_Client.reset(SeSoTCP_Listener->nextPendingConnection());
-  if (!SeSoTCP_Client) return;
-  SeSoTCP_Client->setParent(nullptr);
-  // Qt reads no more from the system than this, so a flood stays in the peer's send buffer.
-  SeSoTCP_Client->setReadBufferSize(RequestReceiver::kMaxBuffered);
+  // Only a connection to be served leaves the listen queue; the others wait there unread.
+  if (!SeSoTCP_Listener->hasPendingConnection()) return;
+  std::optional<TcpConnection> client = SeSoTCP_Listener->accept();
+  if (!client) return;
+  const QString name = client->peerAddress().address.toString();
+  // A client that reset its connection while it waited is gone; what it sent is nobody's.
+  if (client->health() == TcpConnection::Health::Failed) {
+    hooks_.debug(QStringLiteral("Remote client from %1 broke the connection before its turn; dropped").arg(name));
+    client->abort();
+    return;
+  }
+  if (const std::optional<QString> refusal = refusalOf(*client)) {
+    hooks_.debug(QStringLiteral("Remote client from %1 refused: %2").arg(name, *refusal));
+    client->abort();
+    return;
+  }
+  SeSoTCP_Client = std::move(client);
+  clientName_ = name;
   receiver_.clear();
-  hooks_.debug(QStringLiteral("Remote client connected from %1").arg(SeSoTCP_Client->peerAddress().toString()));
+  lastRequestAt_ = nowMs_();
+  unreadSince_.reset();
+  hooks_.debug(QStringLiteral("Remote client connected from %1").arg(clientName_));
   Status = WaitingForRequest;
+}
+
+bool RemoteServer::keepClient() {
+  if (SeSoTCP_Client->health() == TcpConnection::Health::Failed || !SeSoTCP_Client->flush()) {
+    dropClient(QStringLiteral("broke the connection"));
+    return false;
+  }
+  const qint64 now = nowMs_();
+  if (SeSoTCP_Client->unsentBytes() <= kMaxUnsentReply) {
+    unreadSince_.reset();
+  } else if (!unreadSince_) {
+    unreadSince_ = now;
+  } else if (now - *unreadSince_ >= kUnreadReplyMs) {
+    dropClient(QStringLiteral("left more than %1 bytes of replies unread for %2 s")
+                   .arg(kMaxUnsentReply)
+                   .arg(kUnreadReplyMs / 1000));
+    return false;
+  }
+  if (now - lastRequestAt_ >= kIdleWhileOthersWaitMs && SeSoTCP_Listener->hasPendingConnection()) {
+    dropClient(QStringLiteral("sent no complete request for %1 s while another client waits")
+                   .arg(kIdleWhileOthersWaitMs / 1000));
+    return false;
+  }
+  return true;
 }
 
 void RemoteServer::receive() {
   reply_.reset();
-  if (SeSoTCP_Client->bytesAvailable() == 0) SeSoTCP_Client->waitForReadyRead(0);
-  if (SeSoTCP_Client->bytesAvailable() == 0) {
-    if (SeSoTCP_Client->state() != QAbstractSocket::ConnectedState) dropClient(QStringLiteral("closed the connection"));
+  if (!keepClient()) return;
+  // Replies pile up unread: the client's next requests wait in the system's buffer.
+  if (unreadSince_) return;
+  const QByteArray bytes = SeSoTCP_Client->read(kMaxReadPerStep);
+  if (bytes.isEmpty()) {
+    if (SeSoTCP_Client->health() != TcpConnection::Health::Open) dropClient(QStringLiteral("closed the connection"));
     return;
   }
-  const RequestReceiver::Result result = receiver_.receive(SeSoTCP_Client->read(kMaxReadPerStep));
+  const RequestReceiver::Result result = receiver_.receive(bytes);
+  if (result.refused) {
+    dropClient(QStringLiteral("does not speak the remote protocol, closed: %1").arg(*result.refused));
+    return;
+  }
   if (result.droppedLines > 0) {
     hooks_.debug(QStringLiteral("Remote interface: %1 line(s) without \">\" discarded").arg(result.droppedLines));
   }
@@ -81,29 +153,26 @@ void RemoteServer::receive() {
                      .arg(RequestReceiver::kMaxBuffered));
   }
   if (!result.request) return;
+  lastRequestAt_ = nowMs_();
   hooks_.process(*result.request, reply_);
   Status = ReplyReady;
 }
 
 void RemoteServer::send() {
-  if (SeSoTCP_Client->state() != QAbstractSocket::ConnectedState) {
+  if (SeSoTCP_Client->health() == TcpConnection::Health::Failed) {
     dropClient(QStringLiteral("closed the connection before its reply"));
     return;
   }
   SeSoTCP_Client->write(reply_.finish(hooks_.connectionWord()));
-  SeSoTCP_Client->flush();
-  if (SeSoTCP_Client->bytesToWrite() > kMaxUnsentReply) {
-    dropClient(QStringLiteral("does not read its replies"));
-    return;
-  }
   Status = WaitingForRequest;
 }
 
 void RemoteServer::dropClient(const QString& why) {
-  hooks_.debug(QStringLiteral("Remote client %1; waiting for the next one").arg(why));
+  hooks_.debug(QStringLiteral("Remote client from %1 %2; waiting for the next one").arg(clientName_, why));
   SeSoTCP_Client->abort();
   SeSoTCP_Client.reset();
   receiver_.clear();
+  unreadSince_.reset();
   Status = Listening;
 }
 

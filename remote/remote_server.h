@@ -3,6 +3,12 @@
 // listens, serves one client at a time, reads at most 1024 bytes or writes one reply per step,
 // and goes back to listening when the client leaves. A listener that cannot be opened is
 // reported and tried again a few seconds later; the cycle goes on in any case.
+//
+// Only programs of this user drive the tool: a client on this machine that belongs to another
+// user is refused when it is accepted, and a connection whose first line does not speak the
+// protocol (a web page's HTTP request) is closed before anything of it runs. Other clients wait
+// unread in the system's listen queue while one is served; one that sends nothing for a while
+// gives its place to a waiting one.
 
 #include <QElapsedTimer>
 #include <QHostAddress>
@@ -10,12 +16,11 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
+#include "remote/native_sockets.h"
 #include "remote/remote_reply.h"
 #include "remote/request_receiver.h"
-
-class QTcpServer;
-class QTcpSocket;
 
 namespace vkc {
 
@@ -35,8 +40,12 @@ class RemoteServer {
   enum State : int { NotListening = 0, Listening = 1, WaitingForRequest = 2, ReplyReady = 3 };
 
   static constexpr qint64 kMaxReadPerStep = 1024;
-  // A client that lets this much of our replies pile up unread is dropped.
+  // A client that leaves more than this of our replies unread for kUnreadReplyMs is dropped;
+  // while it is above, no new request of it is read.
   static constexpr qint64 kMaxUnsentReply = 1024 * 1024;
+  static constexpr qint64 kUnreadReplyMs = 5000;
+  // A client that sends no complete request for this long gives its place to a waiting one.
+  static constexpr qint64 kIdleWhileOthersWaitMs = 30000;
 
   RemoteServer(Hooks hooks, int listenRetryMs = 5000);
   ~RemoteServer();
@@ -45,6 +54,9 @@ class RemoteServer {
 
   // Where to listen; takes effect at the next (re)start of the listener.
   void setEndpoint(const QHostAddress& address, quint16 port);
+
+  // The clock the time limits are measured by, in milliseconds (tests advance their own).
+  void setClock(std::function<qint64()> nowMs) { nowMs_ = std::move(nowMs); }
 
   void SeSoTCP_Run();
 
@@ -59,19 +71,27 @@ class RemoteServer {
   void acceptClient();
   void receive();
   void send();
+  // Drops the client when it is gone, leaves its replies unread or holds the place too long;
+  // false when it was dropped.
+  bool keepClient();
   void dropClient(const QString& why);
 
   Hooks hooks_;
   int listenRetryMs_;
   QHostAddress address_ = QHostAddress::LocalHost;
   quint16 port_ = 0;
-  std::unique_ptr<QTcpServer> SeSoTCP_Listener;
-  std::unique_ptr<QTcpSocket> SeSoTCP_Client;
+  std::unique_ptr<TcpListener> SeSoTCP_Listener;
+  std::optional<TcpConnection> SeSoTCP_Client;
+  QString clientName_;
   RequestReceiver receiver_;
   RemoteReply reply_;
   int Status = NotListening;
-  QElapsedTimer sinceListenFailed_;
+  QElapsedTimer clock_;
+  std::function<qint64()> nowMs_;
+  std::optional<qint64> listenFailedAt_;
   QString lastListenError_;
+  qint64 lastRequestAt_ = 0;
+  std::optional<qint64> unreadSince_;
 };
 
 }  // namespace vkc

@@ -1,5 +1,7 @@
 #include "remote/request_receiver.h"
 
+#include <QRegularExpression>
+
 namespace vkc {
 namespace {
 
@@ -15,11 +17,55 @@ QString asciiText(const QByteArray& bytes) {
   return text;
 }
 
+// "METHOD target HTTP/1.1": what a web browser (or any HTTP client) sends first.
+bool isHttpRequestLine(const QString& line) {
+  static const QRegularExpression requestLine(QStringLiteral("^[A-Za-z]+ [^ ]+ HTTP/[0-9]\\.[0-9]$"));
+  return requestLine.match(line).hasMatch();
+}
+
+// The client's line as it may appear in the debug output: short, one line, printable.
+QString quoted(const QString& line) {
+  constexpr qsizetype kShown = 80;
+  QString shown = line.left(kShown);
+  for (QChar& c : shown) {
+    if (c.unicode() < 0x20 || c.unicode() == 0x7F) c = QLatin1Char('?');
+  }
+  return QLatin1Char('"') + shown + (line.size() > kShown ? QStringLiteral("...\"") : QStringLiteral("\""));
+}
+
 }  // namespace
+
+std::optional<QString> RequestReceiver::checkFirstLine() {
+  qsizetype end = 0;
+  while (end < SeSoTCP_RxMessage.size() && SeSoTCP_RxMessage[end] != QLatin1Char('\r') &&
+         SeSoTCP_RxMessage[end] != QLatin1Char('\n')) {
+    ++end;
+  }
+  if (end == SeSoTCP_RxMessage.size()) {
+    if (SeSoTCP_RxMessage.size() <= kMaxBuffered) return std::nullopt;
+    return QStringLiteral("its first %1 characters hold no line end").arg(kMaxBuffered);
+  }
+  const QString line = SeSoTCP_RxMessage.left(end);
+  // The browser's request line is named as what it is, whether or not it holds a ">".
+  if (isHttpRequestLine(line)) return QStringLiteral("its first line is an HTTP request: ") + quoted(line);
+  if (!line.contains(kStart)) return QStringLiteral("its first line holds no \">\": ") + quoted(line);
+  firstLineChecked_ = true;
+  return std::nullopt;
+}
 
 RequestReceiver::Result RequestReceiver::receive(const QByteArray& bytes) {
   Result result;
+  if (refused_) return result;
   SeSoTCP_RxMessage += asciiText(bytes);
+  if (!firstLineChecked_) {
+    result.refused = checkFirstLine();
+    if (result.refused) {
+      refused_ = true;
+      SeSoTCP_RxMessage.clear();
+      return result;
+    }
+    if (!firstLineChecked_) return result;
+  }
   for (;;) {
     const qsizetype end = SeSoTCP_RxMessage.indexOf(kEnd);
     if (end < 0) break;

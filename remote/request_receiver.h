@@ -3,6 +3,9 @@
 // last ">" before a CR is ignored, the text between that ">" and the CR is the request. Bytes
 // outside ASCII read as "?". The buffer is bounded, so a client that never ends a line, or
 // ends lines without a ">", cannot hold back later requests or grow memory.
+// The first line of a connection must carry a ">" before its CR or LF: a program that speaks
+// another protocol (a web browser sending an HTTP request, whose body could otherwise pass for
+// a request) is recognised from that line and refused before anything of it runs.
 
 #include <QByteArray>
 #include <QString>
@@ -20,16 +23,28 @@ class RequestReceiver {
     std::optional<QString> request;  // a complete request, without its markers
     int droppedLines = 0;            // lines ended by a CR that held no ">"
     bool droppedOverlong = false;    // text without a CR beyond the bound was thrown away
+    // The connection's first line does not speak the protocol: why, for the debug output. The
+    // buffer is then empty and stays so; the connection is to be closed.
+    std::optional<QString> refused;
   };
 
   // Appends `bytes`. When a request is complete, the whole buffer goes with it, including
   // whatever followed the CR: a client waits for each reply before it sends again.
   Result receive(const QByteArray& bytes);
-  void clear() { SeSoTCP_RxMessage.clear(); }
+  // Empties the buffer for a new connection, whose first line is checked again.
+  void clear() {
+    SeSoTCP_RxMessage.clear();
+    firstLineChecked_ = false;
+    refused_ = false;
+  }
   qsizetype buffered() const { return SeSoTCP_RxMessage.size(); }
 
  private:
+  std::optional<QString> checkFirstLine();
+
   QString SeSoTCP_RxMessage;
+  bool firstLineChecked_ = false;
+  bool refused_ = false;
 };
 
 }  // namespace vkc

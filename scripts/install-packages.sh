@@ -6,6 +6,7 @@ packages=(
   qt6-base-dev libgl-dev libqcustomplot-dev libqcustomplot2.1-qt6
   libgtest-dev libgmock-dev libbenchmark-dev
   socat xvfb xauth fonts-dejavu-core python3
+  chromium  # the remote interface's web-page test drives a real browser
   clang libclang-rt-dev
   dpkg-dev desktop-file-utils
 )

@@ -6,6 +6,8 @@
 #include <QDir>
 #include <QTemporaryDir>
 
+#include <sys/stat.h>
+
 #include "firmware/firmware_source.h"
 #include "firmware/hex_file_preset.h"
 #include "tests/firmware/hex_files.h"
@@ -37,7 +39,17 @@ TEST(FirmwareSource, RefusesWhatCannotBeRead) {
   writeFile(locked, ":00000001FF\n");
   const int holder = ::open(QFile::encodeName(locked).constData(), O_RDONLY);
   ASSERT_EQ(::flock(holder, LOCK_EX | LOCK_NB), 0);
-  for (const QString& path : {dir.filePath(QStringLiteral("missing.hex")), dir.path(), locked, QString()}) {
+  // A FIFO would hold the cycle until someone writes to it; a huge file would be counted whole.
+  const QString fifo = dir.filePath(QStringLiteral("fifo.hex"));
+  ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+  const QString huge = dir.filePath(QStringLiteral("huge.hex"));
+  {
+    QFile file(huge);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(file.resize(16 * 1024 * 1024 + 1));
+  }
+  for (const QString& path : {dir.filePath(QStringLiteral("missing.hex")), dir.path(), locked, QString(), fifo, huge,
+                              QStringLiteral("/dev/zero")}) {
     FirmwareSource source;
     EXPECT_FALSE(source.fopen(path)) << path.toStdString();
     EXPECT_FALSE(source.isOpen());

@@ -100,6 +100,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const vkc::RequestReceiver::Result result =
         receiver.receive(QByteArray(reinterpret_cast<const char*>(data) + offset, static_cast<qsizetype>(chunk)));
     if (receiver.buffered() > vkc::RequestReceiver::kMaxBuffered) __builtin_trap();
+    if (result.refused) {
+      // The server closes such a connection; the rest of the input is the next client's.
+      if (result.request || receiver.buffered() != 0) __builtin_trap();
+      receiver.clear();
+      continue;
+    }
     if (!result.request) continue;
     if (result.request->contains(QLatin1Char('\r')) || result.request->contains(QLatin1Char('>'))) __builtin_trap();
     ++requests;

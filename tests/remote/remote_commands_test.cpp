@@ -7,6 +7,8 @@
 #include <QFile>
 #include <QRegularExpression>
 
+#include <sys/stat.h>
+
 #include "controls/colors.h"
 #include "remote/connection_commands.h"
 #include "remote/device_commands.h"
@@ -153,6 +155,67 @@ TEST_F(RemoteCommandsTest, AnExportThatCannotBeWrittenIsNoSuccess) {
   // A directory where the file should be: nothing can replace it.
   ASSERT_TRUE(QDir().mkpath(folder + QStringLiteral("/x.ini")));
   EXPECT_TRUE(request(QStringLiteral("Export Config|%1/x.ini").arg(folder)).startsWith(QLatin1String(">ERROR Exception: ")));
+}
+
+TEST_F(RemoteCommandsTest, FileTargetsThatCouldStallTheCycleOrBeCutShortAreRefusedAndNothingChanges) {
+  h.connect();
+  const QString fifo = h.dir.filePath(QStringLiteral("fifo"));
+  ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+  const QString big = h.dir.filePath(QStringLiteral("big.ini"));
+  {
+    QFile file(big);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(file.resize(16 * 1024 * 1024 + 1));
+  }
+  const QString cut = h.dir.filePath(QStringLiteral("cut"));
+  const QString earlierBootPath = control("textBox_BootloaderPath").text();
+
+  struct Case {
+    QString line;
+    QString reply;
+  };
+  const QString notRegular = QStringLiteral("not a regular file");
+  const Case cases[] = {
+      {QStringLiteral("Export Config|%1").arg(fifo), QStringLiteral(">ERROR Exception: the path names a FIFO, ") + notRegular},
+      {QStringLiteral("Import Config|%1").arg(fifo), QStringLiteral(">ERROR Exception: the path names a FIFO, ") + notRegular},
+      {QStringLiteral("Export Config|/dev/zero"), QStringLiteral(">ERROR Exception: the path names a device, ") + notRegular},
+      {QStringLiteral("Import Config|/dev/zero"), QStringLiteral(">ERROR Exception: the path names a device, ") + notRegular},
+      {QStringLiteral("Export Config|%1").arg(h.dir.path()),
+       QStringLiteral(">ERROR Exception: the path names a directory, ") + notRegular},
+      {QStringLiteral("Export Config|%1").arg(big),
+       QStringLiteral(">ERROR Exception: the file holds 16777217 bytes, more than the 16 MiB allowed")},
+      {QStringLiteral("Import Config|%1").arg(big),
+       QStringLiteral(">ERROR Exception: the file holds 16777217 bytes, more than the 16 MiB allowed")},
+      {QStringLiteral("Export Config|%1").arg(cut + QChar(0) + QStringLiteral(".ini")),
+       QStringLiteral(">ERROR Exception: the path holds a control character (code 0)")},
+      {QStringLiteral("Export Config|%1").arg(cut + QStringLiteral("\x1b.ini")),
+       QStringLiteral(">ERROR Exception: the path holds a control character (code 27)")},
+      {QStringLiteral("Bootloader|Start|%1").arg(fifo), QStringLiteral(">SeSo Exception: the path names a FIFO, ") + notRegular},
+      {QStringLiteral("Bootloader|Start|/dev/zero"), QStringLiteral(">SeSo Exception: the path names a device, ") + notRegular},
+      {QStringLiteral("Bootloader|Start|%1").arg(big),
+       QStringLiteral(">SeSo Exception: the file holds 16777217 bytes, more than the 16 MiB allowed")},
+      {QStringLiteral("Bootloader|Start|%1").arg(cut + QChar(0)),
+       QStringLiteral(">SeSo Exception: the path holds a control character (code 0)")},
+  };
+  for (const Case& c : cases) EXPECT_EQ(request(c.line), c.reply) << c.line.toStdString();
+  EXPECT_FALSE(QFile::exists(cut)) << "a name cut at the NUL was written";
+  EXPECT_FALSE(QFile::exists(cut + QStringLiteral("\x1b.ini")));
+  EXPECT_EQ(QFileInfo(big).size(), 16 * 1024 * 1024 + 1);
+  EXPECT_FALSE(form.flags().gbButton_Bootloader);
+  EXPECT_EQ(control("textBox_BootloaderPath").text(), earlierBootPath);
+
+  // The files one line reads share the bound: a line naming a large file many times is cut
+  // short, and the next line starts anew.
+  const QString large = h.dir.filePath(QStringLiteral("large.ini"));
+  {
+    QFile file(large);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(file.resize(9 * 1024 * 1024));
+  }
+  const QString twice = QStringLiteral("Export Config|%1<Import Config|%1").arg(large);
+  EXPECT_EQ(request(twice),
+            QStringLiteral(">OK<ERROR Exception: the files read by one line may hold 16 MiB together; nothing was done"));
+  EXPECT_EQ(request(QStringLiteral("Import Config|%1").arg(large)), QStringLiteral(">OK"));
 }
 
 TEST_F(RemoteCommandsTest, DeviceRequestsReadOutProtectionAndZrComValues) {

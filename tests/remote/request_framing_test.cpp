@@ -13,6 +13,7 @@ struct Framing {
   std::vector<QByteArray> segments;
   std::optional<QString> request;  // after the last segment
   QString remaining;               // what waits for more data
+  bool afterFirstRequest = false;  // the connection has already sent a request
 };
 
 TEST(RequestReceiver, FindsTheRequestBetweenTheLastStartMarkerAndTheLineEnd) {
@@ -24,15 +25,20 @@ TEST(RequestReceiver, FindsTheRequestBetweenTheLastStartMarkerAndTheLineEnd) {
       {"empty request", {">\r"}, QString(), {}},
       {"the rest of the read goes with the request", {">Is Connected\r\n>Reset TEC\r"}, QStringLiteral("Is Connected"), {}},
       {"no line end yet", {">Is Connected"}, std::nullopt, QStringLiteral(">Is Connected")},
-      {"a line without a marker is dropped", {"junk\r"}, std::nullopt, {}},
-      {"a request after a dropped line", {"junk\r\n>Is Connected\r"}, QStringLiteral("Is Connected"), {}},
-      {"a marker after the line end is not the line's", {"Is Connected\r>x"}, std::nullopt, QStringLiteral(">x")},
+      {"a later line without a marker is dropped", {"junk\r"}, std::nullopt, {}, true},
+      {"a request after a dropped line", {"junk\r\n>Is Connected\r"}, QStringLiteral("Is Connected"), {}, true},
+      {"a marker after the line end is not the line's", {"Is Connected\r>x"}, std::nullopt, QStringLiteral(">x"), true},
+      {"the first line's end is still to come", {"abc>Is", " Connected"}, std::nullopt,
+       QStringLiteral("abc>Is Connected")},
       {"bytes outside ASCII read as ?", {QByteArray(">Set Parameter|a|\xC3\xA4\xFF\r")},
        QStringLiteral("Set Parameter|a|???"), {}},
   };
   for (const Framing& c : cases) {
     SCOPED_TRACE(c.name);
     RequestReceiver receiver;
+    if (c.afterFirstRequest) {
+      ASSERT_TRUE(receiver.receive(">Is Connected\r").request);
+    }
     RequestReceiver::Result result;
     for (const QByteArray& segment : c.segments) {
       EXPECT_FALSE(result.request) << "a request before the last segment";
@@ -43,8 +49,55 @@ TEST(RequestReceiver, FindsTheRequestBetweenTheLastStartMarkerAndTheLineEnd) {
   }
 }
 
+TEST(RequestReceiver, AFirstLineThatDoesNotSpeakTheProtocolIsRefusedAndNothingOfItRuns) {
+  struct Case {
+    const char* name;
+    std::vector<QByteArray> segments;
+    const char* reason;  // nullptr: not refused
+  };
+  const Case cases[] = {
+      {"an HTTP POST whose body is a request",
+       {"POST / HTTP/1.1\r\nContent-Type: text/plain\r\n\r\n>JTAG RDP|Set RDP Level|RDP Level 2\r"},
+       "its first line is an HTTP request: \"POST / HTTP/1.1\""},
+      {"an HTTP request line in pieces", {"GET /a", "bc HTTP/1.1\r\n", ">Is Connected\r"}, "HTTP request"},
+      {"an HTTP request line with a marker", {"GET /> HTTP/1.1\r\n>Is Connected\r"}, "HTTP request"},
+      {"a first line ended by LF", {"hello\n>Is Connected\r"}, "its first line holds no \">\": \"hello\""},
+      {"a first line ended by CR", {"hello\r>Is Connected\r"}, "holds no"},
+      {"control characters are not shown", {QByteArray("a\x1b[2Jb\r", 7)}, "\"a?[2Jb\""},
+      {"a first line without an end beyond the bound", {QByteArray(RequestReceiver::kMaxBuffered + 1, '>')},
+       "no line end"},
+      {"leading text and a marker", {"abc>Is Connected\r"}, nullptr},
+      {"a first line in pieces", {"ab", "c>Is", " Connected\r"}, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RequestReceiver receiver;
+    std::optional<QString> refused;
+    std::optional<QString> request;
+    for (const QByteArray& segment : c.segments) {
+      const RequestReceiver::Result result = receiver.receive(segment);
+      if (result.refused) refused = result.refused;
+      if (result.request) request = result.request;
+    }
+    if (!c.reason) {
+      EXPECT_FALSE(refused);
+      EXPECT_EQ(request, QStringLiteral("Is Connected"));
+      continue;
+    }
+    ASSERT_TRUE(refused);
+    EXPECT_TRUE(refused->contains(QLatin1String(c.reason))) << refused->toStdString();
+    EXPECT_FALSE(request);
+    EXPECT_EQ(receiver.buffered(), 0);
+    // Nothing that follows on the refused connection is taken.
+    EXPECT_FALSE(receiver.receive(">Is Connected\r").request);
+    receiver.clear();
+    EXPECT_EQ(receiver.receive(">Is Connected\r").request, QStringLiteral("Is Connected")) << "a new connection";
+  }
+}
+
 TEST(RequestReceiver, TextWithoutALineEndStaysWithinTheBoundAndLaterRequestsAreServed) {
   RequestReceiver receiver;
+  ASSERT_TRUE(receiver.receive(">Is Connected\r").request);
   const QByteArray chunk(1024, 'a');
   bool dropped = false;
   for (int i = 0; i < 1024; ++i) {  // 1 MiB without a CR
@@ -93,6 +146,34 @@ TEST(RemoteReply, AssemblesSubRepliesInOrderAndResolvesThePlaceholderWhenSent) {
     RemoteReply reply;
     ProcessMessage(c.request, commands, reply);
     EXPECT_EQ(reply.finish(c.connection), c.line);
+  }
+}
+
+TEST(RemoteReply, ALineOfMoreThan64RequestsIsRefusedWholeAndNoneOfItRuns) {
+  int runs = 0;
+  RemoteCommands commands;
+  commands.add(QStringLiteral("Count"), [&runs](const QStringList&) { return QString::number(++runs); });
+  struct Case {
+    int subRequests;
+    int runs;
+    QByteArray line;
+  };
+  QStringList numbers;
+  for (int i = 1; i <= 64; ++i) numbers << QString::number(i);
+  const Case cases[] = {
+      {64, 64, ">" + numbers.join(QLatin1Char('<')).toLatin1() + "\r\n"},
+      {65, 0, ">ERROR Exception: more than 64 requests in one line\r\n"},
+      {2000, 0, ">ERROR Exception: more than 64 requests in one line\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.subRequests);
+    runs = 0;
+    QStringList line;
+    for (int i = 0; i < c.subRequests; ++i) line << QStringLiteral("Count");
+    RemoteReply reply;
+    ProcessMessage(line.join(QLatin1Char('<')), commands, reply);
+    EXPECT_EQ(runs, c.runs);
+    EXPECT_EQ(reply.finish(QStringLiteral("OK")), c.line);
   }
 }
 
