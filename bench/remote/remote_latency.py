@@ -9,6 +9,11 @@ connection, then sends each request N times, one after the other, and prints the
 
 A request is read in one cycle and answered in the next (the work it handed over has its turn
 in between), so a request sent right after the previous reply takes about two cycles.
+
+It also times the costliest line the limits allow: 64 exports, the first into an existing
+configuration file of nearly 16 MiB (the files one line reads may hold 16 MiB together). All
+of a line runs inside one cycle, so its reply time less two cycles is how long it held the
+cycle from its next controller request.
 """
 import argparse
 import os
@@ -59,6 +64,28 @@ def percentile(values, fraction):
     return ordered[min(len(ordered) - 1, int(round(fraction * (len(ordered) - 1))))]
 
 
+def costliest_line(sock, buffer, work, count):
+    large = os.path.join(work, "large.ini")
+    content = bytearray(b"[OTHER_TOOL]\r\n")
+    while len(content) < 16 * 1024 * 1024 - 64 * 1024:
+        content += b"setting_%d=25.123\r\n" % len(content)
+    news = [os.path.join(work, f"new{i}.ini") for i in range(1, 64)]
+    line = "<".join(f"Export Config|{path}" for path in [large] + news)
+    times = []
+    for _ in range(count):
+        with open(large, "wb") as out:
+            out.write(content)
+        for path in news:
+            if os.path.exists(path):
+                os.remove(path)
+        start = time.perf_counter()
+        reply = exchange(sock, line, buffer)
+        times.append((time.perf_counter() - start) * 1000)
+        if reply != ">" + "<".join(["OK"] * 64):
+            sys.exit(f"64 exports: unexpected reply {reply[:200]!r}")
+    return times
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--build", default="build-release")
@@ -91,6 +118,9 @@ def main():
                 times.append((time.perf_counter() - start) * 1000)
             print(f"{name:<15}{len(times):>7}{statistics.median(times):>11.1f}{percentile(times, 0.99):>9.1f}"
                   f"{max(times):>9.1f}")
+        times = costliest_line(sock, buffer, work, max(3, args.count // 30))
+        print(f"{'64 exports':<15}{len(times):>7}{statistics.median(times):>11.1f}{percentile(times, 0.99):>9.1f}"
+              f"{max(times):>9.1f}")
         print(f"cycle timer {CYCLE_TIMER_MS} ms; back-to-back requests take two cycles (read, then answer)")
     finally:
         tool.terminate()

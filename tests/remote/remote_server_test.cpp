@@ -103,7 +103,8 @@ struct RawClient {
     const QByteArray chunk(64 * 1024, fill);
     qint64 sent = 0;
     while (sent < total) {
-      const ssize_t n = ::send(fd, chunk.constData(), chunk.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
+      const auto size = static_cast<size_t>(std::min<qint64>(chunk.size(), total - sent));
+      const ssize_t n = ::send(fd, chunk.constData(), size, MSG_DONTWAIT | MSG_NOSIGNAL);
       if (n <= 0) break;
       sent += n;
     }

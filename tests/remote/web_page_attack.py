@@ -16,8 +16,10 @@ when the browser is asked for and not installed.
 import argparse
 import http.client
 import http.server
+import json
 import os
 import shutil
+import signal
 import socket
 import subprocess
 import sys
@@ -105,8 +107,7 @@ async function send(body) {
 
 
 def attack_with_browser(chromium, tool_port, bodies, work):
-    import json
-
+    """Loads the page in a headless browser; whether the page finished its three requests."""
     page_dir = os.path.join(work, "page")
     os.makedirs(page_dir)
     with open(os.path.join(page_dir, "index.html"), "w") as out:
@@ -117,18 +118,28 @@ def attack_with_browser(chromium, tool_port, bodies, work):
     threading.Thread(target=page_server.serve_forever, daemon=True).start()
     profile = os.path.join(work, "browser-profile")
     os.makedirs(profile)
+    command = [chromium, "--headless", "--no-sandbox", "--disable-gpu", "--disable-quic", "--no-first-run",
+               "--disable-background-networking", "--disable-component-update", "--disable-sync",
+               "--disable-dev-shm-usage", f"--user-data-dir={profile}", "--virtual-time-budget=20000",
+               "--dump-dom", f"http://127.0.0.1:{page_server.server_address[1]}/index.html"]
+    # Its own process group, so that the browser's helper processes go with it.
+    browser = subprocess.Popen(command, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True,
+                               start_new_session=True)
     try:
-        result = subprocess.run(
-            [chromium, "--headless", "--no-sandbox", "--disable-gpu", "--disable-quic", "--no-first-run",
-             "--disable-background-networking", "--disable-component-update", "--disable-sync",
-             "--disable-dev-shm-usage", f"--user-data-dir={profile}", "--virtual-time-budget=20000",
-             "--dump-dom", f"http://127.0.0.1:{page_server.server_address[1]}/index.html"],
-            capture_output=True, text=True, timeout=120)
+        stdout, stderr = browser.communicate(timeout=90)
+    except subprocess.TimeoutExpired:
+        # A tool that takes the body as a request leaves the page waiting for an HTTP answer;
+        # what it did is checked all the same.
+        os.killpg(browser.pid, signal.SIGKILL)
+        stdout, stderr = browser.communicate()
+        print("browser: the page was still waiting for an answer after 90 s")
+        return False
     finally:
         page_server.shutdown()
-    if "posted 3:" not in result.stdout:
-        raise AssertionError(f"the page did not send its three requests:\n{result.stdout[-2000:]}\n{result.stderr[-2000:]}")
-    print("browser:", result.stdout[result.stdout.find("posted"):].split("<")[0].strip())
+    if "posted 3:" not in stdout:
+        raise AssertionError(f"the page did not send its three requests:\n{stdout[-2000:]}\n{stderr[-2000:]}")
+    print("browser:", stdout[stdout.find("posted"):].split("<")[0].strip())
+    return True
 
 
 def attack_with_http_client(tool_port, bodies):
@@ -177,8 +188,9 @@ def main():
             bodies = [f">Export Config|{exported}\r",
                       f">Set Parameter|{OFFSET}|1.25<Write Config\r",
                       ">JTAG RDP|Set RDP Level|RDP Level 2\r"]
+            finished = True
             if args.client == "browser":
-                attack_with_browser(chromium, tool_port, bodies, work)
+                finished = attack_with_browser(chromium, tool_port, bodies, work)
             else:
                 attack_with_http_client(tool_port, bodies)
 
@@ -193,6 +205,8 @@ def main():
                 harm.append(f"the read-out protection changed to {after[1]!r}")
             if harm:
                 raise AssertionError("; ".join(harm))
+            if not finished:
+                raise AssertionError("the page did not finish its requests, so they prove nothing")
         print("web page attack: nothing happened")
         return 0
     except (AssertionError, OSError, subprocess.SubprocessError) as failure:
