@@ -72,6 +72,8 @@ def costliest_line(sock, buffer, work, count):
     news = [os.path.join(work, f"new{i}.ini") for i in range(1, 64)]
     line = "<".join(f"Export Config|{path}" for path in [large] + news)
     times = []
+    # A slow (debug) build takes far longer than one ordinary reply.
+    sock.settimeout(300)
     for _ in range(count):
         with open(large, "wb") as out:
             out.write(content)
