@@ -1,7 +1,7 @@
 #pragma once
 // Backups of the controller's configuration, taken before a write replaces it with imported
 // values: one INI file per backup in a per-user folder, named by the device's serial number
-// and the UTC time, the newest ones kept.
+// and the UTC time, the newest ones of every serial number kept.
 
 #include <QDateTime>
 #include <QString>
@@ -28,11 +28,12 @@ class ConfigBackups {
     std::optional<QString> error;
   };
   // A new backup of the device with `serialNumber` (empty when unknown) taken at `utc`, then
-  // the oldest beyond kKept removed. Files in the folder that are not backups are left alone.
+  // that device's oldest beyond kKept removed. Files in the folder that are not backups, and
+  // other devices' backups, are left alone.
   Result create(const QString& serialNumber, const QDateTime& utc, const Writer& write) const;
 
  private:
-  void prune() const;
+  void prune(const QString& serial) const;
 
   QString folder_;
 };

@@ -21,22 +21,20 @@ void ImportMarks::unmarkWhere(bool (*condition)(const BoundRow&)) {
   marked_.erase(gone, marked_.end());
 }
 
-void ImportMarks::take(const ImportSummary& summary) {
+void ImportMarks::take(const ImportSummary& summary, std::optional<std::int32_t> serialNumber) {
   unmarkWhere([](const BoundRow&) { return true; });
-  imported_ = summary.imported;
   marked_ = summary.differing;
   for (const BoundRow* row : marked_) row->label->setBackColor(kDiffering);
-  backupDue_ = !imported_.empty();
+  for (const BoundRow* row : summary.imported) {
+    std::erase_if(imported_, [row](const Entry& entry) { return entry.row == row; });
+    imported_.push_back({row, serialNumber});
+  }
+  refresh();
 }
 
 void ImportMarks::refresh() {
   unmarkWhere([](const BoundRow& row) { return !holdsEntry(row); });
-  std::erase_if(imported_, [](const BoundRow* row) { return !holdsEntry(*row); });
-}
-
-bool ImportMarks::backupDue() const {
-  return backupDue_ && std::any_of(imported_.begin(), imported_.end(),
-                                   [](const BoundRow* row) { return holdsEntry(*row); });
+  std::erase_if(imported_, [](const Entry& entry) { return !holdsEntry(*entry.row); });
 }
 
 }  // namespace vkc

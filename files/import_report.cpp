@@ -30,6 +30,7 @@ QString importStatusText(const ImportSummary& summary) {
   if (!summary.unknown.isEmpty()) parts.append(counted(summary.unknown.size(), "unknown key", "unknown keys"));
   if (!summary.missing.isEmpty()) parts.append(counted(summary.missing.size(), "missing key", "missing keys"));
   if (summary.calibrationSkipped) parts.append(QStringLiteral("calibration skipped (other serial number)"));
+  if (summary.deviceAddressSkipped) parts.append(QStringLiteral("device address skipped (other serial number)"));
   return QStringLiteral("Config import: ") + parts.join(QStringLiteral(", "));
 }
 

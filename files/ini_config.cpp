@@ -94,14 +94,17 @@ ImportSummary IniConfig::importFrom(const QString& path) {
     ini_path_ = path;
     if (!QFileInfo::exists(path)) summary.readError = QStringLiteral("the file does not exist");
     const ProfileFile file = ProfileFile::load(path, &summary.readError);
-    summary.calibrationSkipped = controls_.importExpertSettings.checked() && !IsSerialNumberEqual(file);
-    importRows_.beginImport(file, summary, summary.calibrationSkipped);
+    const bool sameSerialNumber = IsSerialNumberEqual(file);
+    summary.calibrationSkipped = controls_.importExpertSettings.checked() && !sameSerialNumber;
+    summary.deviceAddressSkipped = !sameSerialNumber && holdsDeviceAddress(file);
+    importRows_.beginImport(file, summary, summary.calibrationSkipped, !sameSerialNumber);
     params_.PAR_Config(ParConfigMode::IniImport);
     importRows_.end();
     summary.unknown = unknownKeys(file);
   }
   report(summary, path);
-  marks_.take(summary);
+  // The entries belong to the controller they were checked against: the connected one.
+  marks_.take(summary, params_.numbers().toInt32(controls_.serialNumber.text()));
   return summary;
 }
 
@@ -110,6 +113,15 @@ bool IniConfig::IsSerialNumberEqual(const ProfileFile& file) const {
   const std::optional<std::int32_t> stored = NumberText::invariant().toInt32(
       QString::fromLatin1(ReadIniFile(file, kSrvPar, kSerialNumberKey, QByteArrayLiteral("---"))));
   return device && stored && *device == *stored;
+}
+
+bool IniConfig::holdsDeviceAddress(const ProfileFile& file) const {
+  for (const BindingRow& row : params_.table().rows()) {
+    if (row.block != RowBlock::DeviceAddress) continue;
+    const std::optional<QByteArray> value = file.value(kSrvPar, row.label.toLatin1());
+    if (value && !value->isEmpty()) return true;
+  }
+  return false;
 }
 
 QStringList IniConfig::unknownKeys(const ProfileFile& file) const {

@@ -58,6 +58,7 @@ class IniConfig {
   std::optional<QString> choosePath(const char* dialogName);
   std::optional<QString> refusedPath(const QString& path) const;
   QStringList unknownKeys(const ProfileFile& file) const;
+  bool holdsDeviceAddress(const ProfileFile& file) const;
   void report(const ImportSummary& summary, const QString& path);
 
   IniConfigControls controls_;

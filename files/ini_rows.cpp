@@ -13,11 +13,13 @@ void IniFileRows::beginExport(ProfileFile& target) {
   target_ = &target;
 }
 
-void IniFileRows::beginImport(const ProfileFile& source, ImportSummary& summary, bool skipCalibration) {
+void IniFileRows::beginImport(const ProfileFile& source, ImportSummary& summary, bool skipCalibration,
+                              bool skipDeviceAddress) {
   end();
   source_ = &source;
   summary_ = &summary;
   skipCalibration_ = skipCalibration;
+  skipDeviceAddress_ = skipDeviceAddress;
 }
 
 void IniFileRows::end() {
@@ -25,6 +27,7 @@ void IniFileRows::end() {
   source_ = nullptr;
   summary_ = nullptr;
   skipCalibration_ = false;
+  skipDeviceAddress_ = false;
 }
 
 bool IniFileRows::numeric(const BoundRow& row) {
@@ -43,6 +46,8 @@ bool IniFileRows::skips(const BindingRow& row) const {
   if (mode_ != ParConfigMode::IniImport) return false;
   // The hardware block holds the maker's settings of one particular device.
   if (row.block == RowBlock::Hardware) return true;
+  // Another controller's address would make this one answer where the other one does.
+  if (row.block == RowBlock::DeviceAddress) return skipDeviceAddress_;
   return row.block == RowBlock::Calibration && skipCalibration_;
 }
 

@@ -29,6 +29,7 @@ struct ImportSummary {
   QStringList missing;   // keys the import looked for and the file lacks
   QStringList unknown;   // keys of the file's two sections that name no row
   bool calibrationSkipped = false;
+  bool deviceAddressSkipped = false;  // the file holds one, but of another controller
 };
 
 class IniFileRows : public SweepRowHandler {
@@ -39,8 +40,9 @@ class IniFileRows : public SweepRowHandler {
   // The file of the export sweep about to run.
   void beginExport(ProfileFile& target);
   // The file of the import sweep about to run, which reports into `summary` and leaves out the
-  // calibration rows when `skipCalibration`.
-  void beginImport(const ProfileFile& source, ImportSummary& summary, bool skipCalibration);
+  // calibration rows when `skipCalibration` and the device address when `skipDeviceAddress`.
+  void beginImport(const ProfileFile& source, ImportSummary& summary, bool skipCalibration,
+                   bool skipDeviceAddress);
   // Outside a sweep of its own the rows do nothing.
   void end();
 
@@ -66,6 +68,7 @@ class IniFileRows : public SweepRowHandler {
   const ProfileFile* source_ = nullptr;
   ImportSummary* summary_ = nullptr;
   bool skipCalibration_ = false;
+  bool skipDeviceAddress_ = false;
 };
 
 }  // namespace vkc

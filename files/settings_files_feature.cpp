@@ -1,11 +1,9 @@
 #include "files/settings_files_feature.h"
 
-#include <QDateTime>
-
 #include "controls/control.h"
 #include "controls/debug_output.h"
 #include "controls/dialogs.h"
-#include "files/config_backups.h"
+#include "files/imported_entries_guard.h"
 #include "files/ini_config.h"
 #include "files/settings_dump.h"
 #include "files/settings_files_remote.h"
@@ -15,7 +13,7 @@
 namespace vkc {
 
 SettingsFilesFeature::SettingsFilesFeature(FeatureContext& context)
-    : context_(context),
+    : params_(context.params),
       ini_(std::make_unique<IniConfig>(
           IniConfigControls{context.control("checkBox_ImportExpertSettings"), context.control("labelM_PAR_VER_HW_SERNR"),
                             context.control("label_status")},
@@ -24,7 +22,9 @@ SettingsFilesFeature::SettingsFilesFeature(FeatureContext& context)
           SettingsDumpControls{context.control("label_uc_Version"), context.control("label_uc_BuildNumber"),
                                context.control("textBox_Send_zrpar_FileString")},
           context.params, context.requests, context.dialogs)),
-      serialNumber_(context.control("labelM_PAR_VER_HW_SERNR")) {
+      writeGuard_(std::make_unique<ImportedEntriesGuard>(*ini_, context.params, context.link,
+                                                         context.control("labelM_PAR_VER_HW_SERNR"), context.dialogs,
+                                                         context.debug)) {
   IniConfig* ini = ini_.get();
   SettingsDump* dump = dump_.get();
 
@@ -53,35 +53,10 @@ SettingsFilesFeature::SettingsFilesFeature(FeatureContext& context)
 
   // Every cycle, after the entries were validated: marks of entries that are gone go too.
   context.cycle.add(CycleSlot::PAR_ConfigValidate, [ini] { ini->marks().refresh(); });
-  QObject::connect(&context.control("button_WriteConfig"), &Control::clicked, [this] { backUpBeforeWrite(); });
+  context.params.setWriteGuard(writeGuard_.get());
   addSettingsFilesCommands(context.remoteCommands, *ini, context.control("checkBox_ImportExpertSettings"));
 }
 
-SettingsFilesFeature::~SettingsFilesFeature() = default;
-
-void SettingsFilesFeature::backUpBeforeWrite() {
-  if (!ini_->marks().backupDue()) return;
-  const std::optional<std::int32_t> serial = context_.params.numbers().toInt32(serialNumber_.text());
-  // The folder is looked up at the time of the backup, as the user's environment has it.
-  const ConfigBackups::Result backup =
-      ConfigBackups(ConfigBackups::defaultFolder()).create(serial ? QString::number(*serial) : QString(), QDateTime::currentDateTimeUtc(),
-                      [this](const QString& path) { return ini_->writeConfiguration(path); });
-  if (!backup.error) {
-    context_.debug.DebugMsg(QStringLiteral("Configuration backed up before the write: %1").arg(backup.path));
-    ini_->marks().backupTaken();
-    return;
-  }
-  const MessageResult answer = context_.dialogs.showMessage(
-      {QStringLiteral("The controller's configuration could not be backed up before the write:\n%1\n%2\n"
-                      "Write the imported configuration anyway?")
-           .arg(backup.path, *backup.error),
-       QStringLiteral("Configuration Backup"), MessageButtons::YesNo, MessageIcon::Warning, {}});
-  if (answer == MessageResult::Yes) {
-    ini_->marks().backupTaken();
-  } else {
-    // The click raised the write request just before: it is taken back.
-    context_.flags.gbButton_WriteConfig_Clicked = false;
-  }
-}
+SettingsFilesFeature::~SettingsFilesFeature() { params_.setWriteGuard(nullptr); }
 
 }  // namespace vkc

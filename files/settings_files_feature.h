@@ -1,7 +1,7 @@
 #pragma once
 // Settings files in the window: configuration export and import, settings dump files and the
-// single-line send, and a backup of the controller's configuration before a write of
-// imported values.
+// single-line send, and what "Write Config" does with imported entries (a backup of the
+// controller's configuration first; one controller's values only to that controller).
 
 #include <memory>
 
@@ -9,6 +9,7 @@
 
 namespace vkc {
 
+class ImportedEntriesGuard;
 class IniConfig;
 class SettingsDump;
 
@@ -21,14 +22,10 @@ class SettingsFilesFeature : public Feature {
   SettingsDump& dump() { return *dump_; }
 
  private:
-  // Runs on a click of "Write Config", after the click raised the write request and before
-  // the next cycle writes.
-  void backUpBeforeWrite();
-
-  FeatureContext& context_;
+  ParameterEngine& params_;
   std::unique_ptr<IniConfig> ini_;
   std::unique_ptr<SettingsDump> dump_;
-  Control& serialNumber_;
+  std::unique_ptr<ImportedEntriesGuard> writeGuard_;
 };
 
 }  // namespace vkc

@@ -525,10 +525,8 @@ void ConnectionManager::ChangeServiceCommunication() {
 
   state_.ConETH = settings_.link == QStringLiteral("Ethernet");
   host_ = settings_.host;
-  QString arguments = QFileInfo(programPath_).fileName();
-  if (state_.ConETH) arguments += QStringLiteral(" /IP ") + host_;
-  if (state_.ServiceSWAddress != 0) arguments += QStringLiteral(" /DevAddr ") + QString::number(state_.ServiceSWAddress);
-  view().showSelection({QString::number(state_.ServiceSWAddress), settings_.link, host_, arguments});
+  linkName_ = settings_.link;
+  showSelection();
 
   view().setCycleEnabled(true);
   const QString connecting = state_.ConETH ? kStatusConnectingEthernet : kStatusScanning;
@@ -538,6 +536,19 @@ void ConnectionManager::ChangeServiceCommunication() {
     setStatus(connecting + kAddendum + addressProblem);
     debug(addressProblem);
   }
+  view().refreshTitle();
+}
+
+void ConnectionManager::showSelection() {
+  QString arguments = QFileInfo(programPath_).fileName();
+  if (state_.ConETH) arguments += QStringLiteral(" /IP ") + host_;
+  if (state_.ServiceSWAddress != 0) arguments += QStringLiteral(" /DevAddr ") + QString::number(state_.ServiceSWAddress);
+  view().showSelection({QString::number(state_.ServiceSWAddress), linkName_, host_, arguments});
+}
+
+void ConnectionManager::followAddress(std::int32_t address) {
+  state_.ServiceSWAddress = std::clamp(address, 0, 255);
+  showSelection();
   view().refreshTitle();
 }
 

@@ -79,6 +79,10 @@ class ConnectionManager {
   void initialise_service();
   // Takes over the link and address chosen in the window and restarts connecting.
   void ChangeServiceCommunication();
+  // The controller was given a new address: requests go there from now on, and the window
+  // shows it (address, command line, title). The link is left as it is; a broken one is
+  // connected again at the new address.
+  void followAddress(std::int32_t address);
 
   // Features register what they need after a full connection (limits, all parameters, ...);
   // they run in the order they were added.
@@ -120,6 +124,8 @@ class ConnectionManager {
   // Counts a connection attempt while a reset is pending; gives the reset up after
   // kTriesAfterReset of them.
   void countAttemptAfterReset();
+  // Shows the address, link and host in use with the command line that starts with them.
+  void showSelection();
 
   ConnectionView& view() { return *view_; }
   void debug(const QString& line) const;
@@ -140,7 +146,8 @@ class ConnectionManager {
   ConnectionView silentView_;
   ConnectionView* view_ = &silentView_;
   ConnectionSettings settings_;
-  QString host_;  // the Ethernet host taken over
+  QString host_;      // the Ethernet host taken over
+  QString linkName_;  // the link taken over, as the window names it
 
   std::int32_t usbStateConnection_ = kUsbScan;
   std::uint32_t ethStateConnection_ = kEthConnect;

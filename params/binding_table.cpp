@@ -175,8 +175,10 @@ bool TableReader::readRow(const QJsonValue& value, int position, const QHash<QSt
     row.block = RowBlock::Calibration;
   } else if (block == QLatin1String("hardware")) {
     row.block = RowBlock::Hardware;
+  } else if (block == QLatin1String("address")) {
+    row.block = RowBlock::DeviceAddress;
   } else if (!block.isEmpty()) {
-    return fail(where, QStringLiteral("\"block\" must be \"calibration\" or \"hardware\""));
+    return fail(where, QStringLiteral("\"block\" must be \"calibration\", \"hardware\" or \"address\""));
   }
   return true;
 }

@@ -19,9 +19,10 @@ enum class RowKind {
   Text,       // a display text, addressed by a ZrCom parameter ID
 };
 
-// The rows of the calibration and hardware blocks are imported from INI files only under
-// conditions (see the INI import).
-enum class RowBlock { None, Calibration, Hardware };
+// Rows that belong to one particular controller: the calibration and hardware blocks and the
+// device address are imported from INI files only under conditions (see the INI import) and
+// written only to the controller they were imported for; the address is written last.
+enum class RowBlock { None, Calibration, Hardware, DeviceAddress };
 
 struct SelectionEntry {
   std::int32_t value;

@@ -13,6 +13,7 @@
 
 namespace vkc {
 
+class ConfigWriteGuard;
 class ControlModel;
 class DebugOutput;
 class Dialogs;
@@ -43,6 +44,14 @@ class ParameterEngine {
   BulkParRegistry& bulk() { return bulk_; }
   ParameterSweep& sweep() { return sweep_; }
   ServiceClosingSteps& closingSteps() { return closing_; }
+  WriteRowsHandler& writer() { return writeAll_; }
+
+  // The one guard of "Write Config" (nullptr: none); the caller keeps it alive.
+  void setWriteGuard(ConfigWriteGuard* guard) {
+    writeGuard_ = guard;
+    writeAll_.setGuard(guard);
+  }
+  ConfigWriteGuard* writeGuard() const { return writeGuard_; }
 
  private:
   const BindingTable& table_;
@@ -57,6 +66,7 @@ class ParameterEngine {
   WriteRowsHandler writeAll_;
   ValidateRowsHandler validate_;
   ReadLimitsRowsHandler readLimits_;
+  ConfigWriteGuard* writeGuard_ = nullptr;
 };
 
 }  // namespace vkc

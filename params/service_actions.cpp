@@ -37,8 +37,13 @@ bool entryChanges(const ControlModel& controls, const ParameterEngine& params, c
 }  // namespace
 
 ServiceActions::ServiceActions(ControlModel& controls, LinkState& link, ParameterEngine& params, Dialogs& dialogs,
-                               ServiceEventFlags flags)
-    : controls_(controls), link_(link), params_(params), dialogs_(dialogs), flags_(flags) {}
+                               DebugOutput& debug, ServiceEventFlags flags, ConfigWrite::FollowAddress followAddress)
+    : controls_(controls),
+      link_(link),
+      params_(params),
+      dialogs_(dialogs),
+      flags_(flags),
+      write_(controls, link, params, debug, std::move(followAddress)) {}
 
 void ServiceActions::reportLostConnection(const char* text) {
   dialogs_.showMessage({QLatin1String(text), QStringLiteral("Error"), MessageButtons::OK, MessageIcon::Error, {}});
@@ -52,9 +57,9 @@ void ServiceActions::ServiceEvents() {
   }
   if (flags_.gbButton_WriteConfig_Clicked) {
     flags_.gbButton_WriteConfig_Clicked = false;
-    params_.PAR_Config(ParConfigMode::ClosingOnly);
-    params_.PAR_Config(ParConfigMode::WriteAll);
-    if (!link_.gbServiceComOK) reportLostConnection("Write Configuration Error");
+    // A new device address loses the link when its acknowledgement is lost: that is no error,
+    // the connection is made again at the new address.
+    if (write_.run() == ConfigWrite::Outcome::LinkLost) reportLostConnection("Write Configuration Error");
   }
 }
 

@@ -3,9 +3,12 @@
 // whole-configuration read and write on request, the question before a write to a
 // rack-mounted device, the summary values of the bottom strip and the flash status.
 
+#include "params/config_write.h"
+
 namespace vkc {
 
 class ControlModel;
+class DebugOutput;
 class Dialogs;
 class ParameterEngine;
 struct LinkState;
@@ -19,7 +22,7 @@ struct ServiceEventFlags {
 class ServiceActions {
  public:
   ServiceActions(ControlModel& controls, LinkState& link, ParameterEngine& params, Dialogs& dialogs,
-                 ServiceEventFlags flags);
+                 DebugOutput& debug, ServiceEventFlags flags, ConfigWrite::FollowAddress followAddress);
 
   void ServiceEvents();
   // Runs on a click of "Write Config", before the write is requested.
@@ -35,6 +38,7 @@ class ServiceActions {
   ParameterEngine& params_;
   Dialogs& dialogs_;
   ServiceEventFlags flags_;
+  ConfigWrite write_;
 };
 
 }  // namespace vkc

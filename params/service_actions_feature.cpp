@@ -1,14 +1,21 @@
 #include "params/service_actions_feature.h"
 
 #include "controls/control.h"
+#include "link/connection_manager.h"
 #include "params/service_actions.h"
 
 namespace vkc {
 
 ServiceActionsFeature::ServiceActionsFeature(FeatureContext& context)
     : actions_(std::make_unique<ServiceActions>(
-          context.controls, context.link, context.params, context.dialogs,
-          ServiceEventFlags{context.flags.gbButton_ReadConfig_Clicked, context.flags.gbButton_WriteConfig_Clicked})) {
+          context.controls, context.link, context.params, context.dialogs, context.debug,
+          ServiceEventFlags{context.flags.gbButton_ReadConfig_Clicked, context.flags.gbButton_WriteConfig_Clicked},
+          [connection = &context.connection,
+           addressBox = &context.control("textBox_DeviceAddressForServiceCom")](std::int32_t address) {
+            // "Set and Reconnect" then stays with the controller too.
+            if (!addressBox->text().isEmpty()) addressBox->setText(QString::number(address));
+            connection->followAddress(address);
+          })) {
   ServiceActions* actions = actions_.get();
   context.cycle.add(CycleSlot::ServiceEvents, [actions] { actions->ServiceEvents(); });
   context.cycle.add(CycleSlot::ServiceSpecialFunctions, [actions] { actions->ServiceSpecialFunctions(); });

@@ -8,6 +8,7 @@
 #include "controls/control.h"
 #include "link/link_state.h"
 #include "params/bulk_read.h"
+#include "params/config_write_guard.h"
 #include "params/display_string.h"
 #include "params/entry_value.h"
 #include "params/limits_store.h"
@@ -78,6 +79,10 @@ bool WriteRowsHandler::numeric(const BoundRow& bound) {
   }
   box.setText(QString());
   return false;
+}
+
+bool WriteRowsHandler::skips(const BindingRow& row) const {
+  return row.block == RowBlock::DeviceAddress || (guard_ && guard_->withholds(row));
 }
 
 bool WriteRowsHandler::selection(const BoundRow& bound) {

@@ -12,6 +12,7 @@
 namespace vkc {
 
 class BulkParRegistry;
+class ConfigWriteGuard;
 class NumberText;
 class ParLimitsStore;
 class ParameterAccess;
@@ -38,22 +39,28 @@ class ReadRowsHandler : public SweepRowHandler {
   bool liveValuesOnly_;
 };
 
-// Sends every entered value, limited to the parameter's limits, and shows what was sent.
+// Sends every entered value, limited to the parameter's limits, and shows what was sent. The
+// sweep leaves out the device address, which the caller writes after everything else (once it
+// changes, the controller no longer answers at the old one), and what the guard holds back.
 class WriteRowsHandler : public SweepRowHandler {
  public:
   WriteRowsHandler(ParameterAccess& access, const ParLimitsStore& limits, const LinkState& link,
                    const NumberText& numbers)
       : access_(access), limits_(limits), link_(link), numbers_(numbers) {}
 
+  void setGuard(const ConfigWriteGuard* guard) { guard_ = guard; }
+
   bool numeric(const BoundRow& row) override;
   bool selection(const BoundRow& row) override;
   void text(const BoundRow& row) override;
+  bool skips(const BindingRow& row) const override;
 
  private:
   ParameterAccess& access_;
   const ParLimitsStore& limits_;
   const LinkState& link_;
   const NumberText& numbers_;
+  const ConfigWriteGuard* guard_ = nullptr;
 };
 
 // Colours every text box pink while its entry could not be sent as it stands.

@@ -40,6 +40,7 @@ void configure(Controller& c, const SimOptions& o) {
   if (o.rebootMs) c.setRebootTime(std::chrono::milliseconds(*o.rebootMs));
   if (o.initialSpeed) c.setInitialSpeed(*o.initialSpeed);
   if (o.deviceType) c.setParameter(vkc::sim::pid::kDeviceType, 1, *o.deviceType);
+  if (o.serialNumber) c.setParameter(vkc::sim::pid::kSerialNumber, 1, *o.serialNumber);
   if (o.hardwareVersion) c.setParameter(vkc::sim::pid::kHardwareVersion, 1, *o.hardwareVersion);
   if (o.flashBusyMs) c.device().model().setFlashBusyTime(*o.flashBusyMs / 1000.0);
   if (o.uniqueId) c.setUniqueId(*o.uniqueId);

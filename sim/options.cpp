@@ -112,6 +112,8 @@ Hardware:
                            an ADS1247 (3 V); 4415 before hardware 3.00 an ADS1247 (5 V), from
                            3.00 on an ADS1220; every other type an ADS1220
   --hardware-version X.YY  hardware version, ZrCom value 101 (default 3.00)
+  --serial-number N        serial number, ZrCom value 102 (default 4711); two simulators with
+                           different numbers stand for two controllers
   --flash-busy-time MS     how long the flash status shows busy after a setting is written
                            (default 200; 0: never busy)
 
@@ -228,6 +230,11 @@ ParseResult parseOptions(const std::vector<std::string>& args) {
       std::uint16_t x = 0;
       if (!parseUnsigned(v, x, 65535)) return bad(v), r;
       o.deviceType = x;
+    } else if (a == "--serial-number") {
+      if (!value(v)) return r;
+      std::uint32_t x = 0;
+      if (!parseUnsigned(v, x, 2147483647U)) return bad(v), r;
+      o.serialNumber = x;
     } else if (a == "--hardware-version") {
       if (!value(v)) return r;
       std::uint16_t x = 0;

@@ -27,6 +27,7 @@ struct SimOptions {
   std::optional<std::uint32_t> clearTimeMs;
   std::optional<std::uint16_t> installVersion;  // x 100
   std::optional<std::uint16_t> deviceType;
+  std::optional<std::uint32_t> serialNumber;
   std::optional<std::uint16_t> hardwareVersion;  // x 100
   std::optional<std::uint32_t> flashBusyMs;
   std::optional<std::array<std::uint16_t, 6>> uniqueId;

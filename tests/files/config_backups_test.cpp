@@ -1,5 +1,5 @@
-// The backup folder: names by serial number and UTC time, the newest backups kept, other
-// files left alone.
+// The backup folder: names by serial number and UTC time, the newest backups of every serial
+// number kept, other files left alone.
 
 #include "files/config_backups.h"
 
@@ -40,15 +40,29 @@ TEST(ConfigBackups, NamesAndKeepsTheNewest) {
       backups.create(QStringLiteral("NA"), start.addMSecs(1).toOffsetFromUtc(3600), writeMarker);
   EXPECT_EQ(QFileInfo(unknown.path).fileName(), QStringLiteral("SNunknown_2024-03-01T12-00-00.001Z.ini"));
 
+  // Every serial number keeps its own newest: twenty newer backups of other controllers leave
+  // 4711's alone, nineteen more of 4711 push its oldest out.
   for (int i = 1; i <= 20; ++i) {
     ASSERT_EQ(backups.create(QStringLiteral("%1").arg(100 + i), start.addSecs(i), writeMarker).error, std::nullopt);
   }
+  for (int i = 1; i <= 20; ++i) {
+    ASSERT_EQ(backups.create(QStringLiteral("4712"), start.addSecs(i), writeMarker).error, std::nullopt);
+  }
   QStringList kept = QDir(backups.folder()).entryList({QStringLiteral("SN*Z*.ini")}, QDir::Files, QDir::Name);
+  EXPECT_EQ(kept.size(), 20 + 20 + 3);
+  for (int i = 1; i <= 19; ++i) {
+    ASSERT_EQ(backups.create(QStringLiteral("4711"), start.addSecs(i), writeMarker).error, std::nullopt);
+  }
+  kept = QDir(backups.folder()).entryList({QStringLiteral("SN4711_*Z*.ini")}, QDir::Files, QDir::Name);
   EXPECT_EQ(kept.size(), ConfigBackups::kKept);
   EXPECT_FALSE(kept.contains(QFileInfo(first.path).fileName()));
-  EXPECT_FALSE(kept.contains(QFileInfo(again.path).fileName()));
-  EXPECT_FALSE(kept.contains(QFileInfo(unknown.path).fileName()));
-  EXPECT_TRUE(kept.contains(QStringLiteral("SN101_2024-03-01T12-00-01.000Z.ini")));
+  EXPECT_TRUE(kept.contains(QFileInfo(again.path).fileName()));
+  EXPECT_TRUE(QFile::exists(unknown.path));
+  // A twenty-first of 4712 removes 4712's oldest only.
+  ASSERT_EQ(backups.create(QStringLiteral("4712"), start.addSecs(30), writeMarker).error, std::nullopt);
+  EXPECT_FALSE(QFile::exists(backups.folder() + QStringLiteral("/SN4712_2024-03-01T12-00-01.000Z.ini")));
+  EXPECT_TRUE(QFile::exists(backups.folder() + QStringLiteral("/SN4712_2024-03-01T12-00-02.000Z.ini")));
+  EXPECT_EQ(QDir(backups.folder()).entryList({QStringLiteral("SN*Z*.ini")}, QDir::Files).size(), 20 + 20 + 20 + 1);
   EXPECT_TRUE(QFile::exists(backups.folder() + QStringLiteral("/notes.txt")));
   EXPECT_TRUE(QFile::exists(backups.folder() + QStringLiteral("/SN1_old.ini")));
 }

@@ -52,8 +52,9 @@ TEST_F(CopyConfiguration, ExportedFromOneImportedAndWrittenToAnother) {
   ASSERT_TRUE(control("checkBox_ImportExpertSettings").checked());
   importFrom(file);
   control("button_WriteConfig").click();
+  form.CommunicationManagement();
 
-  // The backup holds the second controller's configuration as it was read.
+  // The backup holds the second controller's configuration as it was before the write.
   const QStringList backups = backupFiles();
   ASSERT_EQ(backups.size(), 1U);
   EXPECT_TRUE(backups[0].startsWith(QStringLiteral("SN2002_"))) << backups[0].toStdString();
@@ -62,7 +63,6 @@ TEST_F(CopyConfiguration, ExportedFromOneImportedAndWrittenToAnother) {
   EXPECT_EQ(backup.value("SRV_PAR", "labelM_PAR_VER_HW_SERNR"), QByteArray("2002"));
   EXPECT_EQ(backup.value("SRV_PAR", "label_PAR_TEC1_MODE"), QByteArray("Temperature Controller"));
 
-  form.CommunicationManagement();
   EXPECT_EQ(second.parameter(kTargetTemperature, 1), 31.5);
   EXPECT_EQ(second.parameter(kTargetTemperature, 2), -12.25);
   EXPECT_EQ(second.parameter(kOutputStageInput, 1), 1.0);
@@ -80,6 +80,7 @@ TEST_F(CopyConfiguration, ExportedFromOneImportedAndWrittenToAnother) {
   // The next write without a new import backs nothing up.
   control("textBox_PAR_TEMP1_REGUL_NOM").setText(QStringLiteral("20"));
   control("button_WriteConfig").click();
+  form.CommunicationManagement();
   EXPECT_EQ(backupFiles().size(), 1U);
 }
 
@@ -106,19 +107,22 @@ TEST_F(CopyConfiguration, AFailedBackupAsksBeforeTheWrite) {
   ASSERT_TRUE(writeAll(folder, "not a folder"));
 
   importFrom(file);
+  // The backup is taken in the cycle that writes, from what the controller holds then.
   dialogs.queueAnswer(MessageResult::No);
   control("button_WriteConfig").click();
+  EXPECT_TRUE(dialogs.messages().empty());
+  form.CommunicationManagement();
   ASSERT_EQ(dialogs.messages().size(), 1U);
   EXPECT_EQ(dialogs.messages()[0].caption, QStringLiteral("Configuration Backup"));
   EXPECT_EQ(dialogs.messages()[0].buttons, MessageButtons::YesNo);
   EXPECT_FALSE(form.flags().gbButton_WriteConfig_Clicked);
-  form.CommunicationManagement();
   EXPECT_EQ(second.parameter(kTargetTemperature, 1), 25.0);
+  EXPECT_EQ(control("textBox_PAR_TEMP1_REGUL_NOM").text(), QStringLiteral("30"));
 
   dialogs.queueAnswer(MessageResult::Yes);
   control("button_WriteConfig").click();
-  EXPECT_TRUE(form.flags().gbButton_WriteConfig_Clicked);
   form.CommunicationManagement();
+  EXPECT_EQ(dialogs.messages().size(), 2U);
   EXPECT_EQ(second.parameter(kTargetTemperature, 1), 30.0);
 }
 

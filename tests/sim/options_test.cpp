@@ -9,13 +9,15 @@ namespace vkc::sim::test {
 namespace {
 
 TEST(SimHardwareOptions, ParseAndAppearInTheHelp) {
-  auto r = parseOptions({"--device-type", "4412", "--hardware-version", "2.99", "--flash-busy-time", "1500"});
+  auto r = parseOptions({"--device-type", "4412", "--hardware-version", "2.99", "--flash-busy-time", "1500",
+                         "--serial-number", "4712"});
   ASSERT_EQ(r.error, "");
   EXPECT_EQ(*r.options.deviceType, 4412);
+  EXPECT_EQ(*r.options.serialNumber, 4712u);
   EXPECT_EQ(*r.options.hardwareVersion, 299);
   EXPECT_EQ(*r.options.flashBusyMs, 1500u);
   EXPECT_FALSE(parseOptions({}).options.deviceType.has_value());
-  for (const char* opt : {"--device-type", "--hardware-version", "--flash-busy-time"}) {
+  for (const char* opt : {"--device-type", "--hardware-version", "--flash-busy-time", "--serial-number"}) {
     EXPECT_NE(usageText().find(opt), std::string::npos) << opt;
   }
 }
@@ -24,7 +26,8 @@ TEST(SimHardwareOptions, BadValuesAreRefusedWithTheirName) {
   const std::vector<std::vector<std::string>> bad = {
       {"--device-type", "65536"}, {"--device-type", "-1"},        {"--device-type", "x"},
       {"--device-type"},          {"--hardware-version", "abc"},  {"--hardware-version", "700"},
-      {"--flash-busy-time", "1.5"}, {"--flash-busy-time", "600001"},
+      {"--flash-busy-time", "1.5"}, {"--flash-busy-time", "600001"}, {"--serial-number", "-1"},
+      {"--serial-number", "2147483648"},
   };
   for (const auto& args : bad) {
     auto r = parseOptions(args);
