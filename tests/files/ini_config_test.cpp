@@ -297,7 +297,7 @@ TEST_F(IniConfigTest, ImportNamesDisplayTextsTheControllerCannotShow) {
 TEST_F(IniConfigTest, ExportNamesTheRowsItCut) {
   connect();
   control("label_PAR_DISP_DEF_TEXT3").setText(QString(150, QLatin1Char('x')));
-  control("label_PAR_DISP_DEF_TEXT5").setText(QString(119, QLatin1Char('y')));
+  control("label_PAR_DISP_ALT_TEXT4").setText(QString(119, QLatin1Char('y')));
   control("textBox_debug").setText(QString());
   const QString file = path("cut.ini");
   exportTo(file);
