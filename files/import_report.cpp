@@ -27,6 +27,11 @@ QString importStatusText(const ImportSummary& summary) {
                     counted(differing, "differs from the controller", "differ from the controller") +
                         (differing ? QStringLiteral(" (marked yellow)") : QString())};
   if (!summary.unusable.isEmpty()) parts.append(counted(summary.unusable.size(), "value not usable", "values not usable"));
+  if (!summary.uncarriable.isEmpty()) {
+    parts.append(counted(summary.uncarriable.size(), "display text", "display texts") +
+                 QStringLiteral(" with characters the controller cannot show (%1)")
+                     .arg(summary.uncarriable.join(QStringLiteral(", "))));
+  }
   if (!summary.unknown.isEmpty()) parts.append(counted(summary.unknown.size(), "unknown key", "unknown keys"));
   if (!summary.missing.isEmpty()) parts.append(counted(summary.missing.size(), "missing key", "missing keys"));
   if (summary.calibrationSkipped) parts.append(QStringLiteral("calibration skipped (other serial number)"));
@@ -41,6 +46,7 @@ QStringList importDebugLines(const ImportSummary& summary, const QString& path) 
   };
   list("Differ from the controller", labelsOf(summary.differing));
   list("Not usable (empty, no number or no such entry)", summary.unusable);
+  list("Characters the controller cannot show (entries marked invalid, not sent)", summary.uncarriable);
   list("Unknown keys", summary.unknown);
   list("Missing keys", summary.missing);
   return lines;

@@ -5,6 +5,7 @@
 #include "controls/control.h"
 #include "controls/debug_output.h"
 #include "controls/dialogs.h"
+#include "files/export_report.h"
 #include "files/import_report.h"
 #include "files/profile_file.h"
 #include "params/parameter_engine.h"
@@ -72,15 +73,19 @@ void IniConfig::ImportIniConfig() {
 std::optional<QString> IniConfig::exportTo(const QString& path) {
   if (auto refused = refusedPath(path)) return refused;
   ini_path_ = path;
-  return writeConfiguration(path);
+  ExportSummary summary;
+  std::optional<QString> error = writeConfiguration(path, &summary);
+  if (!error) report(summary, path);
+  return error;
 }
 
-std::optional<QString> IniConfig::writeConfiguration(const QString& path) {
+std::optional<QString> IniConfig::writeConfiguration(const QString& path, ExportSummary* summary) {
   QString readError;
   ProfileFile file = ProfileFile::load(path, &readError);
-  // A file that is there but cannot be read would lose its other sections if written anew.
+  // A file that is there but cannot be read (or only as UTF-16) would lose its other sections
+  // if written anew.
   if (!readError.isEmpty()) return readError;
-  exportRows_.beginExport(file);
+  exportRows_.beginExport(file, summary);
   params_.PAR_Config(ParConfigMode::IniExport);
   exportRows_.end();
   return file.save(path);
@@ -111,7 +116,7 @@ ImportSummary IniConfig::importFrom(const QString& path) {
 bool IniConfig::IsSerialNumberEqual(const ProfileFile& file) const {
   const std::optional<std::int32_t> device = params_.numbers().toInt32(controls_.serialNumber.text());
   const std::optional<std::int32_t> stored = NumberText::invariant().toInt32(
-      QString::fromLatin1(ReadIniFile(file, kSrvPar, kSerialNumberKey, QByteArrayLiteral("---"))));
+      file.decode(ReadIniFile(file, kSrvPar, kSerialNumberKey, QByteArrayLiteral("---"))));
   return device && stored && *device == *stored;
 }
 
@@ -127,10 +132,10 @@ bool IniConfig::holdsDeviceAddress(const ProfileFile& file) const {
 QStringList IniConfig::unknownKeys(const ProfileFile& file) const {
   QStringList unknown;
   for (const QByteArray& key : file.keys(kSrvPar)) {
-    if (!srvParKeys_.contains(key.toLower())) unknown.append(QString::fromLatin1(key));
+    if (!srvParKeys_.contains(key.toLower())) unknown.append(file.decode(key));
   }
   for (const QByteArray& key : file.keys(kBigPar)) {
-    if (!bigParKeys_.contains(key.toLower())) unknown.append(QString::fromLatin1(key));
+    if (!bigParKeys_.contains(key.toLower())) unknown.append(file.decode(key));
   }
   return unknown;
 }
@@ -138,6 +143,11 @@ QStringList IniConfig::unknownKeys(const ProfileFile& file) const {
 void IniConfig::report(const ImportSummary& summary, const QString& path) {
   controls_.status.setText(importStatusText(summary));
   for (const QString& line : importDebugLines(summary, path)) debug_.DebugMsg(line);
+}
+
+void IniConfig::report(const ExportSummary& summary, const QString& path) {
+  controls_.status.setText(exportStatusText(summary));
+  for (const QString& line : exportDebugLines(summary, path)) debug_.DebugMsg(line);
 }
 
 }  // namespace vkc

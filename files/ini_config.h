@@ -45,8 +45,9 @@ class IniConfig {
   // Reports the outcome in the status line and the debug output and marks the differing rows.
   ImportSummary importFrom(const QString& path);
 
-  // The export into `path`, leaving `ini_path` alone (the backup before a write).
-  std::optional<QString> writeConfiguration(const QString& path);
+  // The export into `path`, leaving `ini_path` alone (the backup before a write); what could
+  // not be written as shown goes into `summary` if given.
+  std::optional<QString> writeConfiguration(const QString& path, ExportSummary* summary = nullptr);
 
   // The device's serial number equals the one stored in `file`.
   bool IsSerialNumberEqual(const ProfileFile& file) const;
@@ -60,6 +61,7 @@ class IniConfig {
   QStringList unknownKeys(const ProfileFile& file) const;
   bool holdsDeviceAddress(const ProfileFile& file) const;
   void report(const ImportSummary& summary, const QString& path);
+  void report(const ExportSummary& summary, const QString& path);
 
   IniConfigControls controls_;
   ParameterEngine& params_;

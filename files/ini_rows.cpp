@@ -2,15 +2,17 @@
 
 #include "controls/control.h"
 #include "files/profile_file.h"
+#include "params/sweep_modes.h"
 
 namespace vkc {
 
 IniFileRows::IniFileRows(ParConfigMode mode, const NumberText& userNumbers)
     : mode_(mode), userNumbers_(userNumbers) {}
 
-void IniFileRows::beginExport(ProfileFile& target) {
+void IniFileRows::beginExport(ProfileFile& target, ExportSummary* summary) {
   end();
   target_ = &target;
+  exportSummary_ = summary;
 }
 
 void IniFileRows::beginImport(const ProfileFile& source, ImportSummary& summary, bool skipCalibration,
@@ -24,6 +26,7 @@ void IniFileRows::beginImport(const ProfileFile& source, ImportSummary& summary,
 
 void IniFileRows::end() {
   target_ = nullptr;
+  exportSummary_ = nullptr;
   source_ = nullptr;
   summary_ = nullptr;
   skipCalibration_ = false;
@@ -64,7 +67,15 @@ void IniFileRows::exportRow(const char* section, const BoundRow& row) {
   if (row.row->kind == RowKind::Numeric) {
     if (const auto number = userNumbers_.toDouble(shown)) value = iniNumbers_.general(*number);
   }
-  target_->writeString(section, row.row->label.toLatin1(), value.toLatin1());
+  const QString& key = row.row->label;
+  const std::optional<QByteArray> encoded = target_->encode(value);
+  if (!encoded) {
+    // Written as "?" the value would come back as another text: the key keeps what it held.
+    if (exportSummary_) exportSummary_->unencodable.append(key);
+    return;
+  }
+  if (exportSummary_ && value.toUcs4().size() > ProfileFile::kMaxValueLength) exportSummary_->cut.append(key);
+  target_->writeString(section, key.toLatin1(), *encoded);
 }
 
 void IniFileRows::importRow(const char* section, const BoundRow& row) {
@@ -75,11 +86,15 @@ void IniFileRows::importRow(const char* section, const BoundRow& row) {
     summary_->missing.append(key);
     return;
   }
-  const std::optional<bool> differs = fillInput(row, QString::fromLatin1(*stored));
+  const QString value = source_->decode(*stored);
+  const std::optional<bool> differs = fillInput(row, value);
   if (!differs) {
     summary_->unusable.append(key);
     return;
   }
+  // Filled in as the file has it (the entry is then marked invalid and not sent), never
+  // replaced by look-alike characters the user did not choose.
+  if (row.row->kind == RowKind::Text && !displayTextBytes(value)) summary_->uncarriable.append(key);
   summary_->imported.push_back(&row);
   if (*differs) summary_->differing.push_back(&row);
 }

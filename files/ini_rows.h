@@ -28,8 +28,16 @@ struct ImportSummary {
   QStringList unusable;  // keys whose value is empty, no number, or no entry of the list
   QStringList missing;   // keys the import looked for and the file lacks
   QStringList unknown;   // keys of the file's two sections that name no row
+  // display texts filled in with characters the controller cannot take (above code 255)
+  QStringList uncarriable;
   bool calibrationSkipped = false;
   bool deviceAddressSkipped = false;  // the file holds one, but of another controller
+};
+
+// What an export could not write as the window shows it.
+struct ExportSummary {
+  QStringList cut;           // values longer than the file's 119 characters, written cut
+  QStringList unencodable;   // values the file's 8-bit encoding cannot hold, not written
 };
 
 class IniFileRows : public SweepRowHandler {
@@ -37,8 +45,8 @@ class IniFileRows : public SweepRowHandler {
   // `mode` is IniExport or IniImport; `userNumbers` reads and writes the window's numbers.
   IniFileRows(ParConfigMode mode, const NumberText& userNumbers);
 
-  // The file of the export sweep about to run.
-  void beginExport(ProfileFile& target);
+  // The file of the export sweep about to run, which reports into `summary` if given.
+  void beginExport(ProfileFile& target, ExportSummary* summary = nullptr);
   // The file of the import sweep about to run, which reports into `summary` and leaves out the
   // calibration rows when `skipCalibration` and the device address when `skipDeviceAddress`.
   void beginImport(const ProfileFile& source, ImportSummary& summary, bool skipCalibration,
@@ -65,6 +73,7 @@ class IniFileRows : public SweepRowHandler {
   const NumberText& userNumbers_;
   NumberText iniNumbers_ = NumberText::invariant();
   ProfileFile* target_ = nullptr;
+  ExportSummary* exportSummary_ = nullptr;
   const ProfileFile* source_ = nullptr;
   ImportSummary* summary_ = nullptr;
   bool skipCalibration_ = false;

@@ -1,5 +1,9 @@
 #include "files/profile_file.h"
 
+#include <QStringDecoder>
+
+#include <algorithm>
+
 #include "feature/file_target.h"
 #include "files/whole_file.h"
 
@@ -38,13 +42,62 @@ bool enclosedInQuotes(const QByteArray& text) {
   return text.size() >= 2 && (text.front() == '"' || text.front() == '\'') && text.back() == text.front();
 }
 
-QByteArray readValue(const QByteArray& lineText) {
-  QByteArray value = lineText.mid(lineText.indexOf('=') + 1).trimmed();
-  if (enclosedInQuotes(value)) value = value.mid(1, value.size() - 2);
-  return value.left(ProfileFile::kMaxValueLength);
+bool isUtf8ContinuationByte(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
+
+bool isValidUtf8(const QByteArray& bytes) {
+  QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+  [[maybe_unused]] const QString decoded = decoder.decode(bytes);
+  return !decoder.hasError();
+}
+
+bool isAscii(const QByteArray& bytes) {
+  return std::all_of(bytes.begin(), bytes.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+// UTF-16 text of a Western script has a zero byte in most of its character pairs; 8-bit text
+// (a profile file has no reason to hold a zero byte) has none.
+bool looksLikeUtf16(const QByteArray& bytes) {
+  if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF")) return true;
+  const qsizetype pairs = std::min<qsizetype>(bytes.size() / 2, 4096);
+  qsizetype withOneZero = 0;
+  for (qsizetype i = 0; i < pairs; ++i) withOneZero += (bytes[2 * i] == '\0') != (bytes[2 * i + 1] == '\0');
+  return pairs > 0 && withOneZero * 2 >= pairs;
 }
 
 }  // namespace
+
+QByteArray ProfileFile::cut(const QByteArray& value) const {
+  if (encoding_ == TextEncoding::Latin1) return value.left(kMaxValueLength);
+  int characters = 0;
+  for (qsizetype i = 0; i < value.size(); ++i) {
+    if (isUtf8ContinuationByte(value[i])) continue;
+    if (++characters > kMaxValueLength) return value.left(i);
+  }
+  return value;
+}
+
+QByteArray ProfileFile::readValue(const QByteArray& lineText) const {
+  QByteArray value = lineText.mid(lineText.indexOf('=') + 1).trimmed();
+  if (enclosedInQuotes(value)) value = value.mid(1, value.size() - 2);
+  return cut(value);
+}
+
+std::optional<QString> ProfileFile::refusal(const QByteArray& bytes) {
+  if (!looksLikeUtf16(bytes)) return std::nullopt;
+  return QStringLiteral("the file is UTF-16 text; save it as UTF-8 or 8-bit (Latin-1) text");
+}
+
+QString ProfileFile::decode(const QByteArray& bytes) const {
+  return encoding_ == TextEncoding::Utf8 ? QString::fromUtf8(bytes) : QString::fromLatin1(bytes);
+}
+
+std::optional<QByteArray> ProfileFile::encode(const QString& text) const {
+  if (encoding_ == TextEncoding::Utf8) return text.toUtf8();
+  for (const QChar c : text) {
+    if (c.unicode() > 0xFF) return std::nullopt;
+  }
+  return text.toLatin1();
+}
 
 ProfileFile::ProfileFile() : newline_(kWindowsNewline), sections_(1) {}
 
@@ -57,6 +110,10 @@ ProfileFile ProfileFile::load(const QString& path, QString* error) {
     if (error) *error = read.error;
     return ProfileFile();
   }
+  if (const std::optional<QString> refused = refusal(read.bytes)) {
+    if (error) *error = *refused;
+    return ProfileFile();
+  }
   return parse(read.bytes);
 }
 
@@ -67,6 +124,10 @@ ProfileFile ProfileFile::parse(const QByteArray& bytes) {
   if (bytes.startsWith(kUtf8ByteOrderMark)) {
     file.byteOrderMark_ = kUtf8ByteOrderMark;
     start = kUtf8ByteOrderMark.size();
+  }
+  const QByteArray content = bytes.mid(start);
+  if ((!file.byteOrderMark_.isEmpty() || !isAscii(content)) && isValidUtf8(content)) {
+    file.encoding_ = TextEncoding::Utf8;
   }
   qsizetype lineStart = start;
   for (qsizetype i = start; i < bytes.size(); ++i) {
@@ -113,7 +174,7 @@ std::optional<QByteArray> ProfileFile::value(const QByteArray& section, const QB
 
 QByteArray ProfileFile::getString(const QByteArray& section, const QByteArray& key,
                                   const QByteArray& fallback) const {
-  return value(section, key).value_or(fallback.left(kMaxValueLength));
+  return value(section, key).value_or(cut(fallback));
 }
 
 ProfileFile::Section& ProfileFile::sectionFor(const QByteArray& section) {
@@ -131,7 +192,7 @@ ProfileFile::Section& ProfileFile::sectionFor(const QByteArray& section) {
 }
 
 void ProfileFile::writeString(const QByteArray& section, const QByteArray& key, const QByteArray& value) {
-  QByteArray clean = value.left(kMaxValueLength);
+  QByteArray clean = cut(value);
   clean.replace('\r', ' ').replace('\n', ' ');
   const bool quoted = !clean.isEmpty() && (isBlank(clean.front()) || isBlank(clean.back()) || enclosedInQuotes(clean));
   const QByteArray written = quoted ? '"' + clean + '"' : clean;

@@ -10,8 +10,11 @@
 //   section stays byte for byte as it was, each line with its own line end. A new key goes
 //   after the last non-blank line of its section, a new section at the end of the file, with
 //   the line end the file uses (CR LF for a new file).
-// - Names and values are 8-bit text: one byte per character (Latin-1), as the controller
-//   stores its display texts.
+// - Text encoding: a file that is valid UTF-8 and holds non-ASCII characters (or starts with
+//   the UTF-8 byte-order mark) is UTF-8, any other file 8-bit Latin-1, one byte per character
+//   as the controller stores its display texts; a new file is Latin-1. Values are written back
+//   in the file's own encoding, so a file keeps the encoding, byte-order mark and line ends it
+//   came with. UTF-16 files are refused: read as 8-bit text they hold no key at all.
 
 #include <QByteArray>
 #include <QHash>
@@ -23,18 +26,29 @@
 
 namespace vkc {
 
+enum class TextEncoding { Latin1, Utf8 };
+
 class ProfileFile {
  public:
   static constexpr int kValueBufferSize = 120;
+  // In characters of the file's encoding (a UTF-8 character is never split).
   static constexpr int kMaxValueLength = kValueBufferSize - 1;
 
   // An empty file.
   ProfileFile();
 
   // The file at `path`. A file that does not exist reads as empty (saving creates it); a file
-  // that cannot be read reads as empty too, and `error` says why.
+  // that cannot be read, or is UTF-16 text, reads as empty too, and `error` says why.
   static ProfileFile load(const QString& path, QString* error = nullptr);
   static ProfileFile parse(const QByteArray& bytes);
+  // Why `bytes` are no profile file this class can read and write back (UTF-16 text), or nothing.
+  static std::optional<QString> refusal(const QByteArray& bytes);
+
+  TextEncoding encoding() const { return encoding_; }
+  // A value's bytes as text, and text as a value's bytes in the file's encoding; nothing when
+  // the encoding cannot hold a character (above 255 in a Latin-1 file).
+  QString decode(const QByteArray& bytes) const;
+  std::optional<QByteArray> encode(const QString& text) const;
 
   // The value of `key` in `section` as the classic read gives it, or nothing when the key is
   // not there.
@@ -68,6 +82,10 @@ class ProfileFile {
   const Line* keyLine(const QByteArray& section, const QByteArray& key) const;
   Section& sectionFor(const QByteArray& section);
 
+  QByteArray cut(const QByteArray& value) const;
+  QByteArray readValue(const QByteArray& lineText) const;
+
+  TextEncoding encoding_ = TextEncoding::Latin1;
   QByteArray byteOrderMark_;
   QByteArray newline_;
   std::vector<Section> sections_;           // [0] holds the lines before the first header

@@ -101,7 +101,9 @@ std::uint32_t SettingsDump::CalcDownloadSettingsCRC(std::uint32_t parId, std::ui
 }
 
 void SettingsDump::Send_zrpar_FileString() {
-  const QString text = controls_.sendText.text();
+  // Blanks and a line end come along when a line is copied out of a file; they are no part of
+  // the sealed line, and the controller would take them for a modified line.
+  const QString text = controls_.sendText.text().trimmed();
   if (text.size() > kMaxSendLength) {
     dialogs_.showMessage({QStringLiteral("String is too long!"), kSendCaption, MessageButtons::OK,
                           MessageIcon::Information, {}});

@@ -57,12 +57,14 @@ bool RequestLayer::BL_Query(std::uint8_t address, std::uint32_t length, const ch
 }
 
 bool RequestLayer::_Query(char start, std::uint32_t length, const char* payload) {
+  lastErrorAnswer_.reset();
   if (!state_.FTDI_Connected) return true;
   const auto address = static_cast<std::uint8_t>(state_.ServiceSWAddress);
   return state_.ConETH ? ETH_Query(start, address, length, payload) : FTDI_Query(start, address, length, payload);
 }
 
 std::uint8_t RequestLayer::_Set(char start, std::uint8_t address, std::uint32_t length, const char* payload) {
+  lastErrorAnswer_.reset();
   if (!state_.FTDI_Connected) return kSetFailure;
   const auto target =
       address == kBroadcastAddress ? kBroadcastAddress : static_cast<std::uint8_t>(state_.ServiceSWAddress);
@@ -120,7 +122,8 @@ std::optional<RequestFrame> RequestLayer::buildFrame(char start, std::uint8_t ad
 
 bool RequestLayer::replyIsErrorAnswer() {
   if (store_.USB_FrameData[0] != '+') return false;
-  debug(QStringLiteral("Error Code: %1").arg(HexToUc(store_.USB_FrameData.data() + 1)));
+  lastErrorAnswer_ = HexToUc(store_.USB_FrameData.data() + 1);
+  debug(QStringLiteral("Error Code: %1").arg(*lastErrorAnswer_));
   return true;
 }
 

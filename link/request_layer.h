@@ -86,6 +86,10 @@ class RequestLayer : private ReceivedLineTap {
   // trace off, which then costs one test per frame.
   void setTrace(ProtocolTrace* trace);
 
+  // The error number the controller answered the last query or set with, or nothing when it
+  // was answered otherwise or not at all.
+  std::optional<std::uint8_t> lastErrorAnswer() const { return lastErrorAnswer_; }
+
   ReceivedMessageStore& store() { return store_; }
   const char* USB_FrameData() const { return store_.USB_FrameData.data(); }
   LinkState& state() { return state_; }
@@ -133,6 +137,7 @@ class RequestLayer : private ReceivedLineTap {
   FrameLink* usbLink_ = nullptr;
   FrameLink* ethernetLink_ = nullptr;
   ProtocolTrace* trace_ = nullptr;
+  std::optional<std::uint8_t> lastErrorAnswer_;
 };
 
 }  // namespace vkc

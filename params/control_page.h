@@ -1,7 +1,9 @@
 #pragma once
 // The "Control" page: any controller value by its ZrCom number, read, written as a float or an
 // integer, its limits read, and the controller reset, all as control frames, so they also work
-// while service communication is switched off. Results are appended to "Query Result".
+// while service communication is switched off. Results are appended to "Query Result", each
+// line led by the ID and instance it belongs to; an error answer of the controller is appended
+// with its number and catalogue text before the connection is dropped.
 
 #include <QString>
 
@@ -36,6 +38,9 @@ class ControlPage {
  public:
   ControlPage(ControlPageControls controls, ParameterAccess& access, const LinkState& link, const NumberText& numbers,
               ControlPageFlags flags);
+  ~ControlPage();
+  ControlPage(const ControlPage&) = delete;
+  ControlPage& operator=(const ControlPage&) = delete;
 
   // Serves the raised flags in their order. A failed request drops the connection and ends the
   // handling: the flags not yet served stay raised for the next connection.
@@ -57,12 +62,18 @@ class ControlPage {
   // The low 16 bits of the ID field and the low 8 bits of the instance field.
   std::optional<Address> address() const;
   void append(const QString& line);
+  // Appends the error answer `errorNumber` for the request under way.
+  void appendErrorAnswer(std::uint8_t errorNumber);
+  static QString about(const Address& at);
 
   ControlPageControls controls_;
   ParameterAccess& access_;
   const LinkState& link_;
   const NumberText& numbers_;
   ControlPageFlags flags_;
+  // What the request under way asks about ("ID 1000, Inst 1"); empty between requests, when an
+  // error answer belongs to another feature's request.
+  QString asking_;
 };
 
 }  // namespace vkc

@@ -5,6 +5,23 @@
 #include "params/number_text.h"
 
 namespace vkc {
+namespace {
+
+// Far above the error of one binary division (a few 1e-16), far below any step a typed decimal
+// can mean on a device value that fits 32 bits.
+constexpr double kDecimalTolerance = 1e-9;
+
+}  // namespace
+
+double decimalQuotient(double entry, double factor) {
+  const double quotient = entry / factor;
+  // Neither the typed decimal nor the factor is exact in binary (0.3 / 0.1 gives
+  // 2.9999999999999996), so a quotient that lies next to an integer or a half is taken as that
+  // value; cutting or rounding then acts on what the user wrote.
+  const double half = std::nearbyint(quotient * 2) / 2;
+  if (std::abs(quotient - half) <= kDecimalTolerance * std::abs(quotient)) return half;
+  return quotient;
+}
 
 std::optional<float> floatEntry(const QString& text, const NumberText& numbers) { return numbers.toFloat(text); }
 
@@ -12,7 +29,7 @@ std::optional<std::int32_t> integerEntry(const QString& text, double factor, Int
                                          const NumberText& numbers) {
   const std::optional<double> parsed = numbers.toDouble(text);
   if (!parsed) return std::nullopt;
-  const double scaled = *parsed / factor;
+  const double scaled = decimalQuotient(*parsed, factor);
   // nearbyint rounds halves to the even neighbour in the default rounding mode.
   const double whole = rounding == IntegerRounding::NearestEven ? std::nearbyint(scaled) : std::trunc(scaled);
   if (!(whole >= -2147483648.0 && whole <= 2147483647.0)) return std::nullopt;

@@ -28,7 +28,10 @@ struct EntryValue {
 
 // A float entry, nothing when the text is no number within the float range.
 std::optional<float> floatEntry(const QString& text, const NumberText& numbers);
-// An integer entry divided by the row's factor, nothing when the text is no number or the
+// `entry / factor` as the decimals mean it: a quotient within 1e-9 (relative) of an integer or
+// a half is that integer or half, so 0.3 / 0.1 is 3 and 5.10 / 0.01 is 510, not a hair below.
+double decimalQuotient(double entry, double factor);
+// An integer entry divided by the row's factor (`decimalQuotient`), nothing when the text is no number or the
 // result lies outside the signed 32-bit range.
 std::optional<std::int32_t> integerEntry(const QString& text, double factor, IntegerRounding rounding,
                                          const NumberText& numbers);

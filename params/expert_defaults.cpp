@@ -60,8 +60,13 @@ void ExpertDefaults::ExpObjectRCurrent_Run() {
   flags_.gbIsADS1220 = found.variant == AdcVariant::ADS1220;
   flags_.gbIsSinkVps3Vef = found.sinkSupply3V;
 
+  // A reconnection to the same converter keeps what the user chose (for example by "Load
+  // Settings"): refilling would reset the current source to the empty entry while the other
+  // sensor inputs keep their values, and "Write Config" would then write a half set-up.
+  if (listsFilledFor_ == found.variant) return;
   ExpObjectRCurrent_FillDropdown();
   ExpObjectIOUT2_FillDropdown();
+  listsFilledFor_ = found.variant;
 }
 
 void ExpertDefaults::fillPair(Control& channel1, Control& channel2, const QStringList& entries) {

@@ -9,6 +9,7 @@
 
 #include <array>
 #include <functional>
+#include <optional>
 #include <vector>
 
 #include "params/expert_defaults_table.h"
@@ -35,7 +36,8 @@ class ExpertDefaults {
                  const ExpertDefaultsTable& table = ExpertDefaultsTable::builtIn());
 
   // Reads device type and hardware version ("?VR" 100 and 101 on the service channel; a failed
-  // read drops the connection and counts as 0) and fills the hardware-dependent lists.
+  // read drops the connection and counts as 0) and fills the hardware-dependent lists when the
+  // converter differs from the one they were filled for.
   void ExpObjectRCurrent_Run();
   void ExpObjectRCurrent_FillDropdown();
   void ExpObjectIOUT2_FillDropdown();
@@ -77,6 +79,8 @@ class ExpertDefaults {
   Control& group_;
   Control& list_;
   ExpertVariantFlags flags_;
+  // The converter whose entries the current-source lists hold; empty until the first fill.
+  std::optional<AdcVariant> listsFilledFor_;
   std::vector<sExpTempDefaults> ExpTempDefaults;
 };
 

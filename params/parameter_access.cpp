@@ -143,8 +143,15 @@ bool ParameterAccess::zrQuery(ZrChannel channel, const char* payload, std::size_
   } else if (!failed) {
     return false;
   }
-  requests_.CommError();
+  reportFailure();
   return true;
+}
+
+void ParameterAccess::reportFailure() {
+  if (const std::optional<std::uint8_t> error = requests_.lastErrorAnswer(); error && errorAnswerListener_) {
+    errorAnswerListener_(*error);
+  }
+  requests_.CommError();
 }
 
 bool ParameterAccess::zrSet(ZrChannel channel, const char* payload, std::size_t length) {
@@ -152,7 +159,7 @@ bool ParameterAccess::zrSet(ZrChannel channel, const char* payload, std::size_t 
   const std::uint8_t result = channel == ZrChannel::Service ? requests_.Service_Set(address(), size, payload)
                                                             : requests_.Control_Set(address(), size, payload);
   if (result == kSetSuccess) return false;
-  requests_.CommError();
+  reportFailure();
   return true;
 }
 

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -73,7 +74,14 @@ class ParameterAccess {
 
   RequestLayer& requests() { return requests_; }
 
+  // Told the controller's error number when a ZrCom value request is answered with one, before
+  // the connection is declared lost, so that the number can be shown where it was asked for.
+  using ErrorAnswerListener = std::function<void(std::uint8_t errorNumber)>;
+  void setErrorAnswerListener(ErrorAnswerListener listener) { errorAnswerListener_ = std::move(listener); }
+
  private:
+  // Tells the listener of an error answer, then declares the connection lost.
+  void reportFailure();
   std::uint8_t address() const;
   // A service request whose failure (for a write: any answer but success) also declares the
   // connection lost; true on failure.
@@ -87,6 +95,7 @@ class ParameterAccess {
   RequestLayer& requests_;
   DebugOutput& debug_;
   Sleeper& sleeper_;
+  ErrorAnswerListener errorAnswerListener_;
 };
 
 }  // namespace vkc

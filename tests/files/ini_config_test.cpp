@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QRegularExpression>
+#include <QStringEncoder>
 
 #include "controls/colors.h"
 #include "files/profile_file.h"
@@ -194,6 +195,120 @@ TEST_F(IniConfigTest, ImportSaysWhatItTookAndMarksWhatDiffers) {
   EXPECT_EQ(sim.parameter(0x00020014, 1), 30.0);
   form.CommunicationManagement();
   EXPECT_EQ(control("label_PAR_TEMP1_REGUL_NOM").backColor(), colors::kDefault);
+}
+
+// Files edited by other programs: UTF-8 with or without its mark, or 8-bit text. The display
+// text reaches the controller as the characters the user sees, and an export writes into the
+// file in its own encoding, mark and line ends.
+TEST_F(IniConfigTest, FilesAreReadAndWrittenInTheirOwnEncoding) {
+  connect();
+  const BindingRow* row = form.params().table().findByLabel(QStringLiteral("label_PAR_DISP_DEF_TEXT1"));
+  ASSERT_NE(row, nullptr);
+  struct Case {
+    const char* name;
+    QByteArray head;     // what comes before the section: a byte-order mark or nothing
+    QByteArray section;  // the file's own lines
+    QByteArray degrees;  // "25°C" as the file's encoding writes it
+  };
+  const Case cases[] = {
+      {"utf8.ini", "", "[BIG_PAR]\nlabel_PAR_DISP_DEF_TEXT1=Temp\xC3\xA9rature\n", "25\xC2\xB0" "C"},
+      {"utf8-bom.ini", "\xEF\xBB\xBF", "[BIG_PAR]\r\nlabel_PAR_DISP_DEF_TEXT1=Temp\xC3\xA9rature\r\n",
+       "25\xC2\xB0" "C"},
+      {"latin1.ini", "", "[BIG_PAR]\r\nlabel_PAR_DISP_DEF_TEXT1=Temp\xE9rature\r\n", "25\xB0" "C"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QString file = path(c.name);
+    ASSERT_TRUE(writeAll(file, c.head + c.section));
+    importFrom(file);
+    EXPECT_EQ(control("textBox_PAR_DISP_DEF_TEXT1").text(), QStringLiteral("Température"));
+    control("button_WriteConfig").click();
+    form.CommunicationManagement();
+    EXPECT_EQ(sim.displayText(static_cast<std::uint16_t>(row->parId), row->inst), std::string("Temp\xE9rature"));
+
+    control("label_PAR_DISP_DEF_TEXT2").setText(QStringLiteral("25°C"));
+    exportTo(file);
+    const QByteArray written = readAll(file);
+    EXPECT_TRUE(written.startsWith(c.head + c.section)) << written.left(80).toStdString();
+    EXPECT_TRUE(written.contains("\nlabel_PAR_DISP_DEF_TEXT2=" + c.degrees + (c.section.contains('\r') ? "\r\n" : "\n")));
+    EXPECT_EQ(written.count("\r\n"), c.section.contains('\r') ? written.count('\n') : 0);
+    EXPECT_EQ(written.count("\xEF\xBB\xBF"), c.head.isEmpty() ? 0 : 1);
+  }
+}
+
+// Read as 8-bit text a UTF-16 file holds no key at all: an import would take nothing and an
+// export append lines the file's owner cannot read. Both are refused, and the remote client
+// hears why instead of "OK".
+TEST_F(IniConfigTest, Utf16FilesAreRefusedWithAReason) {
+  connect();
+  const QString text = QStringLiteral("[BIG_PAR]\r\nlabel_PAR_DISP_DEF_TEXT1=Température\r\n");
+  QStringEncoder bigEndian(QStringEncoder::Utf16BE);
+  const QByteArray littleEndian(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
+  const QByteArray files[] = {QByteArray("\xFF\xFE") + littleEndian, littleEndian,
+                              QByteArray("\xFE\xFF") + QByteArray(bigEndian.encode(text))};
+  const QString file = path("utf16.ini");
+  for (const QByteArray& bytes : files) {
+    SCOPED_TRACE(bytes.left(6).toHex().toStdString());
+    ASSERT_TRUE(writeAll(file, bytes));
+    dialogs.clear();
+    importFrom(file);
+    EXPECT_EQ(control("label_status").text(),
+              QStringLiteral("Config import: nothing imported, the file could not be read (the file is UTF-16 text; "
+                             "save it as UTF-8 or 8-bit (Latin-1) text)"));
+    EXPECT_TRUE(control("textBox_PAR_DISP_DEF_TEXT1").text().isEmpty());
+
+    const std::optional<QString> reply = form.remoteCommands().run({QStringLiteral("Import Config"), file});
+    ASSERT_TRUE(reply.has_value());
+    EXPECT_TRUE(reply->startsWith(QStringLiteral("ERROR")) && reply->contains(QStringLiteral("UTF-16")))
+        << reply->toStdString();
+
+    exportTo(file);
+    EXPECT_EQ(readAll(file), bytes);
+    ASSERT_EQ(dialogs.messages().size(), 1U);
+    EXPECT_TRUE(dialogs.messages()[0].text.contains(QStringLiteral("UTF-16"))) << dialogs.messages()[0].text.toStdString();
+    const std::optional<QString> exported = form.remoteCommands().run({QStringLiteral("Export Config"), file});
+    EXPECT_TRUE(exported && exported->startsWith(QStringLiteral("ERROR")));
+    EXPECT_EQ(readAll(file), bytes);
+  }
+}
+
+// The controller takes one byte per character: a text with a character beyond them is filled
+// in as the file has it, marked invalid, and the import names it.
+TEST_F(IniConfigTest, ImportNamesDisplayTextsTheControllerCannotShow) {
+  connect();
+  const QString file = path("euro.ini");
+  ASSERT_TRUE(writeAll(file, "[BIG_PAR]\nlabel_PAR_DISP_DEF_TEXT1=5 \xE2\x82\xAC\nlabel_PAR_DISP_DEF_TEXT2=5 \xC2\xB0" "C\n"));
+  control("textBox_debug").setText(QString());
+  importFrom(file);
+  EXPECT_EQ(control("textBox_PAR_DISP_DEF_TEXT1").text(), QStringLiteral("5 €"));
+  EXPECT_EQ(control("textBox_PAR_DISP_DEF_TEXT2").text(), QStringLiteral("5 °C"));
+  EXPECT_TRUE(control("label_status").text().contains(
+      QStringLiteral("1 display text with characters the controller cannot show (label_PAR_DISP_DEF_TEXT1)")))
+      << control("label_status").text().toStdString();
+  EXPECT_TRUE(debugLines().contains(QStringLiteral(
+      "Characters the controller cannot show (entries marked invalid, not sent): label_PAR_DISP_DEF_TEXT1")));
+  form.CommunicationManagement();
+  EXPECT_EQ(control("textBox_PAR_DISP_DEF_TEXT1").backColor(), colors::kInvalidEntry);
+  EXPECT_EQ(control("textBox_PAR_DISP_DEF_TEXT2").backColor(), colors::kDefault);
+}
+
+// A value holds at most 119 characters in the file: a longer display text is cut, and the
+// export says which rows lost their end.
+TEST_F(IniConfigTest, ExportNamesTheRowsItCut) {
+  connect();
+  control("label_PAR_DISP_DEF_TEXT3").setText(QString(150, QLatin1Char('x')));
+  control("label_PAR_DISP_ALT_TEXT4").setText(QString(119, QLatin1Char('y')));
+  control("textBox_debug").setText(QString());
+  const QString file = path("cut.ini");
+  exportTo(file);
+  EXPECT_TRUE(readAll(file).contains("\r\nlabel_PAR_DISP_DEF_TEXT3=" + QByteArray(119, 'x') + "\r\n"));
+  const QString status = QStringLiteral("Config export: 1 value cut to 119 characters (label_PAR_DISP_DEF_TEXT3)");
+  EXPECT_EQ(control("label_status").text(), status);
+  EXPECT_TRUE(debugLines().contains(QStringLiteral("Config export to %1: %2").arg(file, status)));
+
+  control("label_PAR_DISP_DEF_TEXT3").setText(QStringLiteral("short"));
+  exportTo(file);
+  EXPECT_EQ(control("label_status").text(), QStringLiteral("Config export: every value written"));
 }
 
 TEST_F(IniConfigTest, AFileThatCannotBeReadImportsNothingAndSaysSo) {

@@ -140,6 +140,74 @@ TEST(ProfileFile, ByteOrderMarkIsKept) {
   EXPECT_EQ(file.bytes(), QByteArray("\xEF\xBB\xBF[S]\nk=2\n"));
 }
 
+// UTF-8 is recognised only where it is valid; anything else is 8-bit text. A plain ASCII file
+// (nothing to tell) and a new file are 8-bit, as the classic profile functions write.
+TEST(ProfileFile, EncodingIsWhatTheBytesProve) {
+  struct Case {
+    QByteArray bytes;
+    TextEncoding encoding;
+    const char* value;  // of S/k, decoded
+  };
+  const Case cases[] = {
+      {"[S]\nk=caf\xC3\xA9\n", TextEncoding::Utf8, "café"},
+      {"\xEF\xBB\xBF[S]\nk=cafe\n", TextEncoding::Utf8, "cafe"},
+      {"[S]\nk=caf\xE9\n", TextEncoding::Latin1, "café"},
+      {"[S]\nk=\xC3\xA9t\xE9\n", TextEncoding::Latin1, "Ã©té"},  // mixed: not UTF-8
+      {"[S]\nk=\xC0\xAF\n", TextEncoding::Latin1, "À¯"},           // an overlong form is no UTF-8
+      {"[S]\nk=\xED\xA0\x80\n", TextEncoding::Latin1, "í\u00A0\u0080"},  // nor is a surrogate
+      {"[S]\nk=cafe\n", TextEncoding::Latin1, "cafe"},
+      {"", TextEncoding::Latin1, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.bytes.toHex().toStdString());
+    const ProfileFile file = ProfileFile::parse(c.bytes);
+    EXPECT_EQ(file.encoding(), c.encoding);
+    const std::optional<QByteArray> value = file.value("S", "k");
+    ASSERT_EQ(value.has_value(), c.value != nullptr);
+    if (value) {
+      EXPECT_EQ(file.decode(*value), QString::fromUtf8(c.value));
+    }
+  }
+  EXPECT_EQ(ProfileFile().encoding(), TextEncoding::Latin1);
+}
+
+TEST(ProfileFile, WritesInTheFilesEncodingAndCutsWholeCharacters) {
+  ProfileFile utf8 = ProfileFile::parse("[S]\r\nk=caf\xC3\xA9\r\n");
+  const QString degrees = QStringLiteral("25°C €");
+  utf8.writeString("S", "t", *utf8.encode(degrees));
+  EXPECT_EQ(utf8.bytes(), QByteArray("[S]\r\nk=caf\xC3\xA9\r\nt=25\xC2\xB0" "C \xE2\x82\xAC\r\n"));
+  // 119 characters, not 119 bytes, and never half of one.
+  utf8.writeString("S", "long", *utf8.encode(QString(200, QChar(0xE9))));
+  EXPECT_EQ(utf8.decode(*utf8.value("S", "long")), QString(119, QChar(0xE9)));
+
+  ProfileFile latin1 = ProfileFile::parse("[S]\nk=caf\xE9\n");
+  EXPECT_EQ(latin1.encode(QStringLiteral("25°C")), QByteArray("25\xB0" "C"));
+  EXPECT_EQ(latin1.encode(degrees), std::nullopt);  // no "?" in place of the euro sign
+}
+
+TEST(ProfileFile, Utf16IsRefused) {
+  const QString text = QStringLiteral("[S]\r\nk=v\r\n");
+  const QByteArray littleEndian(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
+  for (const QByteArray& bytes : {QByteArray("\xFF\xFE") + littleEndian, littleEndian, QByteArray("\xFE\xFF\x00[")}) {
+    EXPECT_TRUE(ProfileFile::refusal(bytes).has_value()) << bytes.left(8).toHex().toStdString();
+  }
+  for (const QByteArray& bytes : {QByteArray("[S]\r\nk=v\r\n"), QByteArray("\xEF\xBB\xBF[S]\nk=\xC3\xA9\n"),
+                                  QByteArray("[S]\nk=a\0b\n", 10), QByteArray()}) {
+    EXPECT_FALSE(ProfileFile::refusal(bytes).has_value()) << bytes.toHex().toStdString();
+  }
+
+  QTemporaryDir dir;
+  const QString path = dir.filePath(QStringLiteral("utf16.ini"));
+  QFile out(path);
+  ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+  out.write(QByteArray("\xFF\xFE") + littleEndian);
+  out.close();
+  QString error;
+  const ProfileFile file = ProfileFile::load(path, &error);
+  EXPECT_EQ(error, QStringLiteral("the file is UTF-16 text; save it as UTF-8 or 8-bit (Latin-1) text"));
+  EXPECT_TRUE(file.keys("S").isEmpty());
+}
+
 TEST(ProfileFile, LoadAndSave) {
   QTemporaryDir dir;
   const QString path = dir.filePath(QStringLiteral("config.ini"));

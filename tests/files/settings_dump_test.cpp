@@ -180,6 +180,29 @@ TEST_F(SettingsDumpTest, SentLinesAreTakenOnlyWithTheirSeal) {
   EXPECT_EQ(sim.parameter(kTargetTemperature, 1), 25.0);
 }
 
+// A line copied out of a file or a mail brings its line end or blanks along; they are no part
+// of the sealed line and would otherwise read as a modified file.
+TEST_F(SettingsDumpTest, PastedLinesLoseTheirBlanksAndLineEndsBeforeTheyAreSent) {
+  connect();
+  control("textBox_PAR_TEMP1_REGUL_NOM").setText(QStringLiteral("30"));
+  const QString file = path("one.zrpar");
+  dumpTo(file);
+  control("textBox_PAR_TEMP1_REGUL_NOM").setText(QString());
+  const QString line = QString::fromLatin1(readAll(file)).trimmed();
+  ASSERT_EQ(line.size(), 26);
+  for (const QString& pasted : {line + QStringLiteral("\r\n"), line + QStringLiteral("   "),
+                                QStringLiteral(" \t") + line + QStringLiteral("\n"),
+                                line + QString(60, QLatin1Char(' '))}) {
+    SCOPED_TRACE(pasted.toStdString());
+    ASSERT_TRUE(sim.setParameter(kTargetTemperature, 1, 25.0));
+    send(pasted);
+    ASSERT_EQ(dialogs.messages().size(), 1U);
+    EXPECT_EQ(dialogs.messages()[0].text, QStringLiteral("String accepted"));
+    EXPECT_EQ(sim.parameter(kTargetTemperature, 1), 30.0);
+    EXPECT_EQ(simLink.payloadsStartingWith("?SD").back(), "?SD" + line.toStdString());
+  }
+}
+
 TEST_F(SettingsDumpTest, SendRefusesLongTextsAndReportsOtherAnswers) {
   connect();
   send(QString(81, QLatin1Char('0')));

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "errors/error_catalogue.h"
 #include "tests/params/answering_link.h"
 #include "tests/params/engine_fixture.h"
 #include "tests/params/german_locale.h"
@@ -70,7 +71,7 @@ TEST_F(ControlPageTest, RepliesAppendTheirLines) {
     control(c.button).click();
     cycle();
     ASSERT_FALSE(results().isEmpty());
-    EXPECT_EQ(results().back(), QString::fromLatin1(c.line));
+    EXPECT_EQ(results().back(), QStringLiteral("ID 1000, Inst 1: ") + QString::fromLatin1(c.line));
     ASSERT_EQ(pageRequests(simLink).size(), 1U);
     EXPECT_EQ(pageRequests(simLink)[0].start, '#');
   }
@@ -82,8 +83,8 @@ TEST_F(ControlPageTest, ReadAndLimitInOneCycleAppendTheValueFirst) {
   control("button_ZrParCom_ReadLimit").click();
   control("button_ParRead").click();
   cycle();
-  EXPECT_EQ(results(), QStringList({QStringLiteral("Float: 2.500000E+01, Int: 1103626240"),
-                                    QStringLiteral("Float: -2.000000E+02, 4.000000E+02")}));
+  EXPECT_EQ(results(), QStringList({QStringLiteral("ID 3000, Inst 1: Float: 2.500000E+01, Int: 1103626240"),
+                                    QStringLiteral("ID 3000, Inst 1: Float: -2.000000E+02, 4.000000E+02")}));
 }
 
 TEST_F(ControlPageTest, WritesAsFloatAndAsIntegerReachTheController) {
@@ -102,7 +103,7 @@ TEST_F(ControlPageTest, WritesAsFloatAndAsIntegerReachTheController) {
   EXPECT_EQ(sim.parameter(kOutputEnable, 1), 0.0);
   control("button_ParRead").click();
   cycle();
-  EXPECT_EQ(results(), QStringList({QStringLiteral("Float: 0.000000E+00, Int: 0")}));
+  EXPECT_EQ(results(), QStringList({QStringLiteral("ID 2000, Inst 1: Float: 0.000000E+00, Int: 0")}));
 }
 
 TEST_F(ControlPageTest, IdAndInstanceAreSentAsTheirLowBits) {
@@ -110,9 +111,11 @@ TEST_F(ControlPageTest, IdAndInstanceAreSentAsTheirLowBits) {
     const char* id;
     const char* inst;
     const char* request;
+    const char* about;  // what was sent, as the result line names it
   };
-  for (const Case& c : {Case{"70000", "1", "?VR117001"}, Case{"1000", "257", "?VR03E801"},
-                        Case{"-1", "-1", "?VRFFFFFF"}}) {
+  for (const Case& c : {Case{"70000", "1", "?VR117001", "ID 4464, Inst 1"},
+                        Case{"1000", "257", "?VR03E801", "ID 1000, Inst 1"},
+                        Case{"-1", "-1", "?VRFFFFFF", "ID 65535, Inst 255"}}) {
     SCOPED_TRACE(c.request);
     answering.answers = {{c.request, "00000005"}};
     simLink.sent.clear();
@@ -121,7 +124,7 @@ TEST_F(ControlPageTest, IdAndInstanceAreSentAsTheirLowBits) {
     cycle();
     ASSERT_EQ(pageRequests(simLink).size(), 1U);
     EXPECT_EQ(pageRequests(simLink)[0].payload, c.request);
-    EXPECT_EQ(results().back(), QStringLiteral("Float: 7.006492E-45, Int: 5"));
+    EXPECT_EQ(results().back(), QString::fromLatin1(c.about) + QStringLiteral(": Float: 7.006492E-45, Int: 5"));
   }
 }
 
@@ -161,7 +164,7 @@ TEST_F(ControlPageTest, FieldsThatDoNotParseSendNothing) {
   control("button_SetAsint32Param").click();
   control("button_ZrParCom_ReadLimit").click();
   cycle();
-  EXPECT_EQ(results(), QStringList({QStringLiteral("Float: -2.000000E+02, 4.000000E+02")}));
+  EXPECT_EQ(results(), QStringList({QStringLiteral("ID 3000, Inst 1: Float: -2.000000E+02, 4.000000E+02")}));
 }
 
 TEST_F(ControlPageTest, AFailedRequestStopsTheLaterFlags) {
@@ -206,6 +209,48 @@ TEST_F(ControlPageTest, AFailedRequestStopsTheLaterFlags) {
   }
 }
 
+// The simulated controller refuses these as a controller does, with an error answer; the page
+// says which request was refused and why before the connection is dropped.
+TEST_F(ControlPageTest, ErrorAnswersAppendTheirNumberAndTextBeforeTheConnectionDrops) {
+  struct Case {
+    const char* id;
+    const char* inst;
+    const char* button;
+    int errorNumber;
+  };
+  const Case cases[] = {
+      {"9999", "1", "button_ParRead", 5},             // no such value
+      {"3000", "0", "button_ParRead", 8},             // instance 0
+      {"3000", "0", "button_ZrParCom_ReadLimit", 8},  // instance 0
+      {"1000", "1", "button_SetAsint32Param", 6},     // the object temperature is measured, not set
+      {"1000", "1", "button_SetAsFloat32Param", 6},
+  };
+  qsizetype linesWhenDropped = -1;
+  form.requests().addCommErrorObserver([&](const CommErrorEvent&) { linesWhenDropped = results().size(); });
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.button) + " " + c.id + "/" + c.inst);
+    connect();
+    control("listBox_QueryResult").setItems({});
+    linesWhenDropped = -1;
+    fields(c.id, c.inst, "5");
+    control(c.button).click();
+    cycle();
+    EXPECT_FALSE(form.link().gbServiceComOK);
+    const QString expected = QStringLiteral("ID %1, Inst %2: Error %3: %4")
+                                 .arg(QLatin1String(c.id), QLatin1String(c.inst))
+                                 .arg(c.errorNumber)
+                                 .arg(GetErrorText(c.errorNumber).simplified());
+    EXPECT_EQ(results(), QStringList{expected});
+    EXPECT_EQ(linesWhenDropped, 1);
+  }
+  // Another feature's refused request is not the page's.
+  connect();
+  control("listBox_QueryResult").setItems({});
+  std::uint32_t word = 0;
+  EXPECT_TRUE(form.params().access().ZR_ValueGet(9999, 1, word));
+  EXPECT_TRUE(results().isEmpty());
+}
+
 TEST_F(ControlPageTest, RequestsWaitWhenTheCycleLostTheConnectionBeforeThem) {
   fields("3000", "1");
   control("button_ParRead").click();
@@ -229,7 +274,7 @@ TEST_F(ControlPageTest, WorksWhileServiceCommunicationIsSwitchedOff) {
   control("button_ResetDevice").click();
   cycle();
   EXPECT_TRUE(simLink.payloadsStartingWith("?PX").empty());
-  EXPECT_EQ(results(), QStringList({QStringLiteral("Float: 2.500000E+01, Int: 1103626240")}));
+  EXPECT_EQ(results(), QStringList({QStringLiteral("ID 3000, Inst 1: Float: 2.500000E+01, Int: 1103626240")}));
   const auto requests = pageRequests(simLink);
   ASSERT_EQ(requests.size(), 2U);
   EXPECT_EQ(requests[1].payload, "RS");
@@ -267,8 +312,8 @@ TEST_F(ControlPageGermanTest, ValuesAreTypedInTheUsersLocale) {
   control("button_ZrParCom_ReadLimit").click();
   form.CommunicationManagement();
   EXPECT_EQ(control("listBox_QueryResult").items(),
-            QStringList({QStringLiteral("Float: 3.750000E+01, Int: 1108738048"),
-                         QStringLiteral("Float: -2.000000E+02, 4.000000E+02")}));
+            QStringList({QStringLiteral("ID 3000, Inst 1: Float: 3.750000E+01, Int: 1108738048"),
+                         QStringLiteral("ID 3000, Inst 1: Float: -2.000000E+02, 4.000000E+02")}));
 }
 
 }  // namespace

@@ -177,6 +177,33 @@ TEST_F(ExpertDefaultsTest, Vin2IsOfferedOnlyOnAds1220AndSwitchesTheSourcesOff) {
   }
 }
 
+// A reconnection to the same converter keeps the loaded sensor set-up whole, so "Write Config"
+// after it writes the current source that was loaded, not OFF; another converter gets its lists.
+TEST_F(ExpertDefaultsTest, ReconnectionKeepsTheLoadedSourcesUnlessTheConverterChanged) {
+  connectTo(4415, 300);
+  load("PT100");
+  connectTo(4461, 120);  // another device type with the same converter
+  for (const char* ch : {"1", "2"}) {
+    auto name = [ch](const char* pattern) { return QString::fromLatin1(pattern).arg(QLatin1String(ch)).toLatin1(); };
+    EXPECT_EQ(chosen(name("comboBox_TempMeasCh%1_ISource")), QStringLiteral("1500uA")) << ch;
+    EXPECT_EQ(chosen(name("comboBox_PAR_TOBJ_IOUT2%1")), QStringLiteral("OFF")) << ch;
+  }
+  ASSERT_TRUE(sim.setParameter(0x00020064, 1, 0));
+  control("button_WriteConfig").click();
+  form.CommunicationManagement();
+  ASSERT_TRUE(form.link().gbServiceComOK);
+  EXPECT_EQ(sim.parameter(0x00020064, 1), 7.0);
+
+  load("PT100");
+  connectTo(4415, 299);  // the ADS1247: its own entries, nothing chosen
+  for (const char* list : {"comboBox_TempMeasCh1_ISource", "comboBox_TempMeasCh2_ISource"}) {
+    EXPECT_EQ(control(list).items(), kAds1247Sources) << list;
+    EXPECT_EQ(control(list).selectedIndex(), 0) << list;
+  }
+  EXPECT_EQ(control("comboBox_PAR_TOBJ_IOUT22").items(), kAds1247Out2);
+  EXPECT_EQ(control("comboBox_PAR_TOBJ_IOUT22").selectedIndex(), 0);
+}
+
 TEST_F(ExpertDefaultsTest, LoadWithoutAChoiceChangesNothing) {
   connectTo(4415, 300);
   control("button_ExpertTempLoadDefault").click();

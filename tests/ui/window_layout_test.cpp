@@ -34,6 +34,40 @@ TEST_F(WindowLayoutTest, MainTabsListTheirPagesInOrder) {
   EXPECT_EQ(model["tabPage_GPIOGeneral"].text(), "GPIO General");
 }
 
+const LayoutNode* findNode(const LayoutNode& node, const QString& name) {
+  if (node.name == name) return &node;
+  for (const LayoutNode& child : node.children) {
+    if (const LayoutNode* found = findNode(child, name)) return found;
+  }
+  return nullptr;
+}
+
+QStringList notesIn(const LayoutNode& node) {
+  QStringList notes;
+  for (const LayoutNode& child : node.children) {
+    if (child.kind == LayoutKind::Note) notes.append(child.text);
+    notes += notesIn(child);
+  }
+  return notes;
+}
+
+TEST(WindowLayoutNotes, SettingsDumpGroupsExplainWhatTheyTake) {
+  const struct {
+    const char* group;
+    const char* note;
+  } expected[] = {
+      {"groupBox_CreateZrpar",
+       "Only the 'New' Fields are exported to this file. Use 'Export Config' and 'Import Config' to move the values "
+       "from 'Actual' to 'New'. Consider the Temperature Measurement Calibration Values!"},
+      {"groupBox_SendZrpar", "Add only one Line:"},
+  };
+  for (const auto& e : expected) {
+    const LayoutNode* group = findNode(windowLayout(), QLatin1String(e.group));
+    ASSERT_NE(group, nullptr) << e.group;
+    EXPECT_EQ(notesIn(*group), QStringList{QLatin1String(e.note)}) << e.group;
+  }
+}
+
 TEST_F(WindowLayoutTest, BottomStripStartsAsSpecified) {
   struct Expected {
     const char* name;
