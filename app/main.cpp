@@ -6,6 +6,7 @@
 #include <QSettings>
 #include <QStyleFactory>
 
+#include <csignal>
 #include <cstdio>
 #include <memory>
 
@@ -70,6 +71,9 @@ int main(int argc, char* argv[]) {
       break;
   }
 
+  // A file grown past the process's size limit is a failed write that the writer reports (a
+  // log keeps its rows and says so), not a reason to end the program.
+  std::signal(SIGXFSZ, SIG_IGN);
   QApplication application(argc, argv);
   nameTheApplication();
   QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "controls/control.h"
+#include "controls/dialogs.h"
 #include "feature/request_flags.h"
 #include "params/number_text.h"
 #include "params/parameter_access.h"
@@ -54,11 +55,12 @@ bool ended(std::int32_t status) { return status == 0 || status == 4 || status ==
 
 }  // namespace
 
-AutoTuning::AutoTuning(ParameterAccess& access, const NumberText& numbers, RequestFlags& flags,
+AutoTuning::AutoTuning(ParameterAccess& access, const NumberText& numbers, RequestFlags& flags, Dialogs& dialogs,
                        const std::function<Control&(const char*)>& control, std::function<void()> writeConfig)
     : access_(access),
       numbers_(numbers),
       flags_(flags),
+      dialogs_(dialogs),
       writeConfig_(std::move(writeConfig)),
       channel_(control("comboBox_AutoTune_TEC_Instance")),
       modelSpeed_(control("comboBox_AutoTune_ThermalModelSpeed")),
@@ -117,6 +119,7 @@ void AutoTuning::AutoTune_Run() {
   // A run has ended: the controller may have changed its settings, so the pages read them again.
   if (running(previousStatus_) && ended(status)) flags_.gbButton_ReadConfig_Clicked = true;
   previousStatus_ = status;
+  followTuning(n, status);
 
   if (flags_.gbButton_ATune_Start) {
     flags_.gbButton_ATune_Start = false;
@@ -130,6 +133,26 @@ void AutoTuning::AutoTune_Run() {
   if (flags_.gbButton_ATune_CopyValues) {
     flags_.gbButton_ATune_CopyValues = false;
     copyResults(n);
+  }
+}
+
+void AutoTuning::connectionStarted() {
+  sawRunning_ = {};
+  succeeded_ = {};
+}
+
+void AutoTuning::followTuning(int n, std::int32_t status) {
+  bool& sawRunning = sawRunning_[n - 1];
+  bool& succeeded = succeeded_[n - 1];
+  if (running(status)) {
+    sawRunning = true;
+    succeeded = false;
+  } else if (status == 4) {
+    succeeded = succeeded || sawRunning;
+    sawRunning = false;
+  } else if (ended(status)) {
+    sawRunning = false;
+    succeeded = false;
   }
 }
 
@@ -156,34 +179,50 @@ void AutoTuning::showStatus(std::int32_t status) {
 }
 
 void AutoTuning::copyResults(int n) {
+  if (!succeeded_[n - 1]) {
+    return refuseCopy(n, QStringLiteral("its last auto tuning on this connection did not end with "
+                                        "\"Success. Tuning Complete!\"."));
+  }
   const ChannelControls& boxes = channels_[n - 1];
   struct Copy {
     Control* box;
     std::int32_t zrId;
+    const char* name;
   };
   std::vector<Copy> copies;
   if (useSlowPi_.checked()) {
-    copies = {{boxes.kp, atune::kSlowKp}, {boxes.ti, atune::kSlowTi}};
+    copies = {{boxes.kp, atune::kSlowKp, "Slow PI Kp"}, {boxes.ti, atune::kSlowTi, "Slow PI Ti"}};
   } else {
-    copies = {{boxes.kp, atune::kKp}, {boxes.ti, atune::kTi}, {boxes.td, atune::kTd}};
+    copies = {{boxes.kp, atune::kKp, "Kp"}, {boxes.ti, atune::kTi, "Ti"}, {boxes.td, atune::kTd, "Td"}};
   }
   if (useRamp_.checked()) {
-    copies.push_back({boxes.coarseRamp, atune::kCoarseRamp});
-    copies.push_back({boxes.proximityWidth, atune::kProximityWidth});
+    copies.push_back({boxes.coarseRamp, atune::kCoarseRamp, "Coarse Temperature Ramp"});
+    copies.push_back({boxes.proximityWidth, atune::kProximityWidth, "Proximity Width"});
   }
-  if (useDamping_.checked()) copies.push_back({boxes.damping, atune::kDamping});
+  if (useDamping_.checked()) copies.push_back({boxes.damping, atune::kDamping, "D Part Damping"});
 
   // Read them all first: after a failed read the connection is gone, and the stand-in value
-  // 1.0 must not end up in the settings and be written once the connection returns.
+  // 1.0 must not end up in the settings and be written once the connection returns. A zero
+  // (or no number at all) is no result: written, it would stop the channel's control.
   std::vector<QString> texts;
   for (const Copy& copy : copies) {
     const std::optional<std::uint32_t> word = readWord(copy.zrId, n);
     if (!word) return;
-    texts.push_back(numbers_.generalFloat(std::bit_cast<float>(*word)));
+    const float value = std::bit_cast<float>(*word);
+    if (value == 0.0f || !std::isfinite(value)) {
+      return refuseCopy(n, QStringLiteral("the controller reports %1 = %2.")
+                               .arg(QLatin1String(copy.name), numbers_.generalFloat(value)));
+    }
+    texts.push_back(numbers_.generalFloat(value));
   }
   for (std::size_t i = 0; i < copies.size(); ++i) copies[i].box->setText(texts[i]);
   if (useSlowPi_.checked()) boxes.td->setText(QStringLiteral("0"));
   writeConfig_();
+}
+
+void AutoTuning::refuseCopy(int n, const QString& why) {
+  dialogs_.showMessage({QStringLiteral("The Auto Tuning results of CH%1 were not written: ").arg(n) + why,
+                        QStringLiteral("Auto Tuning"), MessageButtons::OK, MessageIcon::Warning, {}});
 }
 
 }  // namespace vkc

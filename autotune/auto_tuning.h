@@ -14,6 +14,7 @@
 namespace vkc {
 
 class Control;
+class Dialogs;
 class NumberText;
 class ParameterAccess;
 struct RequestFlags;
@@ -42,12 +43,15 @@ inline constexpr std::int32_t kDamping = 51024;
 class AutoTuning {
  public:
   // `control` finds a control of the window by name (once, here); `writeConfig` performs the
-  // "Write Config" button's action.
-  AutoTuning(ParameterAccess& access, const NumberText& numbers, RequestFlags& flags,
+  // "Write Config" button's action; a copy that is refused says why through `dialogs`.
+  AutoTuning(ParameterAccess& access, const NumberText& numbers, RequestFlags& flags, Dialogs& dialogs,
              const std::function<Control&(const char*)>& control, std::function<void()> writeConfig);
 
   // The per-cycle step, while the service connection stands.
   void AutoTune_Run();
+  // A new connection: tunings seen on another connection (maybe another controller) no
+  // longer count as finished.
+  void connectionStarted();
 
   // ZrCom value requests on the service channel; a failed one declares the connection lost.
   // 0 after a failed read.
@@ -77,11 +81,14 @@ class AutoTuning {
   void showHint(const ChannelControls& channel);
   void showProgress(float percent);
   void showStatus(std::int32_t status);
+  void followTuning(int channel, std::int32_t status);
   void copyResults(int channel);
+  void refuseCopy(int channel, const QString& why);
 
   ParameterAccess& access_;
   const NumberText& numbers_;
   RequestFlags& flags_;
+  Dialogs& dialogs_;
   std::function<void()> writeConfig_;
   Control& channel_;
   Control& modelSpeed_;
@@ -94,6 +101,11 @@ class AutoTuning {
   std::array<Control*, kResultCount> results_{};
   std::array<ChannelControls, 2> channels_{};
   std::int32_t previousStatus_ = -1;
+  // Per channel, as seen on this connection: a tuning was running, and the last one ended
+  // with success. Only such results are worth copying: a fresh or failed tuning leaves
+  // zeros or stale values that would stop or upset the channel's control.
+  std::array<bool, 2> sawRunning_{};
+  std::array<bool, 2> succeeded_{};
 };
 
 }  // namespace vkc

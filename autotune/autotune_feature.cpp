@@ -11,12 +11,14 @@ AutoTuneFeature::AutoTuneFeature(FeatureContext& context) {
   // request), so it goes through the button rather than around it.
   Control* writeConfig = &context.control("button_WriteConfig");
   tuning_ = std::make_unique<AutoTuning>(
-      context.params.access(), context.params.numbers(), context.flags,
+      context.params.access(), context.params.numbers(), context.flags, context.dialogs,
       [&context](const char* name) -> Control& { return context.control(name); },
       [writeConfig] { writeConfig->click(); });
 
   AutoTuning* tuning = tuning_.get();
   context.cycle.add(CycleSlot::AutoTune_Run, [tuning] { tuning->AutoTune_Run(); });
+  // The copy is offered for tunings finished on this connection only.
+  context.afterConnect.add(AfterConnectStep::EnableActions, [tuning] { tuning->connectionStarted(); });
   context.raiseOnClick("button_AutoTune_Tuning_Start", &RequestFlags::gbButton_ATune_Start);
   context.raiseOnClick("button_AutoTune_Tuning_Stop", &RequestFlags::gbButton_ATune_Stop);
   context.raiseOnClick("button_AutoTune_Copy", &RequestFlags::gbButton_ATune_CopyValues);

@@ -28,8 +28,17 @@ QString TCPIF_Bootloader(BootloaderSequence& sequence, const Control& progressBa
     }
     // A FIFO, a device or a huge file would stall the cycle when the update opens it.
     if (const std::optional<QString> refused = refusedFileTarget(fields[1])) return kExceptionPrefix + *refused;
-    sequence.startRemote(fields[1]);
+    if (!sequence.startRemote(fields[1])) return kExceptionPrefix + QStringLiteral("an update is already running");
     return QStringLiteral("OK");
+  }
+  if (sub == QStringLiteral("Cancel")) {
+    switch (sequence.cancel(/*inABox=*/false)) {
+      case BootloaderSequence::CancelResult::Cancelled: return QStringLiteral("OK");
+      case BootloaderSequence::CancelResult::NothingRunning:
+        return kExceptionPrefix + QStringLiteral("no update is running");
+      case BootloaderSequence::CancelResult::BootCommandSent:
+        return kExceptionPrefix + QStringLiteral("the boot command has been sent, the update can no longer be cancelled");
+    }
   }
   if (sub == QStringLiteral("Get Status")) {
     QString errorText = sequence.BootloaderSeSoTcpErrorText();

@@ -1,6 +1,7 @@
 #pragma once
-// The remote interface's "Bootloader" command: "Start" with the path of a firmware file, and
-// "Get Status" with the outcome, the progress in percent and the latest error text.
+// The remote interface's "Bootloader" command: "Start" with the path of a firmware file (refused
+// while an update runs), "Cancel" (before the boot command only), and "Get Status" with the
+// outcome, the progress in percent and the latest error text.
 
 #include <QString>
 #include <QStringList>

@@ -29,6 +29,14 @@ const QString kComErrorClear = QStringLiteral("Com error during clear memory.");
 const QString kComErrorDownload = QStringLiteral("Communication Timeout during downloading the hex file.");
 const QString kComErrorChecking = QStringLiteral("Com error during checking the update memory.");
 const QString kComErrorBoot = QStringLiteral("Com error during send boot command");
+const QString kCancelledMemoryIncomplete = QStringLiteral(
+    "The update was cancelled. The controller keeps its running firmware, but its update memory is incomplete.\n"
+    "Please 'Reset TEC' to leave the bootloader.");
+const QString kCancelledBeforeActivation =
+    QStringLiteral("The update was cancelled before anything was sent to the controller.");
+const QString kCancelledBeforeClear = QStringLiteral(
+    "The update was cancelled. The controller keeps its running firmware.\n"
+    "Please 'Reset TEC' to leave the bootloader.");
 
 const QString kSuccess = QStringLiteral(
     "New firmware successfully downloaded and verified.\nThe device is now decrypting and installing the new "
@@ -184,10 +192,39 @@ void BootloaderSequence::linkLost() {
   BootloaderErrorGeneral(failureText());
 }
 
-void BootloaderSequence::startRemote(const QString& path) {
+bool BootloaderSequence::start() {
+  if (running()) return false;
+  status_ = BootloaderSeSoTcpStatuses::Running;
+  errorText_.clear();
+  controls_.progressBar_Bootloader.setValue(0);
+  gbButton_Bootloader_ = true;
+  return true;
+}
+
+bool BootloaderSequence::startRemote(const QString& path) {
+  if (running()) return false;
   controls_.textBox_BootloaderPath.setText(path);
   showMessageBoxes_ = false;
-  gbButton_Bootloader_ = true;
+  return start();
+}
+
+BootloaderSequence::CancelResult BootloaderSequence::cancel(bool inABox) {
+  if (!running()) {
+    return status_ == BootloaderSeSoTcpStatuses::Successful ? CancelResult::BootCommandSent
+                                                            : CancelResult::NothingRunning;
+  }
+  // What the controller was told so far decides what the user has to do about it; nothing of
+  // the new firmware is installed in any case.
+  const QString& text = state_ <= Activate            ? kCancelledBeforeActivation
+                        : state_ == AwaitActivation ? kCancelledBeforeClear
+                                                    : kCancelledMemoryIncomplete;
+  BootloaderErrorSetState();
+  errorText_ = generalErrorText(text);
+  controls_.label_BootloaderStatus.setText(QStringLiteral("Idle"));
+  if (inABox && showMessageBoxes_) {
+    dialogs_.showMessage({errorText_, kErrorCaption, MessageButtons::OK, MessageIcon::Warning, {}});
+  }
+  return CancelResult::Cancelled;
 }
 
 std::int32_t BootloaderSequence::BootloaderControl(std::uint32_t command) {

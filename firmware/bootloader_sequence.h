@@ -63,8 +63,24 @@ class BootloaderSequence {
   // failed): the sequence ends in the error state with the file closed.
   void linkLost();
 
-  // The remote interface's start: the path, no message boxes from now on, and the request.
-  void startRemote(const QString& path);
+  // Starts an update unless one runs: the last run's outcome is forgotten at once (status
+  // `Running`, no error text, no progress), so nobody reading the status right after the
+  // start sees an earlier run's result. False, changing nothing, while an update runs.
+  bool start();
+  // The remote interface's start: the path, no message boxes from now on, and the request;
+  // false, changing nothing (the path box included), while an update runs.
+  bool startRemote(const QString& path);
+
+  // An update runs: requested, or under way and not yet told to boot.
+  bool running() const { return gbButton_Bootloader_ || state_ != OpenFile; }
+  enum class CancelResult { Cancelled, NothingRunning, BootCommandSent };
+  // Stops a running update before its boot command: nothing more is sent, the file is
+  // closed and the controller keeps its running firmware; its update memory holds part of
+  // the file, which a reset of the controller leaves behind. Once the boot command has gone
+  // out the controller installs on its own and there is nothing to cancel.
+  // `inABox`: also tell the user in a message box (when the update shows boxes at all); a
+  // program that cancels reads the outcome from the status instead.
+  CancelResult cancel(bool inABox);
 
   BootloaderSeSoTcpStatuses BootloaderSeSoTcpStatus() const { return status_; }
   const QString& BootloaderSeSoTcpErrorText() const { return errorText_; }

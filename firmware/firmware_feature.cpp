@@ -18,7 +18,8 @@ FirmwareFeature::FirmwareFeature(FeatureContext& context)
     : dialogs_(context.dialogs),
       settings_(context.settings),
       textBox_BootloaderPath_(context.control("textBox_BootloaderPath")),
-      button_UpdateDevice_(context.control("button_UpdateDevice")) {
+      button_UpdateDevice_(context.control("button_UpdateDevice")),
+      button_BootloaderCancel_(context.control("button_BootloaderCancel")) {
   Control& progressBar = context.control("progressBar_Bootloader");
   QSettings* settings = &settings_;
   DebugOutput* debug = &context.debug;
@@ -30,19 +31,38 @@ FirmwareFeature::FirmwareFeature(FeatureContext& context)
       [debug](const QString& line) { debug->DebugMsg(line); });
 
   BootloaderSequence* sequence = sequence_.get();
-  context.cycle.add(CycleSlot::BootloaderRun, [sequence] { sequence->BootloaderRun(); });
+  Control* cancel = &button_BootloaderCancel_;
+  // "Cancel" is offered exactly while there is an update to stop.
+  auto offerCancel = [sequence, cancel] { cancel->setEnabled(sequence->running()); };
+  context.cycle.add(CycleSlot::BootloaderRun, [sequence, offerCancel] {
+    sequence->BootloaderRun();
+    offerCancel();
+  });
   std::weak_ptr<BootloaderSequence> observed = sequence_;
-  context.requests.addCommErrorObserver([observed](const CommErrorEvent&) {
-    if (const auto alive = observed.lock()) alive->linkLost();
+  context.requests.addCommErrorObserver([observed, cancel](const CommErrorEvent&) {
+    if (const auto alive = observed.lock()) {
+      alive->linkLost();
+      cancel->setEnabled(alive->running());
+    }
   });
-  context.remoteCommands.add(QStringLiteral("Bootloader"), [sequence, &progressBar](const QStringList& fields) {
-    return TCPIF_Bootloader(*sequence, progressBar, fields);
-  });
+  context.remoteCommands.add(QStringLiteral("Bootloader"),
+                             [sequence, &progressBar, offerCancel](const QStringList& fields) {
+                               const QString reply = TCPIF_Bootloader(*sequence, progressBar, fields);
+                               offerCancel();
+                               return reply;
+                             });
 
   QObject::connect(&context.control("button_LoadHex"), &Control::clicked, [this] { LoadHexFile(); });
-  // Enabled only once there is a path to update from.
-  RequestFlags* flags = &context.flags;
-  QObject::connect(&button_UpdateDevice_, &Control::clicked, [flags] { flags->gbButton_Bootloader = true; });
+  // Enabled only once there is a path to update from; a click while an update runs does not
+  // start a second one behind it.
+  QObject::connect(&button_UpdateDevice_, &Control::clicked, [sequence, offerCancel] {
+    sequence->start();
+    offerCancel();
+  });
+  QObject::connect(cancel, &Control::clicked, [sequence, offerCancel] {
+    sequence->cancel(/*inABox=*/true);
+    offerCancel();
+  });
 
   const QString startupDirectory =
       QCoreApplication::instance() ? QCoreApplication::applicationDirPath() : QString();

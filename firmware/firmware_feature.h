@@ -1,7 +1,8 @@
 #pragma once
 // The firmware update in the window: the path preset at start-up, "Browse" (`LoadHexFile`),
-// "Update" (raises the update request), the bootloader sequence in its cycle slot, the end
-// of a running update when the link breaks, and the remote "Bootloader" command.
+// "Update" (starts an update unless one runs), "Cancel" (enabled while an update runs that has
+// not been told to boot), the bootloader sequence in its cycle slot, the end of a running
+// update when the link breaks, and the remote "Bootloader" command.
 //
 // Settings it reads: "Firmware/DevelopmentDirectory" (searched last by the preset; empty for
 // none) and "Firmware/HelpUrl" (the page the Help button of a flag error opens; empty: no
@@ -38,6 +39,7 @@ class FirmwareFeature : public Feature {
   QSettings& settings_;
   Control& textBox_BootloaderPath_;
   Control& button_UpdateDevice_;
+  Control& button_BootloaderCancel_;
   QString initialDirectory_;  // where the open-file dialog starts; empty: where the user last was
   // Shared with the link's observer, which must not outlive it.
   std::shared_ptr<BootloaderSequence> sequence_;

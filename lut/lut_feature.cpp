@@ -1,5 +1,7 @@
 #include "lut/lut_feature.h"
 
+#include <QFileInfo>
+
 #include <optional>
 
 #include "controls/control.h"
@@ -14,11 +16,17 @@
 #include "controls/file_dialogs.h"
 
 namespace vkc {
+namespace {
+
+constexpr char kNothingLoaded[] = "No Lookup Table loaded";
+
+}  // namespace
 
 LutFeature::LutFeature(FeatureContext& context)
     : dialogs_(context.dialogs),
       info_(context.control("label_LUT_Download_Info")),
       button_LUT_Download_(context.control("button_LUT_Download")),
+      loadedFile_(context.control("label_LUT_LoadedFile")),
       table_(std::make_unique<LutTable>()) {
   download_ = std::make_shared<LutDownload>(LutDownloadControls{context.control("progressBar_LUT_Download"), info_},
                                             *table_, context.flags.gbButton_LUT_Download, context.requests,
@@ -67,9 +75,17 @@ void LutFeature::LUT_OpenCSVFile() {
   const LutCsvLoad load = LUT_ReadCsvFile(*path, *table_);
   info_.setText(load.infoText);
   if (!load.loaded()) {
+    // The table still in memory is not the one the user last picked: it must not go out
+    // under the new file's name. A download starting from here finds nothing loaded.
+    table_->LUT_NrOfRecords = 0;
+    button_LUT_Download_.setEnabled(false);
+    loadedFile_.setText(QLatin1String(kNothingLoaded));
     LUT_ErrorMsg(dialogs_, load.message);
     return;
   }
+  loadedFile_.setText(QStringLiteral("Loaded: %1 (%2 records)")
+                          .arg(QFileInfo(*path).fileName())
+                          .arg(table_->LUT_NrOfRecords));
   button_LUT_Download_.setEnabled(true);
 }
 

@@ -1,5 +1,6 @@
 #pragma once
-// The "Lookup Table" page: "Load CSV File" reads a table file at once, and `LUT_Run`, in its
+// The "Lookup Table" page: "Load CSV File" reads a table file at once (a file that fails
+// leaves nothing to download until one loads), and `LUT_Run`, in its
 // cycle slot, downloads the table, shows each channel's executor status and serves the start
 // and cancel requests of the channels.
 
@@ -29,6 +30,7 @@ class LutFeature : public Feature {
   Dialogs& dialogs_;
   Control& info_;
   Control& button_LUT_Download_;
+  Control& loadedFile_;  // which file is loaded and how many records it gave
   std::unique_ptr<LutTable> table_;
   // Shared with the link's observer, which must not outlive it.
   std::shared_ptr<LutDownload> download_;

@@ -33,7 +33,7 @@ RecorderFeature::RecorderFeature(FeatureContext& context)
     : cache_(std::make_unique<RecorderCache>(pcClock)),
       log_(*cache_, context.dialogs,
            {context.control("button_DSO_StartLogging"), context.control("button_DSO_StopLogging"),
-            context.control("label_DSO_NrOfLogEntrys")},
+            context.control("label_DSO_NrOfLogEntrys"), context.control("label_status")},
            pcClock, [&debug = context.debug](const QString& line) { debug.DebugMsg(line); }),
       reader_(*cache_, context.requests, context.link, context.flags, readerHooks(context)),
       fastChart_(context, *cache_) {

@@ -8,14 +8,22 @@
 // A point that never becomes fully set (a channel value the recorder never delivers) would
 // hold back every later row: once a later point is fully set, it is skipped after
 // kSkipAfterMs of waiting.
+//
+// A file that stops taking rows (a full disk) loses none at first: the rows wait in memory,
+// oldest first, and go out in order as soon as the file takes them again. The wait holds
+// kMaxWaitingRows (more than ten minutes at 90 samples a second); beyond that the oldest
+// go, and their number is written into the log as a row of its own once writing works
+// again. The user is told once per log in a box and, while it lasts, on the status line. The
+// row counter counts only rows that are in the file.
 
-#include <QFile>
+#include <QByteArray>
 #include <QString>
 
+#include <deque>
 #include <functional>
-#include <memory>
 
 #include "params/number_text.h"
+#include "recorder/line_file.h"
 #include "recorder/recorder_cache.h"
 
 namespace vkc {
@@ -27,31 +35,44 @@ class RecorderLog {
  public:
   static constexpr qint64 kSkipAfterMs = 2000;
   static constexpr qint64 kSyncEveryMs = 1000;
+  static constexpr std::size_t kMaxWaitingRows = 60000;
 
   struct Controls {
     Control& startButton;
     Control& stopButton;
     Control& rowCountLabel;
+    Control& statusLine;
   };
 
   RecorderLog(RecorderCache& cache, Dialogs& dialogs, Controls controls, RecorderCache::Clock clock,
               std::function<void(const QString& line)> debug = {});
-  ~RecorderLog();
 
   void DSO_CsvStartLogging();
   void DSO_CsvStopLogging();
   void DSO_CsvWriteValuesDown();
   void DSO_CsvWriteConnectionLost();
 
-  bool logging() const { return DSO_StreamWriter != nullptr; }
+  bool logging() const { return DSO_StreamWriter.isOpen(); }
+  // Rows that wait for the file to take them.
+  std::size_t waitingRows() const { return waiting_.size(); }
 
  private:
+  struct WaitingRow {
+    QByteArray line;
+    bool sample;  // a data row, counted; not a connection-loss row
+  };
+
   // Date, milliseconds and the formula column of a row at `msecs`; clears the first-row flag.
   QByteArray rowStart(qint64 msecs);
   // The point at CsvPos is not fully set: true when it has waited long enough behind a later
   // fully set point to be given up.
   bool skipHeldPoint();
-  void writeOut(const QByteArray& rows);
+  void queue(QByteArray line, bool sample);
+  // Writes the waiting rows, oldest first, as far as the file takes them.
+  void writeWaiting();
+  void writeAndSync();
+  void writingFailed();
+  void writingRecovered();
 
   RecorderCache& cache_;
   Dialogs& dialogs_;
@@ -59,7 +80,12 @@ class RecorderLog {
   RecorderCache::Clock clock_;
   std::function<void(const QString& line)> debug_;
   NumberText numbers_;
-  std::unique_ptr<QFile> DSO_StreamWriter;
+  LineFile DSO_StreamWriter;
+  std::deque<WaitingRow> waiting_;
+  qint64 lostRows_ = 0;       // dropped from the wait, not yet reported in the log
+  bool failing_ = false;      // the last write did not take every row
+  bool toldInABox_ = false;   // this log's failure was shown in a box
+  QString statusBefore_;      // the status line before the log took it over
   qint64 lastSync_ = 0;
   int heldSlot_ = -1;
   qint64 heldSince_ = 0;

@@ -10,7 +10,7 @@ void registerBootloaderModule(Dispatcher& d) {
     if (p.size() != 11 || !isHexField(p.substr(3))) return Answer::error(err::kFormat);
     const std::uint32_t number = HexToUl(p.data() + 3);
     Bootloader& bl = ctx.device.bootloader();
-    const std::optional<std::uint32_t> flags = bl.command(number);
+    const std::optional<std::uint32_t> flags = bl.command(number, r.sequence);
     if (!flags) return Answer::error(err::kOutOfRange);
     Answer a = Answer::reply(hex8(*flags));
     if (number == 2) a.delay = std::chrono::duration_cast<std::chrono::microseconds>(bl.settings().clearTime);
@@ -24,7 +24,7 @@ void registerBootloaderModule(Dispatcher& d) {
     if (p.size() < 11 || !isHexField(p.substr(3, 8)) || HexToUl(p.data() + 3) != p.size() - 11) {
       return Answer::error(err::kFormat);
     }
-    return Answer::reply(hex8(ctx.device.bootloader().download(p.substr(11))));
+    return Answer::reply(hex8(ctx.device.bootloader().download(p.substr(11), r.sequence)));
   });
 }
 

@@ -1,5 +1,7 @@
 #include "sim/modules/bootloader_state.h"
 
+#include <string>
+
 namespace vkc::sim {
 namespace {
 
@@ -17,12 +19,47 @@ int hexByte(const char* p) {
   return hi < 0 || lo < 0 ? -1 : hi * 16 + lo;
 }
 
-constexpr std::uint8_t kEndRecordType = 0x01;
-constexpr std::uint8_t kLastRecordType = 0x05;  // start linear address
+constexpr int kDataRecordType = 0x00;
+constexpr int kEndRecordType = 0x01;
+constexpr int kExtendedSegmentAddressType = 0x02;
+constexpr int kStartSegmentAddressType = 0x03;
+constexpr int kExtendedLinearAddressType = 0x04;
+constexpr int kLastRecordType = 0x05;  // start linear address
 
 }  // namespace
 
-std::optional<std::uint32_t> Bootloader::command(std::uint32_t number) {
+std::optional<std::uint32_t> Bootloader::command(std::uint32_t number, std::uint16_t sequence) {
+  const std::string frame = "C" + std::to_string(number);
+  if (const std::optional<std::uint32_t> again = repeatedAnswer(sequence, frame)) return again;
+  const std::optional<std::uint32_t> answer = carryOut(number);
+  if (answer) {
+    remember(sequence, frame, *answer);
+  } else {
+    lastSequence_.reset();
+  }
+  return answer;
+}
+
+std::uint32_t Bootloader::download(std::string_view lines, std::uint16_t sequence) {
+  const std::string frame = std::string("S").append(lines);
+  if (const std::optional<std::uint32_t> again = repeatedAnswer(sequence, frame)) return *again;
+  const std::uint32_t answer = take(lines);
+  remember(sequence, frame, answer);
+  return answer;
+}
+
+std::optional<std::uint32_t> Bootloader::repeatedAnswer(std::uint16_t sequence, std::string_view frame) const {
+  if (lastSequence_ == sequence && lastFrame_ == frame) return lastAnswer_;
+  return std::nullopt;
+}
+
+void Bootloader::remember(std::uint16_t sequence, std::string_view frame, std::uint32_t answer) {
+  lastSequence_ = sequence;
+  lastFrame_.assign(frame);
+  lastAnswer_ = answer;
+}
+
+std::optional<std::uint32_t> Bootloader::carryOut(std::uint32_t number) {
   switch (number) {
     case 0: query(); break;
     case 1: activate(); break;
@@ -49,6 +86,8 @@ void Bootloader::clear() {
   text_.clear();
   parsed_ = 0;
   endRecordSeen_ = false;
+  upperAddress_ = 0;
+  nextAddress_.reset();
   downloadStarted_ = false;
   clearedReported_ = false;
   verdictGiven_ = false;
@@ -86,7 +125,7 @@ void Bootloader::query() {
   raise(blflag::kVerified);
 }
 
-std::uint32_t Bootloader::download(std::string_view lines) {
+std::uint32_t Bootloader::take(std::string_view lines) {
   if ((flags_ & blflag::kCleared) == 0 || verdictGiven_) {
     raise(blflag::kUnspecified);
     return flags();
@@ -128,7 +167,7 @@ void Bootloader::checkRecords() {
       sum += static_cast<unsigned>(b);
     }
     const int type = hexByte(r + 7);
-    if ((sum & 0xFF) != 0 || type > kLastRecordType) {
+    if ((sum & 0xFF) != 0 || type > kLastRecordType || !recordFits(r, type, count)) {
       raise(blflag::kCrcError);
       return;
     }
@@ -137,11 +176,33 @@ void Bootloader::checkRecords() {
   }
 }
 
+// The image must grow without gaps or overlaps: every data record starts where the one
+// before ended (the first anywhere). Segment addressing belongs to other processors.
+bool Bootloader::recordFits(const char* r, int type, int count) {
+  switch (type) {
+    case kExtendedSegmentAddressType:
+    case kStartSegmentAddressType: return false;
+    case kExtendedLinearAddressType:
+      if (count != 2) return false;
+      upperAddress_ = static_cast<std::uint32_t>(hexByte(r + 9) << 8 | hexByte(r + 11)) << 16;
+      return true;
+    case kDataRecordType: {
+      if (count == 0) return true;
+      const std::uint32_t start = upperAddress_ | static_cast<std::uint32_t>(hexByte(r + 3) << 8 | hexByte(r + 5));
+      if (nextAddress_ && start != *nextAddress_) return false;
+      nextAddress_ = start + static_cast<std::uint32_t>(count);
+      return true;
+    }
+    default: return true;
+  }
+}
+
 void Bootloader::inject(BootloaderErrorStage stage) {
   if (settings_.errorFlags != 0 && settings_.errorStage == stage) injected_ = settings_.errorFlags;
 }
 
 std::optional<std::uint16_t> Bootloader::powerUp() {
+  lastSequence_.reset();
   flags_ = 0;
   injected_ = 0;
   clearedReported_ = false;

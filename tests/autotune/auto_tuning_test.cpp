@@ -7,6 +7,7 @@
 #include <QLocale>
 
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <string>
 #include <vector>
@@ -189,6 +190,17 @@ struct CopyPage : AutoTuningPage {
       setDevice(tv::kProximity, base + 0.77, ch);
       setDevice(tv::kDamping, 0.8797981 / ch, ch);
     }
+    finishTuning(1);
+    finishTuning(2);
+    control("comboBox_AutoTune_TEC_Instance").setSelectedIndex(0);
+  }
+  // A tuning of `channel` runs and ends with success while the page watches it.
+  void finishTuning(unsigned channel) {
+    control("comboBox_AutoTune_TEC_Instance").setSelectedIndex(static_cast<int>(channel) - 1);
+    setDevice(tv::kStatus, 3, channel);
+    run();
+    setDevice(tv::kStatus, 4, channel);
+    run();
   }
   QString box(const char* name, int channel) {
     return control(QString::fromLatin1(name).arg(channel).toLatin1().constData()).text();
@@ -255,6 +267,57 @@ TEST_F(CopyPage, ACopyWhoseReadFailsChangesNothingAndWritesNothing) {
   EXPECT_FALSE(form.link().gbServiceComOK);  // the failed read dropped the connection
 }
 
+TEST_F(CopyPage, OnlyResultsOfATuningThatSucceededOnThisConnectionAndNoZerosAreCopied) {
+  const QString notFinished =
+      QStringLiteral("The Auto Tuning results of CH1 were not written: its last auto tuning on this connection did not "
+                     "end with \"Success. Tuning Complete!\".");
+  struct Case {
+    const char* name;
+    std::function<void(CopyPage&)> prepare;
+    QString refusal;  // empty: copied
+  };
+  const Case cases[] = {
+      {"succeeded", [](CopyPage&) {}, {}},
+      {"a new connection", [](CopyPage& p) { p.connect(); }, notFinished},
+      {"failed after", [](CopyPage& p) {
+         p.setDevice(tv::kStatus, 3);
+         p.run();
+         p.setDevice(tv::kStatus, 10);
+       }, notFinished},
+      {"running again", [](CopyPage& p) { p.setDevice(tv::kStatus, 1); }, notFinished},
+      {"success never seen running", [](CopyPage& p) {
+         p.connect();
+         p.setDevice(tv::kStatus, 4);
+       }, notFinished},
+      {"a zero", [](CopyPage& p) { p.setDevice(tv::kTi, 0.0); },
+       QStringLiteral("The Auto Tuning results of CH1 were not written: the controller reports Ti = 0.")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    dialogs.clear();
+    control("textBox_PAR_TEMP1_REGUL_KP").setText(QString());
+    form.flags().gbButton_WriteConfig_Clicked = false;
+    c.prepare(*this);
+    control("button_AutoTune_Copy").click();
+    run();
+    if (c.refusal.isEmpty()) {
+      EXPECT_TRUE(dialogs.messages().empty());
+      EXPECT_EQ(box("textBox_PAR_TEMP%1_REGUL_KP", 1), QStringLiteral("167.9643"));
+      EXPECT_TRUE(form.flags().gbButton_WriteConfig_Clicked);
+      continue;
+    }
+    ASSERT_EQ(dialogs.messages().size(), 1U);
+    EXPECT_EQ(dialogs.messages()[0].text, c.refusal);
+    EXPECT_EQ(dialogs.messages()[0].caption, QStringLiteral("Auto Tuning"));
+    EXPECT_TRUE(box("textBox_PAR_TEMP%1_REGUL_KP", 1).isEmpty());
+    EXPECT_FALSE(form.flags().gbButton_WriteConfig_Clicked);
+    // The state each case leaves: a good tuning again for the next one.
+    setDevice(tv::kTi, 12.5);
+    finishTuning(1);
+    control("comboBox_AutoTune_TEC_Instance").setSelectedIndex(0);
+  }
+}
+
 TEST_F(AutoTuningPage, AFailedReadShowsTheStandInValues) {
   setDevice(tv::kStatus, 3);
   run();
@@ -277,7 +340,12 @@ TEST(AutoTuningPageLocale, NumbersFollowTheUserLocale) {
     Form1Harness h;
     h.connect();
     ASSERT_TRUE(h.sim.setParameter(tv::kAmplitude2, 1, 0.24509));
-    ASSERT_TRUE(h.sim.setParameter(tv::kKp, 1, 157.9643));
+    for (const std::uint32_t id : {tv::kKp, tv::kTi, tv::kTd, tv::kCoarseRamp, tv::kProximity, tv::kDamping}) {
+      ASSERT_TRUE(h.sim.setParameter(id, 1, 157.9643));
+    }
+    ASSERT_TRUE(h.sim.setParameter(tv::kStatus, 1, 3));
+    h.form.cycleSlots().run(CycleSlot::AutoTune_Run);
+    ASSERT_TRUE(h.sim.setParameter(tv::kStatus, 1, 4));
     h.form.cycleSlots().run(CycleSlot::AutoTune_Run);
     EXPECT_EQ(h.control("label_AutoTune_2a").text(), QStringLiteral("0,245 °C"));
     h.control("button_AutoTune_Copy").click();

@@ -63,7 +63,7 @@ struct SequenceFixture : ::testing::Test {
 
   void start(const QString& path) {
     control("textBox_BootloaderPath").setText(path);
-    gbButton_Bootloader = true;
+    ASSERT_TRUE(sequence.start());
   }
 
   Control& control(const char* name) { return controls[QLatin1String(name)]; }

@@ -2,6 +2,7 @@
 // through, errors end the sequence where they appear with the file closed, and a broken link
 // leaves it ready to start again from the file.
 
+#include <algorithm>
 #include <cmath>
 
 #include "firmware/bootloader_remote.h"
@@ -288,6 +289,39 @@ TEST_F(SequenceFixture, ControlFramesWhileServiceCommunicationIsDisabled) {
   for (const TimedRequest& request : simLink.sent) EXPECT_EQ(request.start, '#') << request.payload;
 }
 
+// Over USB the tool sends a request again, with the same sequence number, when its answer
+// comes back damaged. Wherever the damage falls, the update either succeeds with the file's
+// exact image in the controller or ends in an error: never "Successful" with another image.
+TEST_F(SequenceFixture, ALossyUsbLinkNeverReportsSuccessForAWrongImage) {
+  link.ConETH = false;
+  requests.setEthernetLink(nullptr);
+  requests.setUsbLink(&simLink);
+  bootloader().settings().clearTime = 50ms;
+  const QString path = hexFile("app.hex", 6000);
+  const std::string image = linesWithoutEnds(readFile(path));
+  int successes = 0;
+  for (const unsigned every : {2U, 3U, 5U, 7U, 11U}) {
+    SCOPED_TRACE(every);
+    sim.faults().badCrcEveryNth = every;
+    reconnect();
+    simLink.sent.clear();
+    start(path);
+    runUpdate();
+    // The damage hit payloads, which went out twice in a row.
+    const std::vector<std::string> payloads = simLink.payloadsStartingWith("?BS");
+    EXPECT_NE(std::adjacent_find(payloads.begin(), payloads.end()), payloads.end());
+    if (sequence.BootloaderSeSoTcpStatus() == BootloaderSeSoTcpStatuses::Successful) {
+      ++successes;
+      EXPECT_EQ(bootloader().collectedText(), image);
+    } else {
+      EXPECT_EQ(sequence.BootloaderSeSoTcpStatus(), BootloaderSeSoTcpStatuses::Error);
+    }
+    sim.faults().badCrcEveryNth = 0;
+    sim.advance(5s);  // past a reboot into the new firmware
+  }
+  EXPECT_GT(successes, 0);
+}
+
 TEST_F(SequenceFixture, RemoteStartAndStatus) {
   auto remote = [this](const QStringList& fields) { return TCPIF_Bootloader(sequence, progressBar, fields); };
   EXPECT_EQ(remote({QStringLiteral("Get Status")}), QStringLiteral("Idle|0|"));
@@ -315,7 +349,7 @@ TEST_F(SequenceFixture, RemoteStartAndStatus) {
   const QString running = remote({QStringLiteral("Get Status")});
   const long percent = std::lround(progressBar.value() * 100.0 / progressBar.maximum());
   EXPECT_GT(percent, 0);
-  EXPECT_EQ(running, QStringLiteral("Running|%1|Firmware Update Error. Cannot open the chosen file.").arg(percent));
+  EXPECT_EQ(running, QStringLiteral("Running|%1|").arg(percent));
   runUpdate();
   EXPECT_EQ(remote({QStringLiteral("Get Status")}).left(15), QStringLiteral("Successful|100|"));
 }

@@ -142,5 +142,118 @@ TEST(FirmwareWindow, TheRemoteStartShowsNoBoxes) {
   EXPECT_EQ(window.remote({QStringLiteral("Get Status")}), QStringLiteral("Successful|100|"));
 }
 
+// Cycles until the download is under way (some lines sent, the file not yet at its end).
+void runUntilDownloading(FirmwareWindow& window) {
+  window.simLink.sent.clear();
+  for (int i = 0; i < 1000 && window.simLink.payloadsStartingWith("?BS").empty(); ++i) {
+    window.form.CommunicationManagement();
+  }
+  ASSERT_FALSE(window.simLink.payloadsStartingWith("?BS").empty());
+  ASSERT_TRUE(window.form.flags().gbButton_Bootloader);
+}
+
+TEST(FirmwareWindow, AStartForgetsTheLastOutcomeAtOnceAndAStartWhileOneRunsIsRefused) {
+  FirmwareWindow window;
+  window.connect();
+  const QString first = makeHexFile(window.dir.filePath(QStringLiteral("first.hex")), 20000, 1);
+  const QString second = makeHexFile(window.dir.filePath(QStringLiteral("second.hex")), 20000, 2);
+  const QString start = QStringLiteral("Start");
+  const QString status = QStringLiteral("Get Status");
+  // One run that fails, one that succeeds: neither outcome may be read as the next run's.
+  window.bootloader().settings().errorFlags = 0x20;
+  ASSERT_EQ(window.remote({start, first}), QStringLiteral("OK"));
+  window.runUpdate();
+  ASSERT_TRUE(window.remote({status}).startsWith(QLatin1String("Error|0|Firmware Update Error:")));
+  EXPECT_EQ(window.remote({start, first}), QStringLiteral("OK"));
+  EXPECT_EQ(window.remote({status}), QStringLiteral("Running|0|"));
+  window.bootloader().settings().errorFlags = 0;
+  window.runUpdate();
+  ASSERT_EQ(window.remote({status}), QStringLiteral("Successful|100|"));
+  // While the controller still installs the last update and reboots.
+  EXPECT_EQ(window.remote({start, second}), QStringLiteral("OK"));
+  EXPECT_EQ(window.remote({status}), QStringLiteral("Running|0|"));
+  // The controller is back with its new firmware, and the tool connected to it again.
+  window.sim.advance(std::chrono::seconds(5));
+  window.connect();
+
+  runUntilDownloading(window);
+  const QString running = window.remote({status});
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    if (attempt == 0) {
+      EXPECT_EQ(window.remote({start, first}), QStringLiteral("SeSo Exception: an update is already running"));
+    } else {
+      window.control("button_UpdateDevice").click();
+    }
+    EXPECT_EQ(window.control("textBox_BootloaderPath").text(), second);
+    EXPECT_EQ(window.remote({status}), running);
+  }
+  window.runUpdate();
+  EXPECT_EQ(window.remote({status}), QStringLiteral("Successful|100|"));
+  EXPECT_EQ(window.bootloader().collectedText(), linesWithoutEnds(readFile(second)));
+  // The request was served once: nothing queued behind it starts again.
+  window.simLink.sent.clear();
+  for (int i = 0; i < 5; ++i) window.form.CommunicationManagement();
+  EXPECT_TRUE(window.simLink.payloadsStartingWith("?B").empty());
+}
+
+TEST(FirmwareWindow, CancelStopsTheUpdateBeforeTheBootCommandOnly) {
+  FirmwareWindow window;
+  window.connect();
+  const QString path = makeHexFile(window.dir.filePath(QStringLiteral("app.hex")), 20000);
+  window.control("textBox_BootloaderPath").setText(path);
+  window.control("button_UpdateDevice").setEnabled(true);
+  Control& cancel = window.control("button_BootloaderCancel");
+  const QString cancelCommand = QStringLiteral("Cancel");
+  EXPECT_FALSE(cancel.enabled());
+  EXPECT_EQ(window.remote({cancelCommand}), QStringLiteral("SeSo Exception: no update is running"));
+
+  struct Case {
+    const char* name;
+    bool remote;
+  };
+  for (const Case& c : {Case{"window", false}, Case{"remote", true}}) {
+    SCOPED_TRACE(c.name);
+    window.dialogs.clear();
+    window.simLink.sent.clear();
+    window.control("button_UpdateDevice").click();
+    EXPECT_TRUE(cancel.enabled());
+    runUntilDownloading(window);
+    EXPECT_TRUE(cancel.enabled());
+    if (c.remote) {
+      EXPECT_EQ(window.remote({cancelCommand}), QStringLiteral("OK"));
+    } else {
+      cancel.click();
+    }
+    EXPECT_FALSE(window.form.flags().gbButton_Bootloader);
+    EXPECT_FALSE(cancel.enabled());
+    EXPECT_TRUE(fileIsFree(path));
+    EXPECT_EQ(window.remote({QStringLiteral("Get Status")}),
+              QStringLiteral("Error|0|Firmware Update Error. The update was cancelled. The controller keeps its running "
+                             "firmware, but its update memory is incomplete.. Please 'Reset TEC' to leave the "
+                             "bootloader."));
+    // Nothing more goes to the bootloader, and the controller never hears the boot command.
+    const std::size_t sent = window.simLink.payloadsStartingWith("?B").size();
+    for (int i = 0; i < 20; ++i) window.form.CommunicationManagement();
+    EXPECT_EQ(window.simLink.payloadsStartingWith("?B").size(), sent);
+    EXPECT_TRUE(window.simLink.payloadsStartingWith("?BC00000004").empty());
+    EXPECT_FALSE(window.bootloader().bootAccepted());
+    EXPECT_EQ(window.control("label_BootloaderStatus").text(), QStringLiteral("Idle"));
+    // The window's cancel is told in a box; a program reads the status instead.
+    ASSERT_EQ(window.dialogs.messages().size(), c.remote ? 0U : 1U);
+    if (!c.remote) EXPECT_TRUE(window.dialogs.messages()[0].text.contains(QLatin1String("update memory is incomplete")));
+  }
+  window.sim.advance(std::chrono::seconds(5));
+  EXPECT_EQ(window.sim.version(), 512);
+
+  // After the boot command the controller installs on its own: nothing to cancel.
+  window.control("button_UpdateDevice").click();
+  window.runUpdate();
+  EXPECT_TRUE(window.bootloader().bootAccepted());
+  EXPECT_FALSE(cancel.enabled());
+  EXPECT_EQ(window.remote({cancelCommand}),
+            QStringLiteral("SeSo Exception: the boot command has been sent, the update can no longer be cancelled"));
+  EXPECT_EQ(window.remote({QStringLiteral("Get Status")}), QStringLiteral("Successful|100|"));
+}
+
 }  // namespace
 }  // namespace vkc::test

@@ -44,27 +44,40 @@ TEST_F(LutPage, LoadingAFile) {
   EXPECT_EQ(dialogs.fileRequests[0].filter, QStringLiteral("CSV text file (*.csv)|*.csv"));
   EXPECT_TRUE(info().isEmpty());
 
-  load("Instruction;Field 1;Field 2\r\nWAIT;TIME;1000\r\nEOF;;\r\n");
+  EXPECT_EQ(control("label_LUT_LoadedFile").text(), QStringLiteral("No Lookup Table loaded"));
+  load("Instruction;Field 1;Field 2\r\nWAIT;TIME;1000\r\nEOF;;\r\n", "a.csv");
   EXPECT_EQ(info(), QStringLiteral("Lookup Table loaded successfully"));
+  EXPECT_EQ(control("label_LUT_LoadedFile").text(), QStringLiteral("Loaded: a.csv (2 records)"));
   EXPECT_TRUE(control("button_LUT_Download").enabled());
   EXPECT_TRUE(dialogs.messages().empty());
 
-  // A bad file: the box and the info label say why; the table loaded before stays downloadable.
-  load("Instruction;Field 1;Field 2\nWAIT;TIME;1000\nLIN_RAMP_TIME;9;20.0\nEOF;;\n");
+  // A bad file: the box and the info label say why, and nothing can be downloaded until a
+  // file loads; the table loaded before is not what the user last picked.
+  load("Instruction;Field 1;Field 2\nWAIT;TIME;1000\nLIN_RAMP_TIME;9;20.0\nEOF;;\n", "b.csv");
   EXPECT_EQ(info(), QStringLiteral("Error during Enumeration."));
   ASSERT_EQ(dialogs.messages().size(), 1U);
   EXPECT_EQ(dialogs.messages()[0].text, QStringLiteral("Error in Field1 Value Range on Line 3 (min Value is 10ms)"));
   EXPECT_EQ(dialogs.messages()[0].caption, QStringLiteral("Lookup Table Error"));
   EXPECT_EQ(dialogs.messages()[0].icon, MessageIcon::Error);
   EXPECT_EQ(dialogs.messages()[0].buttons, MessageButtons::OK);
-  EXPECT_TRUE(control("button_LUT_Download").enabled());
+  EXPECT_FALSE(control("button_LUT_Download").enabled());
+  EXPECT_EQ(control("label_LUT_LoadedFile").text(), QStringLiteral("No Lookup Table loaded"));
 
   connect();
+  form.flags().gbButton_LUT_Download = true;  // a click that came before the failed load
+  simLink.sent.clear();
+  downloadToEnd();
+  EXPECT_TRUE(tableRequests(simLink).empty());
+  EXPECT_EQ(info(), QStringLiteral("No Lookup Table loaded. Please load a CSV File first."));
+
+  load("Instruction;Field 1;Field 2\nWAIT;TIME;2000\nWAIT;TIME;3000\nEOF;;\n", "c.csv");
+  EXPECT_EQ(control("label_LUT_LoadedFile").text(), QStringLiteral("Loaded: c.csv (3 records)"));
+  ASSERT_TRUE(control("button_LUT_Download").enabled());
   control("button_LUT_Download").click();
   downloadToEnd();
   EXPECT_EQ(info(), QStringLiteral("Download Successful"));
-  EXPECT_EQ(sim.device().lookupTables().memory().record(0).word1, 1000U);
-  EXPECT_EQ(sim.device().lookupTables().memory().record(1).instruction(), 0xFE);
+  EXPECT_EQ(sim.device().lookupTables().memory().record(0).word1, 2000U);
+  EXPECT_EQ(sim.device().lookupTables().memory().record(2).instruction(), 0xFE);
 }
 
 TEST_F(LutPage, ThirtyThreeRecordsGoOutInTwoPages) {

@@ -163,7 +163,7 @@ TEST(RecorderLogEndToEnd, ThreeMinutesAt90PerSecondOverTcpGiveEverySampleOnceWit
   ControlModel& controls = form->controls();
   RecorderLog log(*cache, dialogs,
                   {controls[QStringLiteral("button_DSO_StartLogging")], controls[QStringLiteral("button_DSO_StopLogging")],
-                   controls[QStringLiteral("label_DSO_NrOfLogEntrys")]},
+                   controls[QStringLiteral("label_DSO_NrOfLogEntrys")], controls[QStringLiteral("label_status")]},
                   clock);
   RecorderReader::Hooks hooks;
   hooks.nominalPeriod = [] { return 1.0 / 90.0; };

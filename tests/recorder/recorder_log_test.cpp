@@ -1,11 +1,16 @@
 // The real-time log: start and stop with the dialog, the header, data rows with the formula
-// in the first row only, connection-loss rows, slot order, and a point that never fills.
+// in the first row only, connection-loss rows, slot order, a point that never fills, and a
+// file that stops taking rows (a file-size limit stands in for a full disk).
 #include <gtest/gtest.h>
 
 #include <QDateTime>
 #include <QFile>
+#include <QFileInfo>
 #include <QLocale>
 #include <QTemporaryDir>
+
+#include <signal.h>
+#include <sys/resource.h>
 
 #include <memory>
 #include <optional>
@@ -42,7 +47,8 @@ struct LogFixture {
   Control start{ControlKind::Button, QStringLiteral("button_DSO_StartLogging")};
   Control stop{ControlKind::Button, QStringLiteral("button_DSO_StopLogging")};
   Control count{ControlKind::Label, QStringLiteral("label_DSO_NrOfLogEntrys"), QStringLiteral("0")};
-  RecorderLog log{*cache, dialogs, {start, stop, count}, [this] { return now; }};
+  Control status{ControlKind::Label, QStringLiteral("label_status"), QStringLiteral("Connected")};
+  RecorderLog log{*cache, dialogs, {start, stop, count, status}, [this] { return now; }};
   QString path = dir.filePath(QStringLiteral("log.csv"));
 
   void startLog() {
@@ -191,6 +197,139 @@ TEST(RecorderLog, HeldBackPointWaitsThenIsSkipped) {
   for (int i = 1; i < lines.size(); ++i, ++expected) {
     if (expected == 15) ++expected;
     EXPECT_EQ(lines[i].split(';')[3].toInt(), expected) << i;
+  }
+}
+
+// A file-size limit makes writes past it fail (EFBIG) or come out short, as a full disk
+// does, deterministically and without privileges. SIGXFSZ is ignored so that the log sees
+// the error instead of the process ending.
+class FileSizeLimit {
+ public:
+  FileSizeLimit() {
+    previousHandler_ = ::signal(SIGXFSZ, SIG_IGN);
+    ::getrlimit(RLIMIT_FSIZE, &saved_);
+  }
+  ~FileSizeLimit() {
+    lift();
+    ::signal(SIGXFSZ, previousHandler_);
+  }
+  FileSizeLimit(const FileSizeLimit&) = delete;
+  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+  void limitTo(qint64 bytes) {
+    rlimit limit = saved_;
+    limit.rlim_cur = static_cast<rlim_t>(bytes);
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limit), 0);
+  }
+  void lift() { ::setrlimit(RLIMIT_FSIZE, &saved_); }
+
+ private:
+  rlimit saved_{};
+  sighandler_t previousHandler_ = SIG_DFL;
+};
+
+qint64 fileSize(const QString& path) { return QFileInfo(path).size(); }
+
+// The sample ids of the data rows, and the texts of the other rows as they come.
+QList<QByteArray> idsAndNotes(const QList<QByteArray>& lines) {
+  QList<QByteArray> out;
+  for (qsizetype i = 1; i < lines.size(); ++i) out << lines[i].split(';')[3];
+  return out;
+}
+
+QList<QByteArray> ids(int first, int n) {
+  QList<QByteArray> out;
+  for (int i = 0; i < n; ++i) out << QByteArray::number(first + i);
+  return out;
+}
+
+TEST(RecorderLog, AFileThatStopsTakingRowsKeepsThemInOrderWithoutAPartialLine) {
+  LogFixture f;
+  FileSizeLimit limit;
+  f.startLog();
+  f.add(1, 10);
+  f.step();
+  const qint64 tenRows = fileSize(f.path);
+  // Room for part of one more row only.
+  limit.limitTo(tenRows + 30);
+  f.add(11, 10);
+  f.step();
+  EXPECT_EQ(fileSize(f.path), tenRows);  // the partial row is cut away
+  EXPECT_EQ(f.cache->CsvRowCount, 10);
+  EXPECT_EQ(f.log.waitingRows(), 10U);
+  ASSERT_EQ(f.dialogs.messages().size(), 1U);
+  EXPECT_TRUE(f.dialogs.messages()[0].text.startsWith(QLatin1String("The real time log cannot be written (File too large).")));
+  EXPECT_EQ(f.dialogs.messages()[0].icon, MessageIcon::Warning);
+  EXPECT_EQ(f.status.text(), QStringLiteral("Real Time Log cannot be written (File too large): 10 rows wait in memory"));
+
+  f.log.DSO_CsvWriteConnectionLost();
+  f.add(21, 10);
+  f.step();
+  EXPECT_EQ(f.dialogs.messages().size(), 1U);  // told once
+  EXPECT_EQ(f.status.text(), QStringLiteral("Real Time Log cannot be written (File too large): 21 rows wait in memory"));
+  EXPECT_EQ(f.count.text(), QStringLiteral("10"));
+
+  limit.lift();
+  f.add(31, 10);
+  f.step();
+  EXPECT_EQ(f.log.waitingRows(), 0U);
+  EXPECT_EQ(f.cache->CsvRowCount, 40);
+  EXPECT_EQ(f.status.text(), QStringLiteral("Connected"));
+  f.log.DSO_CsvStopLogging();
+  EXPECT_EQ(f.dialogs.messages().size(), 1U);
+  EXPECT_EQ(idsAndNotes(f.lines()), ids(1, 20) + QList<QByteArray>{"Connection Lost!"} + ids(21, 20));
+}
+
+TEST(RecorderLog, TheWaitIsBoundedAndTheLossIsWrittenIntoTheLog) {
+  LogFixture f;
+  FileSizeLimit limit;
+  f.startLog();
+  f.add(1, 10);
+  f.step();
+  limit.limitTo(fileSize(f.path));
+  // 1000 rows more than the wait holds.
+  const int extra = 1000;
+  const int rows = static_cast<int>(RecorderLog::kMaxWaitingRows) + extra;
+  ASSERT_LT(rows + 11, 65536);  // the ids stay unique
+  for (int first = 11; first < 11 + rows; first += 10) {
+    f.add(first, 10);
+    f.step();
+  }
+  EXPECT_EQ(f.log.waitingRows(), RecorderLog::kMaxWaitingRows);
+  limit.lift();
+  f.step();
+  f.log.DSO_CsvStopLogging();
+  const QList<QByteArray> lines = f.lines();
+  ASSERT_EQ(lines.size(), 1 + 10 + 1 + static_cast<int>(RecorderLog::kMaxWaitingRows));
+  EXPECT_EQ(idsAndNotes(lines.mid(0, 11)), ids(1, 10));
+  EXPECT_EQ(lines[11].split(';')[3], QByteArray::number(extra) + " rows lost: the log could not be written");
+  EXPECT_EQ(lines[12].split(';')[3], QByteArray::number(11 + extra));
+  EXPECT_EQ(lines.last().split(';')[3], QByteArray::number(10 + rows));
+  EXPECT_EQ(f.cache->CsvRowCount, 10 + static_cast<int>(RecorderLog::kMaxWaitingRows));
+}
+
+TEST(RecorderLog, ALogThatCannotBeStartedLeavesNoFile) {
+  struct Case {
+    const char* what;
+    bool existed;
+  };
+  for (const Case& c : {Case{"a new file", false}, Case{"a file it replaces", true}}) {
+    SCOPED_TRACE(c.what);
+    LogFixture f;
+    if (c.existed) {
+      QFile old(f.path);
+      ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+      old.write("an older log\r\n");
+    }
+    {
+      FileSizeLimit limit;
+      limit.limitTo(10);  // not even the header fits
+      f.startLog();
+    }
+    ASSERT_EQ(f.dialogs.messages().size(), 1U);
+    EXPECT_EQ(f.dialogs.messages()[0].text, QStringLiteral("File is not writable."));
+    EXPECT_FALSE(f.log.logging());
+    EXPECT_FALSE(QFileInfo::exists(f.path));
   }
 }
 

@@ -49,15 +49,19 @@ std::string joined(const std::vector<std::string>& lines) {
 struct BootloaderFixture : SimFixture {
   Bootloader& bl() { return sim.device().bootloader(); }
 
+  // Every frame with the next sequence number, as the tool sends them: the bootloader takes
+  // a frame repeated with the same number for a retry.
+  std::uint16_t nextSequence() { return ++sequence; }
+
   // The flags of a bootloader answer, or -1 when the answer is no flag word.
   std::int64_t flags(std::string_view payload) {
-    Reply r = ask(payload);
+    Reply r = ask(payload, 0, nextSequence());
     if (!r.valid || r.data.size() != 8 || !isHexField(r.data)) return -1;
     return HexToUl(r.data.data());
   }
   // Command 2 answers once the clear time has passed.
   std::int64_t clearMemory() {
-    std::string out = send(bc(2));
+    std::string out = send(bc(2), 0, nextSequence());
     if (bl().settings().clearTime.count() > 0) {
       EXPECT_EQ(out, "");
       sim.advance(bl().settings().clearTime);
@@ -75,6 +79,8 @@ struct BootloaderFixture : SimFixture {
     for (const auto& p : payloadsOf(lines)) EXPECT_EQ(flags(p), 0x3);
     return flags(bc(0));
   }
+
+  std::uint16_t sequence = 0;
 };
 
 struct VersionCase {
@@ -95,7 +101,7 @@ TEST_P(SimBootloaderUpdate, ActivateClearDownloadVerifyBootAndComeBack) {
   EXPECT_EQ(f.flags(bc(1)), 0x1);
   EXPECT_EQ(f.ask("?DS").data, "04");
   // Clearing holds its answer back for the clear time.
-  EXPECT_EQ(f.send(bc(2)), "");
+  EXPECT_EQ(f.send(bc(2), 0, f.nextSequence()), "");
   f.sim.advance(4999ms);
   EXPECT_EQ(f.sim.takeOutput(), "");
   f.sim.advance(1ms);
@@ -168,6 +174,15 @@ TEST(SimBootloader, RecordChecks) {
       {"no end record", {":080020002021222324252627BC"}, 0x3, 0x13},
       {"an unknown record type", {":00000006FA", ":00000001FF"}, 0x13, 0x13},
       {"lower-case digits", {":080020002021222324252627bc", ":00000001ff"}, 0x3, 0x7},
+      {"data across a 64 KiB boundary and a start address",
+       {":08FFF8000001020304050607E5", ":020000040001F9", ":080000000001020304050607DC", ":0400000500000000F7",
+        ":00000001FF"},
+       0x3, 0x7},
+      {"overlapping records", {":0800100010111213141516174C", ":080014001415161718191A1B28", ":00000001FF"}, 0x13, 0x13},
+      {"a repeated record", {":0800100010111213141516174C", ":0800100010111213141516174C", ":00000001FF"}, 0x13, 0x13},
+      {"a hole", {":0800100010111213141516174C", ":080020002021222324252627BC", ":00000001FF"}, 0x13, 0x13},
+      {"an extended segment address", {":020000021000EC", ":0800100010111213141516174C", ":00000001FF"}, 0x13, 0x13},
+      {"a start segment address", {":0400000300000000F9", ":00000001FF"}, 0x13, 0x13},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -182,6 +197,37 @@ TEST(SimBootloader, RecordChecks) {
     EXPECT_EQ(f.flags(bc(0)), c.verdict);
     EXPECT_EQ(f.flags(bc(4)) & 0x8, c.verdict == 0x7 ? 0 : 0x8);  // boot only after a good verdict
   }
+}
+
+// A download frame the tool sends again because the answer was lost is answered again and
+// not taken twice; the same lines in a new frame are new data, and repeat addresses.
+TEST(SimBootloader, ARepeatedDownloadFrameIsAnsweredAgainNotTakenTwice) {
+  BootloaderFixture f;
+  f.bl().settings().clearTime = 0ms;
+  const auto flagsOf = [&f](const std::string& payload, std::uint16_t sequence) -> std::int64_t {
+    const Reply r = decode(f.send(payload, 0, sequence));
+    return r.valid ? static_cast<std::int64_t>(HexToUl(r.data.data())) : -1;
+  };
+  const std::string first = payloadsOf({kSmallFile[0], kSmallFile[1]})[0];
+  const std::string rest = payloadsOf({kSmallFile[2], kSmallFile[3]})[0];
+  EXPECT_EQ(f.flags(bc(1)), 0x1);
+  EXPECT_EQ(f.clearMemory(), 0x3);
+  EXPECT_EQ(f.flags(bc(0)), 0x3);
+  EXPECT_EQ(flagsOf(first, 1), 0x3);
+  EXPECT_EQ(flagsOf(first, 1), 0x3);
+  EXPECT_EQ(flagsOf(rest, 2), 0x3);
+  EXPECT_EQ(flagsOf(rest, 2), 0x3);
+  EXPECT_EQ(f.bl().collectedText(), joined(kSmallFile));
+  EXPECT_EQ(f.flags(bc(0)), 0x7);
+
+  // The first status query after a clear says "cleared"; its repetition must say so too,
+  // not give the verdict on a download that has not begun.
+  EXPECT_EQ(f.flags(bc(1)), 0x1);
+  EXPECT_EQ(f.clearMemory(), 0x3);
+  EXPECT_EQ(flagsOf(bc(0), 100), 0x3);
+  EXPECT_EQ(flagsOf(bc(0), 100), 0x3);
+  EXPECT_EQ(flagsOf(first, 101), 0x3);
+  EXPECT_EQ(flagsOf(first, 102), 0x13);
 }
 
 TEST(SimBootloader, RecordsSplitAcrossPayloadsAndAnEmptyDownload) {
