@@ -162,6 +162,13 @@ DownloadFigures update(Tool& tool, const QString& path, const std::atomic<std::u
   return figures;
 }
 
+// Why an update failed, as the window shows it.
+std::string updateFailure(Tool& tool) {
+  const auto& messages = tool.dialogs.messages();
+  return "the update failed: " + (messages.empty() ? tool.control("label_BootloaderStatus").text() : messages.back().text)
+                                     .toStdString();
+}
+
 struct PtySim {
   PtySim() {
     path = dir.path().toStdString() + "/vkc-sim-pty";
@@ -199,7 +206,7 @@ void BM_PtyDownloadAgainstWireFloor(benchmark::State& state) {
     if (sample < 0) return state.SkipWithError("request failed");
     bestSample = std::min(bestSample, sample);
     const DownloadFigures figures = update(*tool, path, sim->bytes, cycleGap);
-    if (!figures.succeeded) return state.SkipWithError("the update failed");
+    if (!figures.succeeded) return state.SkipWithError(updateFailure(*tool).c_str());
     state.SetIterationTime(figures.downloadSeconds);
     best = std::min(best, figures.downloadSeconds);
     floor = wireSeconds(figures.downloadBytes);
@@ -237,7 +244,7 @@ void BM_TcpDownloadAgainstRoundTrips(benchmark::State& state) {
     if (roundTrips < 0) return state.SkipWithError("request failed");
 
     const DownloadFigures figures = update(*tool, path, bytes, cycleGap);
-    if (!figures.succeeded) return state.SkipWithError("the update failed");
+    if (!figures.succeeded) return state.SkipWithError(updateFailure(*tool).c_str());
     state.SetIterationTime(figures.downloadSeconds);
     bestDownload = std::min(bestDownload, figures.downloadSeconds);
     bestRoundTrips = std::min(bestRoundTrips, roundTrips);
