@@ -3,8 +3,10 @@
 // D2XX library, behind an interface. Production: serial ports of the kernel's FTDI driver
 // (SerialPortFtdi); tests: a fake that records every call.
 
+#include <chrono>
 #include <cstdint>
 #include <span>
+#include <thread>
 
 namespace vkc {
 
@@ -72,6 +74,16 @@ class FtdiApi {
   virtual FT_STATUS FT_GetStatus(FT_HANDLE handle, std::uint32_t* rxBytes, std::uint32_t* txBytes,
                                  std::uint32_t* eventStatus) = 0;
   virtual FT_STATUS FT_Read(FT_HANDLE handle, void* buffer, std::uint32_t bytesToRead, std::uint32_t* bytesReturned) = 0;
+
+  // Blocks until received bytes wait to be read or `limit` has passed; true when they wait.
+  // Not a library call of its own: the library signals received bytes through an event
+  // (FT_SetEventNotification with FT_EVENT_RXCHAR) that the caller waits on. A driver that
+  // cannot signal them lets the whole time pass.
+  virtual bool waitForReceivedBytes(FT_HANDLE handle, std::chrono::microseconds limit) {
+    (void)handle;
+    std::this_thread::sleep_for(limit);
+    return false;
+  }
 };
 
 }  // namespace vkc

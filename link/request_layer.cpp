@@ -15,6 +15,9 @@ constexpr TimeoutMode kTimeoutModes[] = {
     {1000, 3000},   // STimeout_Medium
 };
 
+// The request layer's pause on USB: the time the receiver gets between two looks at the link.
+constexpr std::chrono::microseconds kUsbPause = std::chrono::milliseconds(1);
+
 // The long waiting time of the links after a failure.
 constexpr int kReconnectIntervalMs = 2000;
 constexpr int kReconnectIntervalNoDelayMs = 1;
@@ -127,6 +130,16 @@ bool RequestLayer::replyIsErrorAnswer() {
   return true;
 }
 
+std::chrono::microseconds RequestLayer::usbWaitingTime() const {
+  return state_.FTDI_QueryTimeout * std::chrono::microseconds(kUsbPause);
+}
+
+std::chrono::microseconds RequestLayer::usbPause(std::chrono::microseconds left) {
+  const std::chrono::microseconds used = sleeper_.pauseForBytes(*usbLink_, std::min(kUsbPause, left));
+  // A pause always uses some time, so the wait ends even if a link keeps claiming bytes.
+  return std::max(used, std::chrono::microseconds(1));
+}
+
 bool RequestLayer::FTDI_Query(char start, std::uint8_t address, std::uint32_t length, const char* payload) {
   const std::uint16_t sequence = nextSequenceNumber();
   const auto frame = buildFrame(start, address, length, payload, sequence);
@@ -134,10 +147,9 @@ bool RequestLayer::FTDI_Query(char start, std::uint8_t address, std::uint32_t le
   for (std::uint32_t attempt = 0; attempt < state_.FTDI_NrOfTries; ++attempt) {
     usbLink_->sendFrame(*frame);
     traceSent(TraceLink::Usb, *frame);
-    for (std::uint32_t wait = 0; wait < state_.FTDI_QueryTimeout; ++wait) {
+    for (auto left = usbWaitingTime(); left.count() > 0; left -= usbPause(left)) {
       usbLink_->receiveFrame(receiver_);
       if (store_.USB_FrameReceived && replyAnswersQuery(sequence, address)) return replyIsErrorAnswer();
-      sleeper_.sleepMs(1);
     }
     debug(QStringLiteral("Query Timeout!"));
     if (state_.SeSoTCP_ResetIsPending) {
@@ -160,13 +172,12 @@ std::uint8_t RequestLayer::FTDI_Set(char start, std::uint8_t address, std::uint3
       sleeper_.sleepMs(2 * length + 10);
       return kSetSuccess;
     }
-    for (std::uint32_t wait = 0; wait < state_.FTDI_QueryTimeout; ++wait) {
+    for (auto left = usbWaitingTime(); left.count() > 0; left -= usbPause(left)) {
       usbLink_->receiveFrame(receiver_);
       if (store_.USB_AckReceived && matchingAcknowledgement(sequence, address, frame->crc)) return kSetSuccess;
       if (store_.USB_FrameReceived && replyAnswersSet(sequence, address) && replyIsErrorAnswer()) {
         return kSetErrorAnswer;
       }
-      sleeper_.sleepMs(1);
     }
     debug(QStringLiteral("Set Timeout!"));
     if (state_.SeSoTCP_ResetIsPending) {

@@ -10,6 +10,7 @@
 
 #include <QString>
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -102,6 +103,14 @@ class RequestLayer : private ReceivedLineTap {
   std::uint8_t FTDI_Set(char start, std::uint8_t address, std::uint32_t length, const char* payload);
   bool ETH_Query(char start, std::uint8_t address, std::uint32_t length, const char* payload);
   std::uint8_t ETH_Set(char start, std::uint8_t address, std::uint32_t length, const char* payload);
+
+  // The waiting time of one USB send: `FTDI_QueryTimeout` pauses of 1 ms.
+  std::chrono::microseconds usbWaitingTime() const;
+  // One pause of that wait, at most 1 ms and never past what is `left` of it, ended early when
+  // the USB link has bytes; returns the time it used up. Only the time a pause lasted counts,
+  // so a controller that sends bytes without an answer among them gets the same waiting time
+  // as one that stays silent.
+  std::chrono::microseconds usbPause(std::chrono::microseconds left);
 
   std::uint16_t nextSequenceNumber();
   // Consume a stored reply; true when it answers the request. A mismatch writes its debug

@@ -13,6 +13,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 #include "link/serial_termios.h"
 
@@ -304,6 +305,27 @@ FT_STATUS SerialPortFtdi::FT_Read(FT_HANDLE handle, void* buffer, std::uint32_t 
   if (n < 0) return errno == EAGAIN || errno == EINTR ? FT_OK : FT_IO_ERROR;
   *bytesReturned = static_cast<std::uint32_t>(n);
   return FT_OK;
+}
+
+bool SerialPortFtdi::waitForReceivedBytes(FT_HANDLE handle, std::chrono::microseconds limit) {
+  using Clock = std::chrono::steady_clock;
+  const Clock::time_point deadline = Clock::now() + limit;
+  const OpenPort* port = find(handle);
+  for (;;) {
+    const auto left = std::chrono::ceil<std::chrono::microseconds>(deadline - Clock::now());
+    if (!port || left.count() <= 0) break;
+    pollfd waitFor{port->fd, POLLIN, 0};
+    const timespec timeout{static_cast<time_t>(left.count() / 1000000), static_cast<long>(left.count() % 1000000) * 1000};
+    const int ready = ::ppoll(&waitFor, 1, &timeout, nullptr);
+    if (ready == 0) return false;
+    if (ready < 0 && errno == EINTR) continue;
+    std::uint32_t input = 0;
+    std::uint32_t output = 0;
+    if (ready > 0 && (waitFor.revents & POLLIN) && serial::queueSizes(port->fd, input, output) && input > 0) return true;
+    break;  // a hang-up or an error: nothing will come
+  }
+  std::this_thread::sleep_until(deadline);
+  return false;
 }
 
 }  // namespace vkc

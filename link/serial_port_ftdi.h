@@ -57,6 +57,10 @@ class SerialPortFtdi : public FtdiApi {
   FT_STATUS FT_GetStatus(FT_HANDLE handle, std::uint32_t* rxBytes, std::uint32_t* txBytes,
                          std::uint32_t* eventStatus) override;
   FT_STATUS FT_Read(FT_HANDLE handle, void* buffer, std::uint32_t bytesToRead, std::uint32_t* bytesReturned) override;
+  // poll() on the port. A port that reports a hang-up or an error instead of bytes (an adapter
+  // pulled out, the other end of a pseudo-terminal closed) is waited out like a silent one, so
+  // the request layer's waits keep their length instead of spinning.
+  bool waitForReceivedBytes(FT_HANDLE handle, std::chrono::microseconds limit) override;
 
   // The ports of the last scan, in device-number order.
   const std::vector<SerialPortInfo>& ports() const { return ports_; }

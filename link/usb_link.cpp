@@ -41,6 +41,11 @@ void UsbLink::receiveFrame(FrameReceiver& receiver) {
   deliverBuffered(receiver);
 }
 
+bool UsbLink::waitForBytes(std::chrono::microseconds limit) {
+  if (i_rec_data < uiRxBytes) return true;
+  return api_.waitForReceivedBytes(ftHandle, limit);
+}
+
 void UsbLink::close() {
   if (ftHandle == kNoFtHandle) return;
   api_.FT_ResetPort(ftHandle);

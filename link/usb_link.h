@@ -23,6 +23,8 @@ class UsbLink : public FrameLink {
   void sendFrame(const RequestFrame& frame) override;
   // `FTDI_ReceiveFrame`.
   void receiveFrame(FrameReceiver& receiver) override;
+  // Bytes that the last read left in the buffer count as waiting; otherwise the driver waits.
+  bool waitForBytes(std::chrono::microseconds limit) override;
   // `FTDI_CommError`: reset the port and close it, if a device is open.
   void close() override;
 

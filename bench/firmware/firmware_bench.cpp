@@ -5,9 +5,12 @@
 //   payload measured in the same run.
 // Each runs as the window does (ten steps a cycle, then the pause the communication timer
 // asks for) and as back-to-back steps, which is what the update itself costs. The figures are
-// the best of the runs: other work on the machine only ever makes a run slower.
+// the best of the runs: other work on the machine only ever makes a run slower. Over the
+// pseudo-terminal each cycle of the download is also set against the wire time of its own
+// bytes (median and 99th percentile of that ratio).
 // And what a user with an adapter waits for after connecting: ReadLimits plus ReadAll over the
-// pseudo-terminal at 1 Mbaud with wire time, against its wire floor.
+// pseudo-terminal at 1 Mbaud with wire time, against its wire floor (median and 99th
+// percentile of the ratio over the runs).
 
 #include <benchmark/benchmark.h>
 
@@ -24,6 +27,7 @@
 #include <vector>
 
 #include "bench/support/bench_link.h"
+#include "bench/support/spread.h"
 #include "firmware/bootloader_sequence.h"
 #include "link/connection_manager.h"
 #include "link/serial_port_ftdi.h"
@@ -116,6 +120,8 @@ double requestLayerSeconds(Tool& tool, const std::vector<std::string>& payloads,
 struct DownloadFigures {
   double downloadSeconds = 0;  // from "Downloading hex file..." to "Verify downloaded application..."
   std::uint64_t downloadBytes = 0;
+  // Each cycle that downloaded from start to end: its time over the wire time of its bytes.
+  std::vector<double> cycleTimesFloor;
   bool succeeded = false;
 };
 
@@ -126,24 +132,41 @@ DownloadFigures update(Tool& tool, const QString& path, const std::atomic<std::u
   Control& status = tool.control("label_BootloaderStatus");
   Clock::time_point started;
   std::uint64_t bytesAtStart = 0;
+  bool downloading = false;
   const auto watch = QObject::connect(&status, &Control::changed, [&] {
     if (status.text() == QLatin1String("Downloading hex file...")) {
       started = Clock::now();
       bytesAtStart = bytes;
+      downloading = true;
     } else if (status.text() == QLatin1String("Verify downloaded application...")) {
       figures.downloadSeconds = secondsSince(started);
       figures.downloadBytes = bytes - bytesAtStart;
+      downloading = false;
     }
   });
   tool.control("textBox_BootloaderPath").setText(path);
   tool.gbButton_Bootloader = true;
   while (tool.gbButton_Bootloader && (tool.state.gbServiceComOK || tool.state.gbBootloaderComOK)) {
+    const bool downloadCycle = downloading;
+    const std::uint64_t bytesBefore = bytes;
+    const auto cycleStart = Clock::now();
     tool.sequence.BootloaderRun();
+    const double cycleSeconds = secondsSince(cycleStart);
+    if (downloadCycle && downloading && bytes > bytesBefore) {
+      figures.cycleTimesFloor.push_back(cycleSeconds / wireSeconds(bytes - bytesBefore));
+    }
     if (cycleGap) std::this_thread::sleep_for(std::chrono::milliseconds(tool.control("timer_com").value()));
   }
   QObject::disconnect(watch);
   figures.succeeded = tool.sequence.BootloaderSeSoTcpStatus() == BootloaderSeSoTcpStatuses::Successful;
   return figures;
+}
+
+// Why an update failed, as the window shows it.
+std::string updateFailure(Tool& tool) {
+  const auto& messages = tool.dialogs.messages();
+  return "the update failed: " + (messages.empty() ? tool.control("label_BootloaderStatus").text() : messages.back().text)
+                                     .toStdString();
 }
 
 struct PtySim {
@@ -173,6 +196,7 @@ void BM_PtyDownloadAgainstWireFloor(benchmark::State& state) {
   double best = 1e9;
   double floor = 0;
   double bestSample = 1e9;
+  std::vector<double> cycleTimesFloor;
   for (auto _ : state) {
     auto sim = std::make_unique<PtySim>();
     if (!sim->ok) return state.SkipWithError("no pseudo-terminal");
@@ -182,14 +206,16 @@ void BM_PtyDownloadAgainstWireFloor(benchmark::State& state) {
     if (sample < 0) return state.SkipWithError("request failed");
     bestSample = std::min(bestSample, sample);
     const DownloadFigures figures = update(*tool, path, sim->bytes, cycleGap);
-    if (!figures.succeeded) return state.SkipWithError("the update failed");
+    if (!figures.succeeded) return state.SkipWithError(updateFailure(*tool).c_str());
     state.SetIterationTime(figures.downloadSeconds);
     best = std::min(best, figures.downloadSeconds);
     floor = wireSeconds(figures.downloadBytes);
+    cycleTimesFloor.insert(cycleTimesFloor.end(), figures.cycleTimesFloor.begin(), figures.cycleTimesFloor.end());
   }
   state.counters["download_s"] = best;
   state.counters["wire_floor_s"] = floor;
   state.counters["capacity_pct"] = 100.0 * floor / best;
+  vkc::bench::reportSpread(state, "cycle_times_floor", cycleTimesFloor);
   const double requestLayer = bestSample * static_cast<double>(payloads.size()) / static_cast<double>(kSample);
   state.counters["request_layer_s"] = requestLayer;
   state.counters["of_request_layer_pct"] = 100.0 * requestLayer / best;
@@ -218,7 +244,7 @@ void BM_TcpDownloadAgainstRoundTrips(benchmark::State& state) {
     if (roundTrips < 0) return state.SkipWithError("request failed");
 
     const DownloadFigures figures = update(*tool, path, bytes, cycleGap);
-    if (!figures.succeeded) return state.SkipWithError("the update failed");
+    if (!figures.succeeded) return state.SkipWithError(updateFailure(*tool).c_str());
     state.SetIterationTime(figures.downloadSeconds);
     bestDownload = std::min(bestDownload, figures.downloadSeconds);
     bestRoundTrips = std::min(bestRoundTrips, roundTrips);
@@ -251,7 +277,8 @@ void BM_PtyReadLimitsAndReadAllAgainstWireFloor(benchmark::State& state) {
   if (!sim->ok) return state.SkipWithError("no pseudo-terminal");
   auto tool = std::make_unique<Tool>(0, sim->emptySysfs.path().toStdString());
   if (!tool->connect("USB", "")) return state.SkipWithError("not connected");
-  double best = 1e9, floor = 0;
+  std::vector<double> readMs, timesFloor;
+  double floor = 0;
   for (auto _ : state) {
     const std::uint64_t before = sim->bytes;
     const auto start = Clock::now();
@@ -260,14 +287,15 @@ void BM_PtyReadLimitsAndReadAllAgainstWireFloor(benchmark::State& state) {
     const double took = secondsSince(start);
     if (!tool->state.gbServiceComOK) return state.SkipWithError("the connection was lost");
     state.SetIterationTime(took);
-    best = std::min(best, took);
     floor = wireSeconds(sim->bytes - before);
+    readMs.push_back(1000.0 * took);
+    timesFloor.push_back(took / floor);
   }
-  state.counters["read_ms"] = 1000.0 * best;
+  vkc::bench::reportSpread(state, "read_ms", readMs);
   state.counters["wire_floor_ms"] = 1000.0 * floor;
-  state.counters["times_floor"] = best / floor;
+  vkc::bench::reportSpread(state, "times_floor", timesFloor);
 }
-BENCHMARK(BM_PtyReadLimitsAndReadAllAgainstWireFloor)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PtyReadLimitsAndReadAllAgainstWireFloor)->Iterations(15)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace vkc::test

@@ -1,6 +1,8 @@
 // The device link against the simulated controller: time from selecting the link to
 // "Connected" (TCP and pseudo-terminal), and the median request round trip through the
-// request layer next to the bare round trip of a plain client in the same run.
+// request layer next to the bare round trip of a plain client in the same run. Over the
+// pseudo-terminal both also run alternately on one connection, so that the ratio of the two
+// is taken under the same load of the machine.
 
 #include <benchmark/benchmark.h>
 
@@ -23,6 +25,7 @@
 #include <vector>
 
 #include "bench/support/bench_link.h"
+#include "bench/support/spread.h"
 #include "link/connection_manager.h"
 #include "link/serial_port_ftdi.h"
 #include "sim/serial_link.h"
@@ -187,5 +190,51 @@ void BM_PtyRequestLayerRoundTrip(benchmark::State& state) {
   timeRequestLayer(state, *tool);
 }
 BENCHMARK(BM_PtyRequestLayerRoundTrip)->MinTime(1.0)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+// One "?VI" as a bare client makes it on the tool's own USB link: write the frame, then read
+// without pause until the answer is complete. Microseconds, or a negative number when no
+// answer came within a second.
+double bareRoundTripUs(UsbLink& usb, const RequestFrame& frame) {
+  ReceivedMessageStore store;
+  FrameReceiver receiver(store);
+  const auto t0 = Clock::now();
+  usb.sendFrame(frame);
+  while (!store.USB_FrameReceived) {
+    usb.receiveFrame(receiver);
+    if (Clock::now() - t0 > std::chrono::seconds(1)) return -1;
+  }
+  return std::chrono::duration<double, std::micro>(Clock::now() - t0).count();
+}
+
+// Each iteration: one bare round trip, then one request through the request layer, on the
+// same connection; the ratio of each pair, its median and 99th percentile.
+void BM_PtyRequestLayerAgainstBareRoundTrip(benchmark::State& state) {
+  auto owned = std::make_unique<PtySim>();
+  PtySim& sim = *owned;
+  if (!sim.ok) return state.SkipWithError("no pty");
+  auto tool = std::make_unique<Tool>(0, sim.emptySysfs.path().toStdString());
+  tool->state.SeSoTCP_NoUSBDelay = true;
+  tool->select("USB", "");
+  tool->msToConnected();
+  if (!tool->state.gbServiceComOK) return state.SkipWithError("not connected");
+  const RequestFrame frame = *BuildRequestFrame('%', 0, 3, "?VI", 0x1234);
+  std::vector<double> bare, layer, ratio;
+  for (auto _ : state) {
+    const double bareUs = bareRoundTripUs(tool->usb, frame);
+    if (bareUs < 0) return state.SkipWithError("no bare answer");
+    const auto t0 = Clock::now();
+    if (tool->requests.Service_Query(0, 3, "?VI")) return state.SkipWithError("request failed");
+    const double layerUs = std::chrono::duration<double, std::micro>(Clock::now() - t0).count();
+    bare.push_back(bareUs);
+    layer.push_back(layerUs);
+    ratio.push_back(layerUs / bareUs);
+  }
+  vkc::bench::reportSpread(state, "bare_us", bare);
+  vkc::bench::reportSpread(state, "request_us", layer);
+  vkc::bench::reportSpread(state, "times_bare", ratio);
+  // The ratio of the medians: the pairs' own ratios spread with every scheduling hiccup of either.
+  state.counters["median_times_bare"] = vkc::bench::percentile(layer, 0.5) / vkc::bench::percentile(bare, 0.5);
+}
+BENCHMARK(BM_PtyRequestLayerAgainstBareRoundTrip)->MinTime(2.0)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 }  // namespace
