@@ -100,6 +100,10 @@ ValueRange ChartModel::viewRange() const {
   return {positionOf(0) - 1.0, positionOf(std::max<std::size_t>(times_.size(), 1) - 1)};
 }
 
+QString ChartModel::labelOf(std::size_t index) const {
+  return QDateTime::fromMSecsSinceEpoch(times_[index]).toString(description_.timeFormat);
+}
+
 std::pair<std::size_t, std::size_t> ChartModel::visibleIndices() const {
   if (times_.empty()) return {1, 0};
   const std::size_t lastIndex = times_.size() - 1;
@@ -147,15 +151,34 @@ ValueRange ChartModel::shownRange(int axis) const {
     low = 0.0;
     high = 1.0;
   }
+  // Steady values open up to the axis's minimum span around their middle...
+  const double minimumSpan = description_.axes[static_cast<std::size_t>(axis)].minimumSpan;
+  if (!limits.minimum && !limits.maximum && high - low < minimumSpan) {
+    const double centre = (low + high) / 2.0;
+    low = centre - minimumSpan / 2.0;
+    high = centre + minimumSpan / 2.0;
+  }
   const double span = high - low;
   const double margin = span > 0.0 ? span * kAutoMargin : (low != 0.0 ? std::abs(low) * kAutoMargin : 1.0);
   ValueRange range{limits.minimum.value_or(low - margin), limits.maximum.value_or(high + margin)};
+  // ... and away from a fixed limit on the other side.
+  if (range.upper - range.lower < minimumSpan && (!limits.minimum || !limits.maximum)) {
+    if (limits.minimum) range.upper = range.lower + minimumSpan;
+    else range.lower = range.upper - minimumSpan;
+  }
   if (range.lower >= range.upper) {
     // One fixed limit on the wrong side of the data: keep the fixed one.
     if (limits.maximum && !limits.minimum) range.lower = range.upper - std::max(margin, 1.0);
     else range.upper = range.lower + std::max(margin, 1.0);
   }
   return range;
+}
+
+bool ChartModel::axisInUse(int axis) const {
+  for (std::size_t series = 0; series < description_.series.size(); ++series) {
+    if (description_.series[series].axis == axis && enabled_[series] != 0) return true;
+  }
+  return false;
 }
 
 std::vector<TimeTick> ChartModel::timeTicks(int maxTicks) const {
@@ -167,7 +190,11 @@ std::vector<TimeTick> ChartModel::timeTicks(int maxTicks) const {
   // the ticks of that part, it never hides one.
   const std::int64_t offset =
       static_cast<std::int64_t>(QDateTime::fromMSecsSinceEpoch(times_[first]).offsetFromUtc()) * 1000;
-  const std::int64_t span = std::max<std::int64_t>(times_[last] - times_[first], 0);
+  // Time stamps come from the computer's clock, which may be set back: the span is that of
+  // the earliest and the latest time shown, wherever they stand.
+  const auto [earliest, latest] = std::minmax_element(times_.begin() + static_cast<std::ptrdiff_t>(first),
+                                                      times_.begin() + static_cast<std::ptrdiff_t>(last) + 1);
+  const std::int64_t span = *latest - *earliest;
   std::int64_t step = kTimeSteps.back();
   for (std::int64_t candidate : kTimeSteps) {
     if (candidate < description_.minTimeStepMs) continue;
@@ -182,11 +209,28 @@ std::vector<TimeTick> ChartModel::timeTicks(int maxTicks) const {
   std::int64_t previous = bucket(first);
   if (first > 0) previous = bucket(first - 1);
   else if (times_[first] + offset == previous * step) --previous;
+  std::vector<std::size_t> ticked;
   for (std::size_t i = first; i <= last; ++i) {
     const std::int64_t current = bucket(i);
     if (current == previous) continue;
     previous = current;
-    ticks.push_back({positionOf(i), QDateTime::fromMSecsSinceEpoch(times_[i]).toString(description_.timeFormat)});
+    ticked.push_back(i);
+  }
+  // Times that jump back and forth cross the same steps again and again: every so many of
+  // those crossings is labelled, never more than the axis has room for.
+  const std::size_t room = static_cast<std::size_t>(maxTicks);
+  const std::size_t every = ticked.size() > 2 * room ? (ticked.size() + room - 1) / room : 1;
+  for (std::size_t k = 0; k < ticked.size(); k += every) ticks.push_back({positionOf(ticked[k]), labelOf(ticked[k])});
+  // The first point shown gets a label of its own when it is the oldest one held (the chart
+  // starts there) or when no round time is in view, unless a round time follows too closely
+  // for two labels.
+  const bool firstTicked = !ticks.empty() && ticks.front().position == positionOf(first);
+  if (!firstTicked && (first == 0 || ticks.empty())) {
+    const ValueRange view = viewRange();
+    const double room = 0.5 * (view.upper - view.lower) / static_cast<double>(maxTicks);
+    if (ticks.empty() || ticks.front().position - positionOf(first) >= room) {
+      ticks.insert(ticks.begin(), {positionOf(first), labelOf(first)});
+    }
   }
   return ticks;
 }
