@@ -15,6 +15,11 @@ constexpr const char* kModelProperty = "vkcChartModel";
 
 // Share of the data's span left free above and below automatic limits.
 constexpr double kAutoMargin = 0.05;
+// Least distance between two time labels, as a share of the room each label has: the label's
+// own width is most of it. The chart's first point may stand closer to the first round time,
+// as its label ("14:07") is short beside a gap of most of a minute.
+constexpr double kLabelRoom = 0.8;
+constexpr double kFirstLabelRoom = 0.5;
 
 // Label steps of the time axis, from a millisecond to a day.
 constexpr std::array<std::int64_t, 29> kTimeSteps = {
@@ -216,19 +221,21 @@ std::vector<TimeTick> ChartModel::timeTicks(int maxTicks) const {
     previous = current;
     ticked.push_back(i);
   }
-  // Times that jump back and forth cross the same steps again and again: every so many of
-  // those crossings is labelled, never more than the axis has room for.
-  const std::size_t room = static_cast<std::size_t>(maxTicks);
-  const std::size_t every = ticked.size() > 2 * room ? (ticked.size() + room - 1) / room : 1;
-  for (std::size_t k = 0; k < ticked.size(); k += every) ticks.push_back({positionOf(ticked[k]), labelOf(ticked[k])});
+  // Two labels stand at least this far apart. Round times of steady samples always do; times
+  // that jump back and forth (a clock set back and forth) cross the same steps again and again,
+  // and only the crossings with room around them are labelled.
+  const ValueRange view = viewRange();
+  const double perLabel = (view.upper - view.lower) / static_cast<double>(maxTicks);
+  for (std::size_t index : ticked) {
+    if (!ticks.empty() && positionOf(index) - ticks.back().position < kLabelRoom * perLabel) continue;
+    ticks.push_back({positionOf(index), labelOf(index)});
+  }
   // The first point shown gets a label of its own when it is the oldest one held (the chart
   // starts there) or when no round time is in view, unless a round time follows too closely
   // for two labels.
   const bool firstTicked = !ticks.empty() && ticks.front().position == positionOf(first);
   if (!firstTicked && (first == 0 || ticks.empty())) {
-    const ValueRange view = viewRange();
-    const double room = 0.5 * (view.upper - view.lower) / static_cast<double>(maxTicks);
-    if (ticks.empty() || ticks.front().position - positionOf(first) >= room) {
+    if (ticks.empty() || ticks.front().position - positionOf(first) >= kFirstLabelRoom * perLabel) {
       ticks.insert(ticks.begin(), {positionOf(first), labelOf(first)});
     }
   }

@@ -141,8 +141,10 @@ TEST(ChartModel, TimesThatJumpBackAndForthNeverCrowdTheAxis) {
     model.appendSample(localMs(14, 7, 9, 300) + i * 500 + jump, std::vector<float>{1, 2, 3});
   }
   const std::vector<TimeTick> ticks = model.timeTicks(10);
-  EXPECT_LE(ticks.size(), 11U);
+  EXPECT_LE(ticks.size(), 13U);
   EXPECT_GE(ticks.size(), 2U);
+  // Never two labels on top of each other: most of a label's room (480 points, 10 labels) apart.
+  for (std::size_t i = 1; i < ticks.size(); ++i) EXPECT_GE(ticks[i].position - ticks[i - 1].position, 38.4) << i;
 }
 
 TEST(ChartModel, AutomaticLimitsOpenUpToTheAxisMinimumSpanAroundSteadyValues) {

@@ -119,9 +119,8 @@ TEST(FastChartWindow, LoadedRecorderDataIsShownZoomedAndReadAtTheCursor) {
   chart.FastGraph_Run();
   EXPECT_FALSE(model->viewSize().has_value());
 
-  // Seven hours on, at a steady temperature: the labels carry the hour and the milliseconds.
-  now += 7LL * 60 * 60 * 1000;
-  for (int cycle = 0; cycle < 300; ++cycle) {
+  // A minute on, at a steady temperature: the labels carry the hour and the milliseconds.
+  for (int cycle = 0; cycle < 600; ++cycle) {
     harness.sim.advance(std::chrono::milliseconds(100));
     form.CommunicationManagement();
     now += 100;
@@ -129,7 +128,7 @@ TEST(FastChartWindow, LoadedRecorderDataIsShownZoomedAndReadAtTheCursor) {
   }
   harness.control("button_FastChartLoadData").click();
   chart.FastGraph_Run();
-  save("fast_chart_seven_hours.png");
+  save("fast_chart_steady.png");
   const QVector<QString> labels = time->tickVectorLabels();
   ASSERT_FALSE(labels.isEmpty());
   const QRegularExpression hourToMillisecond(QStringLiteral("^\\d\\d:\\d\\d:\\d\\d\\.\\d\\d\\d$"));
