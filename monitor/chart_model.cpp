@@ -15,6 +15,11 @@ constexpr const char* kModelProperty = "vkcChartModel";
 
 // Share of the data's span left free above and below automatic limits.
 constexpr double kAutoMargin = 0.05;
+// Least distance between two time labels, as a share of the room each label has: the label's
+// own width is most of it. The chart's first point may stand closer to the first round time,
+// as its label ("14:07") is short beside a gap of most of a minute.
+constexpr double kLabelRoom = 0.8;
+constexpr double kFirstLabelRoom = 0.5;
 
 // Label steps of the time axis, from a millisecond to a day.
 constexpr std::array<std::int64_t, 29> kTimeSteps = {
@@ -100,6 +105,10 @@ ValueRange ChartModel::viewRange() const {
   return {positionOf(0) - 1.0, positionOf(std::max<std::size_t>(times_.size(), 1) - 1)};
 }
 
+QString ChartModel::labelOf(std::size_t index) const {
+  return QDateTime::fromMSecsSinceEpoch(times_[index]).toString(description_.timeFormat);
+}
+
 std::pair<std::size_t, std::size_t> ChartModel::visibleIndices() const {
   if (times_.empty()) return {1, 0};
   const std::size_t lastIndex = times_.size() - 1;
@@ -147,15 +156,34 @@ ValueRange ChartModel::shownRange(int axis) const {
     low = 0.0;
     high = 1.0;
   }
+  // Steady values open up to the axis's minimum span around their middle...
+  const double minimumSpan = description_.axes[static_cast<std::size_t>(axis)].minimumSpan;
+  if (!limits.minimum && !limits.maximum && high - low < minimumSpan) {
+    const double centre = (low + high) / 2.0;
+    low = centre - minimumSpan / 2.0;
+    high = centre + minimumSpan / 2.0;
+  }
   const double span = high - low;
   const double margin = span > 0.0 ? span * kAutoMargin : (low != 0.0 ? std::abs(low) * kAutoMargin : 1.0);
   ValueRange range{limits.minimum.value_or(low - margin), limits.maximum.value_or(high + margin)};
+  // ... and away from a fixed limit on the other side.
+  if (range.upper - range.lower < minimumSpan && (!limits.minimum || !limits.maximum)) {
+    if (limits.minimum) range.upper = range.lower + minimumSpan;
+    else range.lower = range.upper - minimumSpan;
+  }
   if (range.lower >= range.upper) {
     // One fixed limit on the wrong side of the data: keep the fixed one.
     if (limits.maximum && !limits.minimum) range.lower = range.upper - std::max(margin, 1.0);
     else range.upper = range.lower + std::max(margin, 1.0);
   }
   return range;
+}
+
+bool ChartModel::axisInUse(int axis) const {
+  for (std::size_t series = 0; series < description_.series.size(); ++series) {
+    if (description_.series[series].axis == axis && enabled_[series] != 0) return true;
+  }
+  return false;
 }
 
 std::vector<TimeTick> ChartModel::timeTicks(int maxTicks) const {
@@ -167,7 +195,11 @@ std::vector<TimeTick> ChartModel::timeTicks(int maxTicks) const {
   // the ticks of that part, it never hides one.
   const std::int64_t offset =
       static_cast<std::int64_t>(QDateTime::fromMSecsSinceEpoch(times_[first]).offsetFromUtc()) * 1000;
-  const std::int64_t span = std::max<std::int64_t>(times_[last] - times_[first], 0);
+  // Time stamps come from the computer's clock, which may be set back: the span is that of
+  // the earliest and the latest time shown, wherever they stand.
+  const auto [earliest, latest] = std::minmax_element(times_.begin() + static_cast<std::ptrdiff_t>(first),
+                                                      times_.begin() + static_cast<std::ptrdiff_t>(last) + 1);
+  const std::int64_t span = *latest - *earliest;
   std::int64_t step = kTimeSteps.back();
   for (std::int64_t candidate : kTimeSteps) {
     if (candidate < description_.minTimeStepMs) continue;
@@ -182,11 +214,30 @@ std::vector<TimeTick> ChartModel::timeTicks(int maxTicks) const {
   std::int64_t previous = bucket(first);
   if (first > 0) previous = bucket(first - 1);
   else if (times_[first] + offset == previous * step) --previous;
+  std::vector<std::size_t> ticked;
   for (std::size_t i = first; i <= last; ++i) {
     const std::int64_t current = bucket(i);
     if (current == previous) continue;
     previous = current;
-    ticks.push_back({positionOf(i), QDateTime::fromMSecsSinceEpoch(times_[i]).toString(description_.timeFormat)});
+    ticked.push_back(i);
+  }
+  // Two labels stand at least this far apart. Round times of steady samples always do; times
+  // that jump back and forth (a clock set back and forth) cross the same steps again and again,
+  // and only the crossings with room around them are labelled.
+  const ValueRange view = viewRange();
+  const double perLabel = (view.upper - view.lower) / static_cast<double>(maxTicks);
+  for (std::size_t index : ticked) {
+    if (!ticks.empty() && positionOf(index) - ticks.back().position < kLabelRoom * perLabel) continue;
+    ticks.push_back({positionOf(index), labelOf(index)});
+  }
+  // The first point shown gets a label of its own when it is the oldest one held (the chart
+  // starts there) or when no round time is in view, unless a round time follows too closely
+  // for two labels.
+  const bool firstTicked = !ticks.empty() && ticks.front().position == positionOf(first);
+  if (!firstTicked && (first == 0 || ticks.empty())) {
+    if (ticks.empty() || ticks.front().position - positionOf(first) >= kFirstLabelRoom * perLabel) {
+      ticks.insert(ticks.begin(), {positionOf(first), labelOf(first)});
+    }
   }
   return ticks;
 }

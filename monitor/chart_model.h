@@ -26,6 +26,11 @@ struct ChartAxisSpec {
   AxisSide side = AxisSide::Primary;
   QString title;
   bool majorGrid = true;
+  // The unit of its values, shown with them at the cursor.
+  QString unit;
+  // The least span automatic limits open up: a steady value with a little sensor noise would
+  // otherwise fill the whole height with its noise.
+  double minimumSpan = 0.0;
 };
 
 struct ChartSeriesSpec {
@@ -111,12 +116,18 @@ class ChartModel : public QObject {
   void setAxisMaximum(int axis, std::optional<double> maximum);
   void setAxisMinimum(int axis, std::optional<double> minimum);
   // The range an axis is drawn with: fixed limits as set; an automatic limit follows the
-  // points in the view window of the shown series on that axis, with a small margin.
+  // points in the view window of the shown series on that axis, with a small margin, and
+  // opens up to the axis's minimum span around them.
   ValueRange shownRange(int axis) const;
+
+  // True while a shown series is drawn on the axis.
+  bool axisInUse(int axis) const;
 
   // Ticks of the time axis inside the view window, at most about `maxTicks`: at the first
   // point of each new whole step of local time (a minute, five minutes, ...), so that labels
-  // read as round times and never repeat.
+  // read as round times and never repeat. The oldest point held is labelled too when the
+  // first round time is far enough from it, so that a chart younger than one step already
+  // tells the time it started; so is the first point shown when no round time is in view.
   std::vector<TimeTick> timeTicks(int maxTicks) const;
 
   // The automatic limits are worked out again at the next drawing (after a bulk removal).
@@ -134,6 +145,7 @@ class ChartModel : public QObject {
  private:
   // The indices of the points inside the view window; empty when first > last.
   std::pair<std::size_t, std::size_t> visibleIndices() const;
+  QString labelOf(std::size_t index) const;
 
   ChartDescription description_;
   std::vector<std::int64_t> times_;

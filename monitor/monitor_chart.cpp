@@ -29,10 +29,12 @@ constexpr bool isTemperature(std::size_t series) { return series == 0 || series 
 }  // namespace
 
 const std::vector<ChartAxisSpec>& measurementAxes() {
+  // The least spans keep a steady value's noise (a few thousandths of a degree, milliamperes,
+  // hundredths of a percent) a thin line rather than a zigzag across the whole height.
   static const std::vector<ChartAxisSpec> axes{
-      {0, AxisSide::Primary, QStringLiteral("Object Temperature [°C]"), true},
-      {1, AxisSide::Primary, QStringLiteral("Current [A]"), true},
-      {1, AxisSide::Secondary, QStringLiteral("[%]"), false},
+      {0, AxisSide::Primary, QStringLiteral("Object Temperature [°C]"), true, QStringLiteral("°C"), 0.5},
+      {1, AxisSide::Primary, QStringLiteral("Current [A]"), true, QStringLiteral("A"), 0.1},
+      {1, AxisSide::Secondary, QStringLiteral("[%]"), false, QStringLiteral("%"), 1.0},
   };
   return axes;
 }

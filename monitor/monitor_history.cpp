@@ -2,6 +2,8 @@
 
 #include <QSettings>
 
+#include <cmath>
+
 #include "controls/control.h"
 #include "controls/dialogs.h"
 #include "feature/feature_context.h"
@@ -31,13 +33,13 @@ MonitorHistory::MonitorHistory(FeatureContext& context, const MonitorClock& cloc
       dialogs_(context.dialogs),
       sweep_(context.params.sweep()),
       table_(maxRowsSetting(context.settings)),
+      groupBox_MonitorLogger_(context.control("groupBox_MonitorLogger")),
+      groupTitle_(groupBox_MonitorLogger_.text()),
       textBox_MonitorLoggingInterval_(context.control("textBox_MonitorLoggingInterval")),
       label_MonitorLoggingInterval_(context.control("label_MonitorLoggingInterval")),
       label_Logger_AnzEntries_(context.control("label_Logger_AnzEntries")),
       checkBox_ExportAllValuesToCSV_(context.control("checkBox_ExportAllValuesToCSV")) {
-  Control& group = context.control("groupBox_MonitorLogger");
-  group.setText(QStringLiteral("%1 (keeps the newest %2 entries)")
-                    .arg(group.text(), numbers_.integer(static_cast<std::int64_t>(table_.maxRows()))));
+  showBound();
 
   sweep_.setHandler(ParConfigMode::MonitorLog, &rows_);
   const auto onClick = [this, &context](const char* button, void (MonitorHistory::*handler)()) {
@@ -93,6 +95,18 @@ void MonitorHistory::CSV_ChangeLogInterval() {
     textBox_MonitorLoggingInterval_.setText(QString());
   }
   label_MonitorLoggingInterval_.setText(numbers_.integer(std::max(interval, 1)));
+  showBound();
+}
+
+void MonitorHistory::showBound() {
+  // A number of rows says little by itself: how far back the table reaches depends on the
+  // interval in force.
+  const std::int32_t interval = std::max(numbers_.toInt32(label_MonitorLoggingInterval_.text()).value_or(1), 1);
+  const double days = static_cast<double>(table_.maxRows()) * interval / (24.0 * 60.0 * 60.0);
+  const QString reach = days < 0.1 ? QStringLiteral("< 0.1") : numbers_.general(std::round(days * 10.0) / 10.0);
+  groupBox_MonitorLogger_.setText(QStringLiteral("%1 (keeps the newest %2 entries, %3 days at %4 s)")
+                                      .arg(groupTitle_, numbers_.integer(static_cast<std::int64_t>(table_.maxRows())),
+                                           reach, numbers_.integer(interval)));
 }
 
 void MonitorHistory::CSV_ClearData() { table_.clear(); }

@@ -2,7 +2,7 @@
 // The "Monitor Data Logger" of the maintenance page: every N seconds (N the logging interval)
 // a row of all monitored values, copied from the texts the parameter sweep last stored with
 // the monitor labels, kept in memory for export as a ";"-separated file. The table keeps the
-// newest rows up to its bound (the group's title says how many).
+// newest rows up to its bound (the group's title says how many, and how many days that is).
 
 #include <QObject>
 #include <QString>
@@ -59,6 +59,8 @@ class MonitorHistory {
   };
 
   void makeRow(const QDateTime& now);
+  // The group's title with the bound, in rows and in days at the interval in force.
+  void showBound();
 
   const NumberText& numbers_;
   const MonitorClock& clock_;
@@ -66,6 +68,8 @@ class MonitorHistory {
   ParameterSweep& sweep_;
   HistoryTable table_;
   MonitorLogRows rows_{*this};
+  Control& groupBox_MonitorLogger_;
+  const QString groupTitle_;
   Control& textBox_MonitorLoggingInterval_;
   Control& label_MonitorLoggingInterval_;
   Control& label_Logger_AnzEntries_;

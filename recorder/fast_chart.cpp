@@ -25,8 +25,9 @@ const ChartDescription& fastChartDescription() {
           {QStringLiteral("Series5"), kControlVariableAxis, QColor(255, 128, 0), 1},
           {QStringLiteral("Series6"), kControlVariableAxis, QColor(0, 128, 0), 1},
       },
-      QStringLiteral("[mm:ss.fff]"),
-      QStringLiteral("mm:ss.zzz"),
+      // A snapshot may span hours; the hour keeps two labels an hour apart from reading alike.
+      QStringLiteral("[hh:mm:ss.fff]"),
+      QStringLiteral("HH:mm:ss.zzz"),
       1,
       true,
   };

@@ -1,7 +1,7 @@
 #pragma once
 // The "Fast Chart" page: on "Load Data", a snapshot of the newest fully set points of the
 // recorder cache at the recorder's full rate, six series in two stacked areas with
-// "mm:ss.fff" time labels. It holds the snapshot until the next load.
+// "hh:mm:ss.fff" time labels. It holds the snapshot until the next load.
 
 #include <QObject>
 

@@ -1,5 +1,7 @@
 #include "ui/chart_view.h"
 
+#include <QDateTime>
+#include <QEvent>
 #include <QPointer>
 #include <QScrollBar>
 
@@ -16,16 +18,12 @@
 namespace vkc {
 namespace {
 
-// Room a time label needs on the axis.
-constexpr int kPixelsPerTimeLabel = 90;
+// Room between two time labels beside the label's own width.
+constexpr int kTimeLabelGap = 24;
 // Above this many points a pixel the lines are drawn without antialiasing: they are then a
 // band of vertical strokes where smoothing shows nothing, and it would cost three times the
 // drawing time (a seven-hour window at 50,400 points).
 constexpr double kSmoothPointsPerPixel = 2.0;
-// Text sizes of the chart: the page leaves the chart little height for two areas, each with
-// its own time axis. A value axis title longer than its axis shrinks down to the smallest.
-constexpr double kTextPoints = 8.0;
-constexpr double kSmallestTitlePoints = 6.0;
 // A press and release closer than this is a click (the cursor), farther a range (a zoom).
 constexpr int kDragPixels = 4;
 constexpr int kScrollBarHeight = 14;
@@ -107,9 +105,7 @@ class ChartExplorer : public QObject {
       text->setBrush(QColor(255, 255, 255, 210));
       const int series = readoutSeries_[i];
       text->setColor(series < 0 ? QColor(20, 20, 20) : model.description().series[static_cast<std::size_t>(series)].color);
-      QFont font = plot.font();
-      font.setPointSizeF(8.0);
-      text->setFont(font);
+      text->setFont(plot.font());
       text->setVisible(false);
       readouts_.push_back(text);
     }
@@ -222,7 +218,7 @@ class ChartExplorer : public QObject {
       const int series = readoutSeries_[i];
       if (series >= 0 && !model_.seriesEnabled(series)) continue;
       QCPItemText* text = readouts_[i];
-      text->setText(series < 0 ? readout->time : numbers_.generalFloat(readout->values[static_cast<std::size_t>(series)]));
+      text->setText(series < 0 ? readout->time : valueText(series, readout->values[static_cast<std::size_t>(series)]));
       text->setPositionAlignment(alignment);
       QCPItemText*& previous = previousInArea[static_cast<std::size_t>(readoutArea_[i])];
       if (previous) {
@@ -237,6 +233,15 @@ class ChartExplorer : public QObject {
       text->setVisible(true);
       previous = text;
     }
+  }
+
+  // A value with the unit of its axis, so that a reader need not look up which axis it is on.
+  QString valueText(int series, float value) const {
+    const ChartDescription& description = model_.description();
+    const int axis = description.series[static_cast<std::size_t>(series)].axis;
+    const QString& unit = description.axes[static_cast<std::size_t>(axis)].unit;
+    const QString number = numbers_.generalFloat(value);
+    return unit.isEmpty() || std::isnan(value) ? number : number + QLatin1Char(' ') + unit;
   }
 
   QCustomPlot& plot_;
@@ -259,6 +264,9 @@ class ChartView : public QObject {
  public:
   ChartView(QCustomPlot& plot, ChartModel& model) : QObject(&plot), plot_(plot), model_(&model) {
     build();
+    // A chart that is not on screen (its tab not selected, its window hidden) draws nothing;
+    // it draws once when it comes back.
+    plot.installEventFilter(this);
     if (model.description().rangeZoom) explorer_ = new ChartExplorer(plot, model, areas_);
     reload();
     connect(&model, &QObject::destroyed, this, &QObject::deleteLater);
@@ -275,6 +283,11 @@ class ChartView : public QObject {
     connect(&model, &ChartModel::axisLimitsChanged, this, [this] { schedule(); });
     // Ranges are worked out once per drawing, whatever changed since the last one.
     connect(&plot, &QCustomPlot::beforeReplot, this, [this] { applyRanges(); });
+    // Titles are fitted to the areas' heights of this layout; one that had to change is drawn
+    // right after, as the margins it needs differ.
+    connect(&plot, &QCustomPlot::afterLayout, this, [this] {
+      if (fitTitles()) plot_.replot(QCustomPlot::rpQueuedReplot);
+    });
     schedule();
   }
 
@@ -284,9 +297,16 @@ class ChartView : public QObject {
     int areaCount = 0;
     for (const ChartAxisSpec& axis : description.axes) areaCount = std::max(areaCount, axis.area + 1);
 
-    QFont text = plot_.font();
-    text.setPointSizeF(kTextPoints);
+    // The window's font throughout: a chart's texts are read as the rest of the window.
+    const QFont text = plot_.font();
+    const QFontMetrics metrics(text);
+    const QString widestTime =
+        QDateTime(QDate(2026, 12, 28), QTime(23, 58, 58, 888)).toString(description.timeFormat);
+    pixelsPerTimeLabel_ = metrics.horizontalAdvance(widestTime) + kTimeLabelGap;
     plot_.plotLayout()->clear();
+    // Everything is drawn into one image: a second buffered layer would double the clearing
+    // and the compositing of a window-sized image on every drawing, for nothing drawn there.
+    if (QCPLayer* overlay = plot_.layer(QStringLiteral("overlay"))) overlay->setMode(QCPLayer::lmLogical);
     auto* margins = new QCPMarginGroup(&plot_);
     for (int area = 0; area < areaCount; ++area) {
       auto* rect = new QCPAxisRect(&plot_);
@@ -313,6 +333,14 @@ class ChartView : public QObject {
       axis->grid()->setVisible(spec.majorGrid);
       valueAxes_.push_back(axis);
     }
+    // Each area is at least as high as its longest value axis title needs once it is broken
+    // into lines, with room for the time axis below: a title is never cut.
+    int longestLine = 0;
+    for (const ChartAxisSpec& spec : description.axes) {
+      for (const QString& line : titleLines(spec.title)) longestLine = std::max(longestLine, metrics.horizontalAdvance(line));
+    }
+    const int areaHeight = longestLine + 3 * metrics.height() + 24;
+    plot_.setMinimumHeight(std::max(plot_.minimumHeight(), areaCount * areaHeight));
     for (int series = 0; series < model_->seriesCount(); ++series) {
       const ChartSeriesSpec& spec = description.series[static_cast<std::size_t>(series)];
       QCPAxis* valueAxis = valueAxes_[static_cast<std::size_t>(spec.axis)];
@@ -356,39 +384,69 @@ class ChartView : public QObject {
     schedule();
   }
 
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    // Queued: while the show event is delivered the plot does not yet count as visible.
+    if (watched == &plot_ && event->type() == QEvent::Show && stale_) plot_.replot(QCustomPlot::rpQueuedReplot);
+    return QObject::eventFilter(watched, event);
+  }
+
   void applyRanges() {
     if (!model_) return;
+    stale_ = false;
     const ValueRange view = model_->viewRange();
     const double offset = static_cast<double>(model_->removedBefore());
     // The areas are laid out during the drawing; before the first one only the plot has a size.
     const int width = std::max(1, areas_.front()->width() > 0 ? areas_.front()->width() : plot_.width());
     for (std::size_t area = 0; area < areas_.size(); ++area) {
       areas_[area]->axis(QCPAxis::atBottom)->setRange(offset + view.lower, offset + view.upper);
-      tickers_[area]->setTickCount(std::max(1, width / kPixelsPerTimeLabel));
+      tickers_[area]->setTickCount(std::max(1, width / pixelsPerTimeLabel_));
     }
     const double shownPoints = std::min(view.upper - view.lower, static_cast<double>(model_->pointCount()));
     const bool smooth = shownPoints <= kSmoothPointsPerPixel * width;
     for (QCPGraph* graph : graphs_) graph->setAntialiased(smooth);
     for (std::size_t axis = 0; axis < valueAxes_.size(); ++axis) {
+      // A secondary axis without a shown series would only be a scale of nothing.
+      const bool secondary = model_->description().axes[axis].side == AxisSide::Secondary;
+      valueAxes_[axis]->setVisible(!secondary || model_->axisInUse(static_cast<int>(axis)));
       const ValueRange range = model_->shownRange(static_cast<int>(axis));
       valueAxes_[axis]->setRange(range.lower, range.upper);
-      fitTitle(*valueAxes_[axis]);
     }
     if (explorer_) explorer_->update();
   }
 
-  // A vertical title as long as its axis at most (the area's height of the last drawing).
-  static void fitTitle(QCPAxis& axis) {
-    const int length = axis.axisRect()->height();
-    if (length <= 0 || axis.label().isEmpty()) return;
-    QFont font = axis.labelFont();
-    font.setPointSizeF(kTextPoints);
-    const int needed = QFontMetrics(font).horizontalAdvance(axis.label());
-    if (needed > length) font.setPointSizeF(std::max(kSmallestTitlePoints, kTextPoints * length / needed));
-    if (font != axis.labelFont()) axis.setLabelFont(font);
+  // The words of a title, one line each where they do not fit on one.
+  static QStringList titleLines(const QString& title) {
+    const qsizetype lastSpace = title.lastIndexOf(QLatin1Char(' '));
+    if (lastSpace <= 0) return {title};
+    return {title.left(lastSpace), title.mid(lastSpace + 1)};
   }
 
-  void schedule() { plot_.replot(QCustomPlot::rpQueuedReplot); }
+  // A vertical title longer than its axis is broken into two lines, never made smaller than
+  // the window's font. True when a title changed.
+  bool fitTitles() {
+    if (!model_) return false;
+    bool changed = false;
+    for (std::size_t axis = 0; axis < valueAxes_.size(); ++axis) {
+      QCPAxis& valueAxis = *valueAxes_[axis];
+      const QString& title = model_->description().axes[axis].title;
+      const int length = valueAxis.axisRect()->height();
+      if (length <= 0 || title.isEmpty()) continue;
+      const bool fits = QFontMetrics(valueAxis.labelFont()).horizontalAdvance(title) <= length;
+      const QString label = fits ? title : titleLines(title).join(QLatin1Char('\n'));
+      if (label == valueAxis.label()) continue;
+      valueAxis.setLabel(label);
+      changed = true;
+    }
+    return changed;
+  }
+
+  void schedule() {
+    if (!plot_.isVisible()) {
+      stale_ = true;
+      return;
+    }
+    plot_.replot(QCustomPlot::rpQueuedReplot);
+  }
 
   QCustomPlot& plot_;
   QPointer<ChartModel> model_;
@@ -397,6 +455,8 @@ class ChartView : public QObject {
   std::vector<QCPAxis*> valueAxes_;
   std::vector<QCPGraph*> graphs_;
   ChartExplorer* explorer_ = nullptr;  // owned by the plot
+  int pixelsPerTimeLabel_ = 90;
+  bool stale_ = false;  // something changed while the chart was not on screen
 };
 
 }  // namespace

@@ -1,17 +1,23 @@
-// The monitor chart must take a sample and repaint within 10 ms with all eight series at their
-// bound of 50,400 points, and the monitoring memory must stop growing once the chart's and the
-// history's bounds are reached.
+// The monitor chart must take a sample and repaint within 10 ms (median; 16 ms, one frame at
+// 60 Hz, at the 99th percentile) with all eight series at their bound of 50,400 points, and
+// cost at most a fifth more than QCustomPlot drawing the same points with nothing around it.
+// The monitoring memory must stop growing once the chart's and the history's bounds are
+// reached.
 
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
 #include <QDateTime>
+#include <QTabWidget>
 
 #include <qcustomplot.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <random>
+#include <time.h>
 #include <unistd.h>
 
 #include "monitor/history_table.h"
@@ -24,6 +30,9 @@ namespace {
 
 constexpr std::int64_t kStartMs = 1772719629300;  // 2026-03-05, about 14:07 local
 constexpr int kHistoryColumns = 116;
+// The chart's size in the window at its design size.
+constexpr int kPlotWidth = 900;
+constexpr int kPlotHeight = 520;
 
 double residentMegabytes() {
   long pages = 0;
@@ -35,51 +44,263 @@ double residentMegabytes() {
   return static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
 }
 
-// Values like a controller's: slow swings, measurement noise, now and then an empty point.
+// Values like a controller's under temperature control: two hours at the start temperatures,
+// then a step of the targets that the objects follow within a few minutes, then hours at a
+// steady temperature where only the sensor noise (±0.002 °C, in steps of 0.001 °C) moves the
+// temperatures and the currents and control variables wander a little around their levels.
 class Signals {
  public:
+  static constexpr std::int64_t kStepAt = 2 * 60 * 60 * 2;  // two hours of samples
+
   std::vector<float> sample(std::int64_t i) {
+    const double t = static_cast<double>(std::max<std::int64_t>(i - kStepAt, 0)) / 120.0;  // minutes after the step
+    const bool stepped = i >= kStepAt;
+    const double settle = stepped ? 1.0 - std::exp(-t / 1.5) : 0.0;
+    const double target1 = stepped ? 40.0 : 25.0;
+    const double target2 = stepped ? 15.0 : 25.0;
+    const double object1 = 25.0 + 15.0 * settle;
+    const double object2 = 25.0 - 10.0 * settle;
+    const double transient = stepped ? std::exp(-t / 1.5) : 0.0;
     std::vector<float> values(MonitorChart::kSeriesCount);
-    for (std::size_t s = 0; s < values.size(); ++s) {
-      const double swing = std::sin(static_cast<double>(i) / (300.0 + 40.0 * static_cast<double>(s)));
-      values[s] = static_cast<float>(25.0 + 10.0 * swing + noise_(rng_));
-    }
-    if (i % 997 == 0) values[0] = std::nanf("");
+    values[0] = static_cast<float>(object1 + sensor());
+    values[1] = static_cast<float>(object2 + sensor());
+    values[2] = static_cast<float>(0.4 + 1.4 * settle + 2.0 * transient + wander(0.002));
+    values[3] = static_cast<float>(-0.2 - 0.9 * settle - 2.0 * transient + wander(0.002));
+    values[4] = static_cast<float>(10.0 + 30.0 * settle + 60.0 * transient + wander(0.05));
+    values[5] = static_cast<float>(-5.0 - 20.0 * settle - 60.0 * transient + wander(0.05));
+    values[6] = static_cast<float>(target1);
+    values[7] = static_cast<float>(target2);
     return values;
   }
 
  private:
+  double sensor() { return 0.001 * static_cast<double>(step_(rng_)); }
+  double wander(double size) { return size * noise_(rng_); }
+
   std::mt19937 rng_{7};
-  std::normal_distribution<double> noise_{0.0, 0.05};
+  std::uniform_int_distribution<int> step_{-2, 2};
+  std::normal_distribution<double> noise_{0.0, 1.0};
 };
 
-// One sample (with the bound and auto-scroll as the chart applies them) and one repaint, at
-// 49,900 to 50,400 points. Argument: the window in points (10 minutes; all seven hours).
+struct Spread {
+  double median = 0.0;
+  double p99 = 0.0;
+};
+
+Spread spreadOf(std::vector<double> milliseconds) {
+  if (milliseconds.empty()) return {};
+  std::sort(milliseconds.begin(), milliseconds.end());
+  const auto at = [&](double share) {
+    const auto index = static_cast<std::size_t>(std::ceil(share * static_cast<double>(milliseconds.size()))) - 1;
+    return milliseconds[std::min(index, milliseconds.size() - 1)];
+  };
+  return {at(0.5), at(0.99)};
+}
+
+// The time one piece of work took: on the clock, and on this thread's CPU. On a machine that
+// other work keeps busy the clock also counts the time the thread waited for a core; the CPU
+// time is what the work itself cost.
+struct Took {
+  double wallMs = 0.0;
+  double cpuMs = 0.0;
+};
+
+double threadCpuMs() {
+  timespec now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) * 1e-6;
+}
+
+template <typename Work>
+Took timeOf(Work&& work) {
+  const auto begin = std::chrono::steady_clock::now();
+  const double cpuBegin = threadCpuMs();
+  work();
+  return {std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - begin).count(),
+          threadCpuMs() - cpuBegin};
+}
+
+// The floor: QCustomPlot alone with the same points in the same two areas, pens and value
+// ranges, told only to move its time window, drop the cut points and draw.
+class BarePlot {
+ public:
+  explicit BarePlot(const ChartModel& model) {
+    plot_.resize(kPlotWidth, kPlotHeight);
+    plot_.plotLayout()->clear();
+    for (int area = 0; area < 2; ++area) {
+      auto* rect = new QCPAxisRect(&plot_);
+      plot_.plotLayout()->addElement(area, 0, rect);
+      areas_.push_back(rect);
+    }
+    const ChartDescription& description = model.description();
+    for (const ChartAxisSpec& spec : description.axes) {
+      QCPAxis* axis = areas_[static_cast<std::size_t>(spec.area)]->axis(spec.side == AxisSide::Primary ? QCPAxis::atLeft
+                                                                                                       : QCPAxis::atRight);
+      axis->setVisible(true);
+      axis->setLabel(spec.title);
+      valueAxes_.push_back(axis);
+    }
+    for (int series = 0; series < model.seriesCount(); ++series) {
+      const ChartSeriesSpec& spec = description.series[static_cast<std::size_t>(series)];
+      QCPAxis* valueAxis = valueAxes_[static_cast<std::size_t>(spec.axis)];
+      QCPGraph* graph = plot_.addGraph(valueAxis->axisRect()->axis(QCPAxis::atBottom), valueAxis);
+      graph->setPen(QPen(spec.color, spec.lineWidth));
+      QVector<QCPGraphData> points;
+      for (std::size_t i = 0; i < model.pointCount(); ++i) {
+        points.append({ChartModel::positionOf(i), static_cast<double>(model.values(series)[i])});
+      }
+      graph->data()->set(points, true);
+      graphs_.push_back(graph);
+    }
+    plot_.show();
+  }
+
+  // The value ranges and smoothing the chart drew with, kept for every later drawing.
+  void drawLike(const QCustomPlot& chart) {
+    for (std::size_t axis = 0; axis < valueAxes_.size(); ++axis) {
+      const ChartAxisSpec& spec = measurementAxes()[axis];
+      QCPAxis* drawn = chart.axisRect(spec.area)->axis(spec.side == AxisSide::Primary ? QCPAxis::atLeft
+                                                                                       : QCPAxis::atRight);
+      valueAxes_[axis]->setRange(drawn->range());
+    }
+    for (int series = 0; series < static_cast<int>(graphs_.size()); ++series) {
+      graphs_[static_cast<std::size_t>(series)]->setAntialiased(chart.graph(series)->antialiased());
+    }
+  }
+
+  void tick(const ChartModel& model, std::int64_t removedBefore) {
+    const std::size_t newest = model.pointCount() - 1;
+    for (std::size_t series = 0; series < graphs_.size(); ++series) {
+      graphs_[series]->addData(static_cast<double>(removedBefore) + ChartModel::positionOf(newest),
+                               static_cast<double>(model.values(static_cast<int>(series))[newest]));
+      graphs_[series]->data()->removeBefore(static_cast<double>(removedBefore) + ChartModel::positionOf(0));
+    }
+    const ValueRange view = model.viewRange();
+    for (QCPAxisRect* area : areas_) {
+      area->axis(QCPAxis::atBottom)->setRange(static_cast<double>(removedBefore) + view.lower,
+                                              static_cast<double>(removedBefore) + view.upper);
+    }
+    plot_.replot(QCustomPlot::rpImmediateRefresh);
+  }
+
+ private:
+  QCustomPlot plot_;
+  std::vector<QCPAxisRect*> areas_;
+  std::vector<QCPAxis*> valueAxes_;
+  std::vector<QCPGraph*> graphs_;
+};
+
+// One sample (with the bound and auto-scroll as the chart applies them) and one repaint into
+// the plot's image, all eight series shown, at 50,200 to 50,400 points and, after the cut in
+// the middle of the measured ticks, at 43,200 to 43,400: each tick is timed alone, beside one
+// tick of the bare plot of the same points. The figures (median_ms, p99_ms) are the CPU time
+// of a tick, so that other work on the machine does not count; wall_* are the clock's.
+// Argument: the window in points (10 minutes; all seven hours).
 void BM_ChartSampleAndRepaint(benchmark::State& state) {
+  constexpr std::int64_t kTicks = 400;
   ChartModel model(monitorChartDescription());
   Signals values;
-  const std::int64_t iterations = state.max_iterations;
-  const std::int64_t prefill = static_cast<std::int64_t>(MonitorChart::kMaxPoints) - iterations;
+  const std::int64_t prefill = static_cast<std::int64_t>(MonitorChart::kMaxPoints) - kTicks / 2;
   for (std::int64_t i = 0; i < prefill; ++i) model.appendSample(kStartMs + i * 500, values.sample(i));
   const double window = static_cast<double>(state.range(0));
   model.setViewSize(window);
+  model.setViewStart(static_cast<double>(model.pointCount()) - window);
   QCustomPlot plot;
-  plot.resize(900, 520);
+  plot.resize(kPlotWidth, kPlotHeight);
   showChartModel(plot, model);
   plot.show();
   QApplication::processEvents();
+  plot.replot(QCustomPlot::rpImmediateRefresh);
+  BarePlot bare(model);
+  bare.drawLike(plot);
 
+  std::vector<double> chartWall, chartCpu, bareWall, bareCpu;
+  int drawings = 0;
+  QObject::connect(&plot, &QCustomPlot::afterReplot, [&drawings] { ++drawings; });
   std::int64_t i = prefill;
   for (auto _ : state) {
-    model.appendSample(kStartMs + i * 500, values.sample(i));
-    ++i;
-    MonitorChart::keepWithinBound(model);
-    model.setViewStart(static_cast<double>(model.pointCount()) - window);
-    plot.replot(QCustomPlot::rpImmediateRefresh);
+    for (std::int64_t tick = 0; tick < kTicks; ++tick, ++i) {
+      const Took chart = timeOf([&] {
+        model.appendSample(kStartMs + i * 500, values.sample(i));
+        MonitorChart::keepWithinBound(model);
+        model.setViewStart(static_cast<double>(model.pointCount()) - window);
+        QApplication::processEvents();  // the view's queued repaint
+      });
+      const Took bareTick = timeOf([&] { bare.tick(model, model.removedBefore()); });
+      chartWall.push_back(chart.wallMs);
+      chartCpu.push_back(chart.cpuMs);
+      bareWall.push_back(bareTick.wallMs);
+      bareCpu.push_back(bareTick.cpuMs);
+    }
   }
+  const Spread cpu = spreadOf(chartCpu);
+  const Spread floorCpu = spreadOf(bareCpu);
+  const Spread wall = spreadOf(chartWall);
+  const Spread floorWall = spreadOf(bareWall);
+  state.counters["median_ms"] = cpu.median;
+  state.counters["p99_ms"] = cpu.p99;
+  state.counters["bare_median_ms"] = floorCpu.median;
+  state.counters["bare_p99_ms"] = floorCpu.p99;
+  state.counters["ratio_median"] = cpu.median / floorCpu.median;
+  state.counters["wall_median_ms"] = wall.median;
+  state.counters["wall_p99_ms"] = wall.p99;
+  state.counters["bare_wall_median_ms"] = floorWall.median;
+  state.counters["drawings"] = drawings;
   state.counters["points"] = static_cast<double>(model.pointCount());
 }
-BENCHMARK(BM_ChartSampleAndRepaint)->Arg(1200)->Arg(50400)->Iterations(500)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ChartSampleAndRepaint)->Arg(1200)->Arg(50400)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+double cpuSeconds() {
+  timespec now{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+// Half an hour of the chart at a steady temperature, compressed: 3,600 samples taken back to
+// back, each followed by the event loop's turn (the view's drawing, when it draws). The CPU
+// time it took, over the half hour it stands for, is the chart's share of one core. The chart
+// starts full (seven hours) so that the hour's cut falls inside. Arguments: the Chart tab
+// shown (1) or another tab (0); the window in points.
+void BM_ChartSteadyHalfHourCpu(benchmark::State& state) {
+  constexpr std::int64_t kSamples = 30 * MonitorChart::kSamplesPerMinute;
+  const bool shown = state.range(0) != 0;
+  const double window = static_cast<double>(state.range(1));
+  for (auto _ : state) {
+    ChartModel model(monitorChartDescription());
+    Signals values;
+    const std::int64_t prefill = static_cast<std::int64_t>(MonitorChart::kMaxPoints) - kSamples / 2;
+    for (std::int64_t i = 0; i < prefill; ++i) model.appendSample(kStartMs + i * 500, values.sample(i));
+    model.setViewSize(window);
+    QTabWidget tabs;
+    tabs.resize(kPlotWidth + 20, kPlotHeight + 40);
+    tabs.addTab(new QWidget, QStringLiteral("Monitor"));
+    auto* plot = new QCustomPlot;
+    tabs.addTab(plot, QStringLiteral("Chart"));
+    showChartModel(*plot, model);
+    if (shown) tabs.setCurrentWidget(plot);
+    int drawings = 0;
+    QObject::connect(plot, &QCustomPlot::afterReplot, [&drawings] { ++drawings; });
+    tabs.show();
+    QApplication::processEvents();
+    const double begin = cpuSeconds();
+    for (std::int64_t i = prefill; i < prefill + kSamples; ++i) {
+      model.appendSample(kStartMs + i * 500, values.sample(i));
+      MonitorChart::keepWithinBound(model);
+      model.setViewStart(static_cast<double>(model.pointCount()) - window);
+      QApplication::processEvents();
+    }
+    const double used = cpuSeconds() - begin;
+    state.counters["cpu_s"] = used;
+    state.counters["core_percent"] = 100.0 * used / (static_cast<double>(kSamples) * MonitorChart::kSamplePeriodMs / 1000.0);
+    state.counters["drawings"] = drawings;
+  }
+}
+BENCHMARK(BM_ChartSteadyHalfHourCpu)
+    ->Args({1, 1200})
+    ->Args({0, 1200})
+    ->Args({1, 50400})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 
 // Seven hours of samples fill the chart to its bound; seven more hours (six cuts) must not add
 // to the memory.

@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QDateTime>
+#include <QTabWidget>
 
 #include <qcustomplot.h>
 
@@ -123,6 +125,96 @@ TEST_F(ChartViewTest, ACutDropsTheOldestPointsAndKeepsTheWindowOnTheNewest) {
   ASSERT_EQ(plot.graph(0)->data()->size(), 1);
   EXPECT_EQ(plot.graph(0)->data()->at(0)->key, ChartModel::positionOf(0));
   EXPECT_EQ(plot.graph(0)->data()->at(0)->value, 5.0);
+}
+
+TEST_F(ChartViewTest, TheControlVariableAxisIsShownOnlyWithAControlVariableSeries) {
+  model.appendSample(localMs(14, 7, 9, 300), std::vector<float>(8, 1.0F));
+  QCPAxis* percent = plot.axisRect(1)->axis(QCPAxis::atRight);
+  const struct {
+    bool controlVariable1, controlVariable2, shown;
+  } cases[] = {{true, true, true}, {false, true, true}, {false, false, false}, {true, false, true}};
+  for (const auto& c : cases) {
+    model.setSeriesEnabled(4, c.controlVariable1);
+    model.setSeriesEnabled(5, c.controlVariable2);
+    draw();
+    EXPECT_EQ(percent->visible(), c.shown) << c.controlVariable1 << c.controlVariable2;
+  }
+  // The primary axes stay, whatever is hidden.
+  for (int series = 0; series < 8; ++series) model.setSeriesEnabled(series, false);
+  draw();
+  EXPECT_TRUE(plot.axisRect(0)->axis(QCPAxis::atLeft)->visible());
+  EXPECT_TRUE(plot.axisRect(1)->axis(QCPAxis::atLeft)->visible());
+}
+
+TEST_F(ChartViewTest, AxisTitlesKeepTheWindowsFontAndBreakIntoLinesRatherThanBeCut) {
+  const QFont window = plot.font();
+  plot.show();  // a hidden plot would keep its old size until shown
+  draw();
+  QCPAxis* temperature = plot.axisRect(0)->axis(QCPAxis::atLeft);
+  EXPECT_EQ(temperature->label(), QStringLiteral("Object Temperature [°C]"));
+  // The plot cannot be made so low that a title, broken into lines, is longer than its area.
+  plot.resize(900, 10);
+  EXPECT_GE(plot.height(), plot.minimumHeight());
+  plot.resize(900, plot.minimumHeight());
+  draw();
+  for (int area = 0; area < 2; ++area) {
+    for (QCPAxis* axis : {plot.axisRect(area)->axis(QCPAxis::atLeft), plot.axisRect(area)->axis(QCPAxis::atRight)}) {
+      if (!axis->visible()) continue;
+      EXPECT_EQ(axis->labelFont().pointSizeF(), window.pointSizeF()) << axis->label().toStdString();
+      EXPECT_EQ(axis->tickLabelFont().pointSizeF(), window.pointSizeF());
+      const QStringList lines = axis->label().split(QLatin1Char('\n'));
+      for (const QString& line : lines) {
+        EXPECT_LE(QFontMetrics(axis->labelFont()).horizontalAdvance(line), plot.axisRect(area)->height())
+            << line.toStdString();
+      }
+    }
+  }
+
+  // Made lower than that by force, a title takes two lines rather than a smaller font.
+  plot.setMinimumHeight(0);
+  plot.resize(900, 200);
+  draw();
+  QApplication::processEvents();  // the drawing with the fitted title
+  EXPECT_EQ(temperature->label(), QStringLiteral("Object Temperature\n[°C]"));
+  EXPECT_EQ(temperature->labelFont().pointSizeF(), window.pointSizeF());
+}
+
+// A chart on a tab that is not selected draws nothing, however many samples come in; it draws
+// once when its tab is selected.
+TEST(ChartViewOnATab, AChartThatIsNotShownIsNotDrawn) {
+  ChartModel model{monitorChartDescription()};
+  QTabWidget tabs;
+  tabs.resize(900, 600);
+  tabs.addTab(new QWidget, QStringLiteral("Monitor"));
+  auto* plot = new QCustomPlot;
+  tabs.addTab(plot, QStringLiteral("Chart"));
+  showChartModel(*plot, model);
+  int drawings = 0;
+  QObject::connect(plot, &QCustomPlot::afterReplot, [&drawings] { ++drawings; });
+  tabs.show();
+  QApplication::processEvents();
+  ASSERT_FALSE(plot->isVisible());
+  drawings = 0;
+  model.setViewSize(10.0);
+  for (int i = 0; i < 20; ++i) {
+    model.appendSample(localMs(14, 7, 9, 300) + i * 500, std::vector<float>(8, 20.0F));
+    model.setViewStart(static_cast<double>(i));
+    QApplication::processEvents();
+  }
+  EXPECT_EQ(drawings, 0);
+
+  tabs.setCurrentWidget(plot);
+  QApplication::processEvents();
+  EXPECT_GE(drawings, 1);
+  EXPECT_EQ(plot->graph(0)->data()->size(), 20);
+  EXPECT_EQ(plot->axisRect(0)->axis(QCPAxis::atBottom)->range().lower, 19.0);
+
+  tabs.setCurrentIndex(0);
+  QApplication::processEvents();
+  const int shown = drawings;
+  model.appendSample(localMs(14, 7, 19, 300), std::vector<float>(8, 20.0F));
+  QApplication::processEvents();
+  EXPECT_EQ(drawings, shown);
 }
 
 TEST(ChartSwatches, EachSeriesCheckBoxWearsTheColourOfItsSeries) {

@@ -167,7 +167,8 @@ TEST_F(MonitorHistoryTest, ExportAsksForAFileAndWritesNamedOrAllColumns) {
 TEST_F(MonitorHistoryTest, TheBoundFromTheSettingsKeepsTheNewestRowsAndTheGroupSaysSo) {
   settings.setValue(QLatin1String(MonitorHistory::kMaxRowsKey), 3);
   attach();
-  EXPECT_EQ(control("groupBox_MonitorLogger").text(), QStringLiteral("Monitor Data Logger (keeps the newest 3 entries)"));
+  EXPECT_EQ(control("groupBox_MonitorLogger").text(),
+            QStringLiteral("Monitor Data Logger (keeps the newest 3 entries, < 0.1 days at 1 s)"));
   seconds(5);
   EXPECT_EQ(history->table().rowCount(), 3U);
   EXPECT_EQ(control("label_Logger_AnzEntries").text(), QStringLiteral("3"));
@@ -181,8 +182,15 @@ TEST_F(MonitorHistoryTest, WithoutASettingSevenDaysAtOneRowASecond) {
   settings.setValue(QLatin1String(MonitorHistory::kMaxRowsKey), QStringLiteral("lots"));
   attach();
   EXPECT_EQ(history->table().maxRows(), 604800U);
-  EXPECT_EQ(control("groupBox_MonitorLogger").text(),
-            QStringLiteral("Monitor Data Logger (keeps the newest %1 entries)").arg(engine.numbers().integer(604800)));
+  const auto title = [&](const char* days, int interval) {
+    return QStringLiteral("Monitor Data Logger (keeps the newest %1 entries, %2 days at %3 s)")
+        .arg(engine.numbers().integer(604800), QLatin1String(days), engine.numbers().integer(interval));
+  };
+  EXPECT_EQ(control("groupBox_MonitorLogger").text(), title("7", 1));
+  // The same rows reach further back at a longer interval.
+  control("textBox_MonitorLoggingInterval").setText(QStringLiteral("10"));
+  control("button_SetMonitorlogIntervall").click();
+  EXPECT_EQ(control("groupBox_MonitorLogger").text(), title("70", 10));
 }
 
 }  // namespace

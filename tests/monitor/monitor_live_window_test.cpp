@@ -93,6 +93,44 @@ TEST(MonitorLiveWindow, TheChartDrawsAMinuteOfTheSimulatedControllersValues) {
   const QCPRange time = plot->axisRect(0)->axis(QCPAxis::atBottom)->range();
   EXPECT_EQ(time.size(), 120.0);
   EXPECT_EQ(time, plot->axisRect(1)->axis(QCPAxis::atBottom)->range());
+
+  // Hours at a steady temperature: the sensor noise (±0.002 °C) stays a thin line, the axis
+  // opens up to half a degree. Channel 1 only again, so the "[%]" axis goes.
+  for (const char* box :
+       {"checkBox_Chart_ObjTemp2", "checkBox_Chart_Current2", "checkBox_Chart_CtrVar1", "checkBox_Chart_CtrVar2"}) {
+    form.controls()[QLatin1String(box)].setChecked(false);
+  }
+  form.controls()[QStringLiteral("textBox_Chart_Temp_NrOfPoints")].setText(QStringLiteral("10"));
+  form.controls()[QStringLiteral("button_Chart_Temp_Set")].click();
+  ChartModel& model = chart.model();
+  std::vector<float> last(model.seriesCount());
+  for (int series = 0; series < model.seriesCount(); ++series) last[static_cast<std::size_t>(series)] = model.values(series).back();
+  const auto steady = [&](int samples) {
+    for (int i = 0; i < samples; ++i) {
+      clock.time = clock.time.addMSecs(MonitorChart::kSamplePeriodMs);
+      std::vector<float> values = last;
+      values[0] = 40.0F + 0.001F * static_cast<float>((i * 7) % 5 - 2);
+      values[1] = 15.0F + 0.001F * static_cast<float>((i * 3) % 5 - 2);
+      values[6] = 40.0F;
+      values[7] = 15.0F;
+      model.appendSample(clock.time.toMSecsSinceEpoch(), values);
+      MonitorChart::keepWithinBound(model);
+    }
+    model.setViewStart(static_cast<double>(model.pointCount()) - *model.viewSize());
+  };
+  steady(20 * MonitorChart::kSamplesPerMinute);
+  save("chart_steady.png");
+  EXPECT_FALSE(plot->axisRect(1)->axis(QCPAxis::atRight)->visible());
+  EXPECT_GE(plot->axisRect(0)->axis(QCPAxis::atLeft)->range().size(), 0.5);
+
+  // Seven hours: the whole bound in the window, the cut behind it.
+  form.controls()[QStringLiteral("textBox_Chart_Temp_NrOfPoints")].setText(QStringLiteral("420"));
+  form.controls()[QStringLiteral("button_Chart_Temp_Set")].click();
+  steady(static_cast<int>(MonitorChart::kMaxPoints) - static_cast<int>(model.pointCount()) + 1);
+  steady(static_cast<int>(MonitorChart::kMaxPoints - MonitorChart::kCutPoints) - 10);
+  save("chart_seven_hours.png");
+  EXPECT_GT(model.pointCount(), MonitorChart::kCutPoints);
+  EXPECT_FALSE(plot->axisRect(0)->axis(QCPAxis::atBottom)->tickVectorLabels().isEmpty());
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QMouseEvent>
+#include <QRegularExpression>
 #include <QTabWidget>
 
 #include <qcustomplot.h>
@@ -117,6 +118,21 @@ TEST(FastChartWindow, LoadedRecorderDataIsShownZoomedAndReadAtTheCursor) {
   harness.control("button_FastChartLoadData").click();
   chart.FastGraph_Run();
   EXPECT_FALSE(model->viewSize().has_value());
+
+  // A minute on, at a steady temperature: the labels carry the hour and the milliseconds.
+  for (int cycle = 0; cycle < 600; ++cycle) {
+    harness.sim.advance(std::chrono::milliseconds(100));
+    form.CommunicationManagement();
+    now += 100;
+    reader.DSO_Run();
+  }
+  harness.control("button_FastChartLoadData").click();
+  chart.FastGraph_Run();
+  save("fast_chart_steady.png");
+  const QVector<QString> labels = time->tickVectorLabels();
+  ASSERT_FALSE(labels.isEmpty());
+  const QRegularExpression hourToMillisecond(QStringLiteral("^\\d\\d:\\d\\d:\\d\\d\\.\\d\\d\\d$"));
+  for (const QString& label : labels) EXPECT_TRUE(hourToMillisecond.match(label).hasMatch()) << label.toStdString();
 }
 
 }  // namespace

@@ -119,7 +119,7 @@ TEST(ChartNavigationTest, TheCursorReadsTheNearestPoint) {
   }
   navigation.placeCursor(41.0);
   const CursorReadout at40 = *navigation.readout();
-  EXPECT_EQ(at40.time, QStringLiteral("07:09.444"));  // 40 samples at 90 per second, to the ms
+  EXPECT_EQ(at40.time, QStringLiteral("14:07:09.444"));  // 40 samples at 90 per second, to the ms
   EXPECT_TRUE(std::isnan(at40.values[0]));
 
   // A new snapshot: the zoom and the cursor were on points that are gone.
@@ -223,8 +223,9 @@ TEST_F(ChartGestures, AClickPlacesTheCursorWithTheTimeAndTheShownSeriesValues) {
   EXPECT_TRUE(shownTexts().empty());
   click(xOf(31.2), 1);
   // Series 0 (CH1 temperature) and 2 (CH1 current) are shown at the start: 30 and -30.
-  EXPECT_EQ(shownTexts(), (std::vector<QString>{QStringLiteral("07:09.333"), QStringLiteral("30"),
-                                                QStringLiteral("-30")}));
+  // Each value with the unit of its axis; the time with its hour.
+  EXPECT_EQ(shownTexts(), (std::vector<QString>{QStringLiteral("14:07:09.333"), QStringLiteral("30 °C"),
+                                                QStringLiteral("-30 A")}));
   int lines = 0;
   for (int i = 0; i < plot.itemCount(); ++i) {
     if (const auto* line = qobject_cast<QCPItemStraightLine*>(plot.item(i))) {
@@ -239,7 +240,7 @@ TEST_F(ChartGestures, AClickPlacesTheCursorWithTheTimeAndTheShownSeriesValues) {
   model.setSeriesEnabled(0, false);
   draw();
   EXPECT_EQ(shownTexts(),
-            (std::vector<QString>{QStringLiteral("07:09.333"), QStringLiteral("-30"), QStringLiteral("30.5")}));
+            (std::vector<QString>{QStringLiteral("14:07:09.333"), QStringLiteral("-30 A"), QStringLiteral("30.5 %")}));
 
   // A short wobble while clicking is still a click; the cursor moves.
   const double y = plot.axisRect(0)->center().y();
@@ -248,13 +249,24 @@ TEST_F(ChartGestures, AClickPlacesTheCursorWithTheTimeAndTheShownSeriesValues) {
   send(QEvent::MouseButtonRelease, Qt::LeftButton, {xOf(71.0) + 2, y});
   draw();
   EXPECT_FALSE(model.viewSize().has_value());
-  EXPECT_EQ(shownTexts()[1], QStringLiteral("-70"));
+  EXPECT_EQ(shownTexts()[1], QStringLiteral("-70 A"));
 
   // A new snapshot takes the cursor away.
   model.clear();
   fill(model, 10);
   draw();
   EXPECT_TRUE(shownTexts().empty());
+}
+
+TEST_F(ChartGestures, TimeLabelsShowTheHourAndTheMilliseconds) {
+  QCPAxis* time = plot.axisRect(1)->axis(QCPAxis::atBottom);
+  EXPECT_EQ(time->label(), QStringLiteral("[hh:mm:ss.fff]"));
+  const QVector<QString> labels = time->tickVectorLabels();
+  ASSERT_GE(labels.size(), 2);
+  // 100 points at 90 a second from 14:07:09.000: the start, then round tenths of a second.
+  EXPECT_EQ(labels[0], QStringLiteral("14:07:09.000"));
+  EXPECT_EQ(labels[1].left(9), QStringLiteral("14:07:09."));
+  EXPECT_EQ(labels[1].size(), 12);
 }
 
 TEST(ChartGesturesLifetime, GesturesAfterTheModelIsGoneDoNothing) {

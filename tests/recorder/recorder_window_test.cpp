@@ -86,7 +86,7 @@ TEST_F(RecorderWindow, CacheFillsAndTheLogHoldsEverySampleOnceInOrder) {
 TEST_F(RecorderWindow, FastChartLoadsTheNewestPointsOnDemand) {
   ChartModel* chart = chartModelOf(control("chart2"));
   ASSERT_NE(chart, nullptr);
-  EXPECT_EQ(chart->description().timeFormat, QStringLiteral("mm:ss.zzz"));
+  EXPECT_EQ(chart->description().timeFormat, QStringLiteral("HH:mm:ss.zzz"));
   EXPECT_TRUE(chart->seriesEnabled(0));
   EXPECT_FALSE(chart->seriesEnabled(1));
   EXPECT_TRUE(chart->seriesEnabled(2));
