@@ -5,7 +5,33 @@
 # each libFuzzer harness briefly (clang), and last builds and checks the Debian package.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+
+# Each stage's wall time, printed at the end (also when a stage fails), so the slow one shows.
+stage_names=()
+stage_seconds=()
+stage_started=$SECONDS
+stage_name=""
+stage() {
+  if [[ -n $stage_name ]]; then
+    stage_names+=("$stage_name")
+    stage_seconds+=($((SECONDS - stage_started)))
+  fi
+  stage_name=$1
+  stage_started=$SECONDS
+}
+report_stages() {
+  stage ""
+  echo "Stage times:"
+  for i in "${!stage_names[@]}"; do
+    printf '  %-28s %5d s\n' "${stage_names[$i]}" "${stage_seconds[$i]}"
+  done
+  printf '  %-28s %5d s\n' "total" "$SECONDS"
+}
+trap report_stages EXIT
+
+stage "packages"
 bash scripts/install-packages.sh
+stage "sanitizer build"
 build=build-test
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVKC_SANITIZE=ON -DVKC_BUILD_BENCH=OFF
 cmake --build "$build" -j"$(nproc)"
@@ -13,14 +39,17 @@ export QT_QPA_PLATFORM=offscreen
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 export LSAN_OPTIONS=suppressions=$PWD/scripts/lsan.supp
+stage "tests"
 ctest --test-dir "$build" --output-on-failure -j2
 
+stage "benchmark build"
 bench_build=build-bench-ci
 cmake -S . -B "$bench_build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVKC_SANITIZE=OFF -DVKC_BUILD_TESTS=OFF \
       -DVKC_BUILD_BENCH=ON -DCMAKE_COMPILE_WARNING_AS_ERROR=ON
 cmake --build "$bench_build" -j"$(nproc)"
 
 # Fuzzing: every libFuzzer harness runs 10 s on a copy of its seed corpus (clang).
+stage "fuzzing"
 fuzz_build=build-fuzz-ci
 CC=clang CXX=clang++ cmake -S . -B "$fuzz_build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVKC_FUZZ=ON \
       -DVKC_FUZZ_SECONDS=10 -DVKC_BUILD_BENCH=OFF
@@ -29,6 +58,7 @@ ctest --test-dir "$fuzz_build" -L fuzz --output-on-failure -j2
 
 # The installable package, from the Release programs of the benchmark build: the .deb, and its
 # check, which installs it, runs the installed programs for a few seconds and removes it again.
+stage "package"
 rm -f "$bench_build"/vkc-service_*.deb
 (cd "$bench_build" && cpack -G DEB)
 timeout 120 bash packaging/check-package.sh "$bench_build"/vkc-service_*.deb
