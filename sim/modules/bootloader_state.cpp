@@ -29,7 +29,9 @@ constexpr int kLastRecordType = 0x05;  // start linear address
 }  // namespace
 
 std::optional<std::uint32_t> Bootloader::command(std::uint32_t number, std::uint16_t sequence) {
-  const std::string frame = "C" + std::to_string(number);
+  // Built in two steps: GCC 12 warns falsely about `"C" + std::to_string(...)` at -O3.
+  std::string frame = "C";
+  frame += std::to_string(number);
   if (const std::optional<std::uint32_t> again = repeatedAnswer(sequence, frame)) return again;
   const std::optional<std::uint32_t> answer = carryOut(number);
   if (answer) {
