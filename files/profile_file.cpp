@@ -159,6 +159,7 @@ ProfileFile ProfileFile::parse(const QByteArray& bytes) {
     file.encoding_ = TextEncoding::Utf8;
   }
   file.lineStarts_.clear();
+  file.lineStarts_.reserve(static_cast<std::size_t>(content.count('\n')) + 2);
   const char* data = bytes.constData();
   const qsizetype size = bytes.size();
   qsizetype lineStart = start;
