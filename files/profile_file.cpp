@@ -19,38 +19,66 @@ bool isBlank(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
 QByteArray lower(const QByteArray& name) { return name.trimmed().toLower(); }
 
-// The section name of a header line ("[name]"), or nothing for any other line.
-std::optional<QByteArray> headerName(const QByteArray& text) {
-  const QByteArray trimmed = text.trimmed();
-  if (!trimmed.startsWith('[')) return std::nullopt;
-  const qsizetype close = trimmed.indexOf(']');
-  return trimmed.mid(1, close < 0 ? -1 : close - 1).trimmed();
+QByteArrayView trimmed(QByteArrayView text) {
+  while (!text.isEmpty() && isBlank(text.front())) text = text.sliced(1);
+  while (!text.isEmpty() && isBlank(text.back())) text.chop(1);
+  return text;
 }
 
-// The key of a "key=value" line, or nothing for comments and lines without "=".
-std::optional<QByteArray> keyOf(const QByteArray& text) {
-  const QByteArray trimmed = text.trimmed();
-  if (trimmed.isEmpty() || trimmed.startsWith(';') || trimmed.startsWith('[')) return std::nullopt;
+// A line's text without its line end.
+QByteArrayView withoutLineEnd(QByteArrayView line) {
+  if (line.endsWith('\n')) line.chop(1);
+  if (line.endsWith('\r')) line.chop(1);
+  return line;
+}
+
+// Called for every line of a file: looks no further than the first non-blank byte.
+bool isHeader(QByteArrayView text) {
+  for (const char c : text) {
+    if (!isBlank(c)) return c == '[';
+  }
+  return false;
+}
+
+// The section name of a header line ("[name]").
+QByteArrayView headerName(QByteArrayView text) {
+  const QByteArrayView inner = trimmed(text).sliced(1);
+  const qsizetype close = inner.indexOf(']');
+  return trimmed(close < 0 ? inner : inner.first(close));
+}
+
+// The key of a "key=value" line, or an empty view for comments and lines without "=".
+QByteArrayView keyOf(QByteArrayView text) {
+  const QByteArrayView whole = trimmed(text);
+  if (whole.isEmpty() || whole.startsWith(';') || whole.startsWith('[')) return {};
   const qsizetype equals = text.indexOf('=');
-  if (equals < 0) return std::nullopt;
-  const QByteArray key = text.left(equals).trimmed();
-  if (key.isEmpty()) return std::nullopt;
-  return key;
+  if (equals < 0) return {};
+  return trimmed(text.first(equals));
 }
 
-bool enclosedInQuotes(const QByteArray& text) {
+bool enclosedInQuotes(QByteArrayView text) {
   return text.size() >= 2 && (text.front() == '"' || text.front() == '\'') && text.back() == text.front();
 }
 
 bool isUtf8ContinuationByte(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
 
-bool isValidUtf8(const QByteArray& bytes) {
-  QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-  [[maybe_unused]] const QString decoded = decoder.decode(bytes);
-  return !decoder.hasError();
+// Decoded in pieces that each end before the start of a character, so that checking a large
+// file does not hold all of it as UTF-16 at once.
+bool isValidUtf8(QByteArrayView bytes) {
+  constexpr qsizetype kPiece = 64 * 1024;
+  for (qsizetype start = 0; start < bytes.size();) {
+    qsizetype end = std::min(bytes.size(), start + kPiece);
+    // A character has at most three continuation bytes; a longer run is invalid anyway.
+    for (int back = 0; back < 4 && end < bytes.size() && end > start + 1 && isUtf8ContinuationByte(bytes[end]); ++back) --end;
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    [[maybe_unused]] const QString decoded = decoder.decode(bytes.sliced(start, end - start));
+    if (decoder.hasError()) return false;
+    start = end;
+  }
+  return true;
 }
 
-bool isAscii(const QByteArray& bytes) {
+bool isAscii(QByteArrayView bytes) {
   return std::all_of(bytes.begin(), bytes.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
 }
 
@@ -76,10 +104,10 @@ QByteArray ProfileFile::cut(const QByteArray& value) const {
   return value;
 }
 
-QByteArray ProfileFile::readValue(const QByteArray& lineText) const {
-  QByteArray value = lineText.mid(lineText.indexOf('=') + 1).trimmed();
-  if (enclosedInQuotes(value)) value = value.mid(1, value.size() - 2);
-  return cut(value);
+QByteArray ProfileFile::readValue(QByteArrayView lineText) const {
+  QByteArrayView value = trimmed(lineText.sliced(lineText.indexOf('=') + 1));
+  if (enclosedInQuotes(value)) value = value.sliced(1, value.size() - 2);
+  return cut(value.toByteArray());
 }
 
 std::optional<QString> ProfileFile::refusal(const QByteArray& bytes) {
@@ -99,7 +127,7 @@ std::optional<QByteArray> ProfileFile::encode(const QString& text) const {
   return text.toLatin1();
 }
 
-ProfileFile::ProfileFile() : newline_(kWindowsNewline), sections_(1) {}
+ProfileFile::ProfileFile() : newline_(kWindowsNewline) {}
 
 ProfileFile ProfileFile::load(const QString& path, QString* error) {
   // Opened without waiting and read with a bound: the path may name a FIFO, a device or a huge
@@ -119,57 +147,104 @@ ProfileFile ProfileFile::load(const QString& path, QString* error) {
 
 ProfileFile ProfileFile::parse(const QByteArray& bytes) {
   ProfileFile file;
+  file.bytes_ = bytes;
   file.newline_.clear();
   qsizetype start = 0;
   if (bytes.startsWith(kUtf8ByteOrderMark)) {
     file.byteOrderMark_ = kUtf8ByteOrderMark;
     start = kUtf8ByteOrderMark.size();
   }
-  const QByteArray content = bytes.mid(start);
+  const QByteArrayView content = QByteArrayView(bytes).sliced(start);
   if ((!file.byteOrderMark_.isEmpty() || !isAscii(content)) && isValidUtf8(content)) {
     file.encoding_ = TextEncoding::Utf8;
   }
+  file.lineStarts_.clear();
+  file.lineStarts_.reserve(static_cast<std::size_t>(content.count('\n')) + 2);
+  const char* data = bytes.constData();
+  const qsizetype size = bytes.size();
   qsizetype lineStart = start;
-  for (qsizetype i = start; i < bytes.size(); ++i) {
-    const char c = bytes[i];
+  const auto addLine = [&](qsizetype end) {
+    const QByteArrayView line(data + lineStart, end - lineStart);
+    if (file.newline_.isEmpty() && line.size() > 0) {
+      const QByteArrayView text = withoutLineEnd(line);
+      file.newline_ = line.sliced(text.size()).toByteArray();
+    }
+    // A repeated section keeps its lines; reads and writes go to the first one.
+    if (isHeader(line)) file.sectionStarts_.push_back(static_cast<std::uint32_t>(file.lineStarts_.size()));
+    file.lineStarts_.push_back(static_cast<std::uint32_t>(lineStart));
+    lineStart = end;
+  };
+  for (qsizetype i = start; i < size; ++i) {
+    const char c = data[i];
     if (c != '\n' && c != '\r') continue;
-    const qsizetype endingSize = (c == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') ? 2 : 1;
-    file.addLine(bytes.mid(lineStart, i - lineStart), bytes.mid(i, endingSize));
-    i += endingSize - 1;
-    lineStart = i + 1;
+    if (c == '\r' && i + 1 < size && data[i + 1] == '\n') ++i;
+    addLine(i + 1);
   }
-  if (lineStart < bytes.size()) file.addLine(bytes.mid(lineStart), QByteArray());
+  if (lineStart < size) addLine(size);
+  file.lineStarts_.push_back(static_cast<std::uint32_t>(size));
   if (file.newline_.isEmpty()) file.newline_ = kWindowsNewline;
   return file;
 }
 
-void ProfileFile::addLine(QByteArray text, QByteArray ending) {
-  if (newline_.isEmpty()) newline_ = ending;
-  if (const auto name = headerName(text)) {
-    // A repeated section keeps its lines, but reads and writes go to the first one.
-    if (!sectionIndex_.contains(lower(*name))) sectionIndex_.insert(lower(*name), static_cast<int>(sections_.size()));
-    sections_.emplace_back();
-  }
-  Section& section = sections_.back();
-  if (const auto key = keyOf(text)) {
-    const QByteArray name = key->toLower();
-    if (!section.keyLine.contains(name)) section.keyLine.insert(name, static_cast<int>(section.lines.size()));
-  }
-  section.lines.push_back({std::move(text), std::move(ending)});
+std::uint32_t ProfileFile::sectionEnd(int section) const {
+  const auto next = static_cast<std::size_t>(section) + 1;
+  return next < sectionStarts_.size() ? sectionStarts_[next] : lineCount();
 }
 
-const ProfileFile::Line* ProfileFile::keyLine(const QByteArray& section, const QByteArray& key) const {
-  const auto found = sectionIndex_.constFind(lower(section));
-  if (found == sectionIndex_.cend()) return nullptr;
-  const Section& s = sections_[static_cast<std::size_t>(*found)];
-  const auto line = s.keyLine.constFind(lower(key));
-  return line == s.keyLine.cend() ? nullptr : &s.lines[static_cast<std::size_t>(*line)];
+QByteArrayView ProfileFile::originalLine(std::uint32_t line) const {
+  return QByteArrayView(bytes_).sliced(lineStarts_[line], lineStarts_[line + 1] - lineStarts_[line]);
+}
+
+QByteArrayView ProfileFile::lineText(int section, std::uint32_t ref) const {
+  if (ref & kAddedLine) return editsOf(section).added[ref & ~kAddedLine].text;
+  const auto rewritten = rewritten_.find(ref);
+  return rewritten != rewritten_.end() ? QByteArrayView(rewritten->second) : withoutLineEnd(originalLine(ref));
+}
+
+QByteArrayView ProfileFile::keyAt(int section, std::uint32_t ref) const {
+  if (ref & kAddedLine) return editsOf(section).added[ref & ~kAddedLine].key;
+  return keyOf(withoutLineEnd(originalLine(ref)));
+}
+
+std::optional<int> ProfileFile::findSection(const QByteArray& section) const {
+  const QByteArray name = lower(section);
+  auto found = sectionIndex_.constFind(name);
+  if (found == sectionIndex_.cend()) {
+    // Looked for once per name: a file of many small sections keeps no index of them all.
+    int index = -1;
+    for (std::size_t s = 1; s < sectionStarts_.size() && index < 0; ++s) {
+      if (sectionStarts_[s] == lineCount()) break;  // created sections are indexed when created
+      const QByteArrayView header = headerName(withoutLineEnd(originalLine(sectionStarts_[s])));
+      if (KeyIndex::sameKey(header, name)) index = static_cast<int>(s);
+    }
+    found = sectionIndex_.insert(name, index);
+  }
+  if (*found < 0) return std::nullopt;
+  return *found;
+}
+
+ProfileFile::Edits& ProfileFile::editsOf(int section) const {
+  const auto [at, created] = edits_.try_emplace(section);
+  Edits& edits = at->second;
+  if (created) {
+    for (std::uint32_t line = sectionStarts_[static_cast<std::size_t>(section)]; line < sectionEnd(section); ++line) {
+      const QByteArrayView key = keyOf(withoutLineEnd(originalLine(line)));
+      if (!key.isEmpty()) edits.index.insert(key, line, [&](std::uint32_t ref) { return keyAt(section, ref); });
+    }
+  }
+  return edits;
+}
+
+std::optional<std::uint32_t> ProfileFile::findKey(int section, const QByteArray& key) const {
+  return editsOf(section).index.find(lower(key), [&](std::uint32_t ref) { return keyAt(section, ref); });
 }
 
 std::optional<QByteArray> ProfileFile::value(const QByteArray& section, const QByteArray& key) const {
-  const Line* line = keyLine(section, key);
+  const std::optional<int> s = findSection(section);
+  if (!s) return std::nullopt;
+  const std::optional<std::uint32_t> line = findKey(*s, key);
   if (!line) return std::nullopt;
-  return readValue(line->text);
+  return readValue(lineText(*s, *line));
 }
 
 QByteArray ProfileFile::getString(const QByteArray& section, const QByteArray& key,
@@ -177,18 +252,25 @@ QByteArray ProfileFile::getString(const QByteArray& section, const QByteArray& k
   return value(section, key).value_or(cut(fallback));
 }
 
-ProfileFile::Section& ProfileFile::sectionFor(const QByteArray& section) {
-  const auto found = sectionIndex_.constFind(lower(section));
-  if (found != sectionIndex_.cend()) return sections_[static_cast<std::size_t>(*found)];
-  for (auto s = sections_.rbegin(); s != sections_.rend(); ++s) {
-    if (s->lines.empty()) continue;
-    if (s->lines.back().ending.isEmpty()) s->lines.back().ending = newline_;
-    break;
-  }
-  sectionIndex_.insert(lower(section), static_cast<int>(sections_.size()));
-  Section& created = sections_.emplace_back();
-  created.lines.push_back({'[' + section.trimmed() + ']', newline_});
-  return created;
+// Only the file's last original line can lack a line end; lines added after it need one.
+void ProfileFile::endLastLine() {
+  if (lineCount() > 0 && lineEnd(lineCount() - 1).isEmpty()) lastLineEnded_ = true;
+}
+
+QByteArrayView ProfileFile::lineEnd(std::uint32_t line) const {
+  const QByteArrayView whole = originalLine(line);
+  const QByteArrayView end = whole.sliced(withoutLineEnd(whole).size());
+  return end.isEmpty() && lastLineEnded_ ? QByteArrayView(newline_) : end;
+}
+
+int ProfileFile::sectionFor(const QByteArray& section) {
+  if (const std::optional<int> found = findSection(section)) return *found;
+  endLastLine();
+  const int index = static_cast<int>(sectionStarts_.size());
+  sectionStarts_.push_back(lineCount());
+  sectionIndex_.insert(lower(section), index);
+  editsOf(index).added.push_back({'[' + section.trimmed() + ']', QByteArray()});
+  return index;
 }
 
 void ProfileFile::writeString(const QByteArray& section, const QByteArray& key, const QByteArray& value) {
@@ -197,38 +279,95 @@ void ProfileFile::writeString(const QByteArray& section, const QByteArray& key, 
   const bool quoted = !clean.isEmpty() && (isBlank(clean.front()) || isBlank(clean.back()) || enclosedInQuotes(clean));
   const QByteArray written = quoted ? '"' + clean + '"' : clean;
 
-  Section& s = sectionFor(section);
-  const auto existing = s.keyLine.constFind(lower(key));
-  if (existing != s.keyLine.cend()) {
-    Line& line = s.lines[static_cast<std::size_t>(*existing)];
+  const int s = sectionFor(section);
+  Edits& edits = editsOf(s);
+  if (const std::optional<std::uint32_t> existing = findKey(s, key)) {
+    const QByteArrayView text = lineText(s, *existing);
     // An unchanged value keeps its line as it was, blanks and quotes included.
-    if (readValue(line.text) != clean) line.text = line.text.left(line.text.indexOf('=') + 1) + written;
+    if (readValue(text) == clean) return;
+    QByteArray changed = text.first(text.indexOf('=') + 1).toByteArray() + written;
+    if (*existing & kAddedLine) {
+      edits.added[*existing & ~kAddedLine].text = std::move(changed);
+    } else {
+      rewritten_[*existing] = std::move(changed);
+    }
     return;
   }
   // After the section's last non-blank line: the keys before it keep their places, only
-  // blank lines move down.
-  std::size_t at = s.lines.size();
-  while (at > 0 && s.lines[at - 1].text.trimmed().isEmpty()) --at;
-  if (at > 0 && s.lines[at - 1].ending.isEmpty()) s.lines[at - 1].ending = newline_;
-  s.lines.insert(s.lines.begin() + static_cast<std::ptrdiff_t>(at), Line{key.trimmed() + '=' + written, newline_});
-  s.keyLine.insert(lower(key), static_cast<int>(at));
+  // blank lines move down. Later keys follow the ones added before them.
+  if (!edits.insertAt) {
+    std::uint32_t at = sectionEnd(s);
+    while (at > sectionStarts_[static_cast<std::size_t>(s)] && trimmed(lineText(s, at - 1)).isEmpty()) --at;
+    edits.insertAt = at;
+    if (at == lineCount() && edits.added.empty()) endLastLine();
+  }
+  const auto ref = static_cast<std::uint32_t>(edits.added.size()) | kAddedLine;
+  edits.added.push_back({key.trimmed() + '=' + written, key});
+  edits.index.insert(lower(key), ref, [&](std::uint32_t r) { return keyAt(s, r); });
 }
 
 QList<QByteArray> ProfileFile::keys(const QByteArray& section) const {
   QList<QByteArray> found;
-  const auto index = sectionIndex_.constFind(lower(section));
-  if (index == sectionIndex_.cend()) return found;
-  for (const Line& line : sections_[static_cast<std::size_t>(*index)].lines) {
-    if (const auto key = keyOf(line.text)) found.append(*key);
+  const std::optional<int> s = findSection(section);
+  if (!s) return found;
+  const auto add = [&](QByteArrayView text) {
+    const QByteArrayView key = keyOf(text);
+    if (!key.isEmpty()) found.append(key.toByteArray());
+  };
+  const auto edits = edits_.find(*s);
+  const Edits* e = edits == edits_.end() ? nullptr : &edits->second;
+  const std::uint32_t insertAt = e && e->insertAt ? *e->insertAt : sectionEnd(*s);
+  for (std::uint32_t line = sectionStarts_[static_cast<std::size_t>(*s)]; line < sectionEnd(*s); ++line) {
+    if (line == insertAt && e) {
+      for (const AddedLine& added : e->added) add(added.text);
+    }
+    add(lineText(*s, line));
+  }
+  if (e && insertAt == sectionEnd(*s)) {
+    for (const AddedLine& added : e->added) add(added.text);
   }
   return found;
 }
 
 QByteArray ProfileFile::bytes() const {
-  QByteArray out = byteOrderMark_;
-  for (const Section& section : sections_) {
-    for (const Line& line : section.lines) out += line.text + line.ending;
+  // Where something was changed or added, in file order; the original bytes in between are
+  // copied in one piece each.
+  struct Change {
+    std::uint32_t line;  // the original line it replaces, or stands before
+    int section = 0;     // of added lines: created sections come in the order made
+    const QByteArray* rewritten = nullptr;
+    const std::vector<AddedLine>* added = nullptr;
+  };
+  std::vector<Change> changes;
+  for (const auto& [line, text] : rewritten_) changes.push_back({line, 0, &text, nullptr});
+  for (const auto& [section, edits] : edits_) {
+    if (edits.added.empty()) continue;
+    changes.push_back({edits.insertAt.value_or(lineCount()), section, nullptr, &edits.added});
   }
+  std::sort(changes.begin(), changes.end(), [](const Change& a, const Change& b) {
+    if (a.line != b.line) return a.line < b.line;
+    if ((a.added != nullptr) != (b.added != nullptr)) return a.added != nullptr;  // added lines first
+    return a.section < b.section;
+  });
+  QByteArray out = byteOrderMark_;
+  out.reserve(bytes_.size() + 64 * 1024);
+  std::uint32_t copiedTo = 0;  // the original lines before this one are in `out`
+  const auto copyUpTo = [&](std::uint32_t line) {
+    if (line <= copiedTo) return;
+    out.append(QByteArrayView(bytes_).sliced(lineStarts_[copiedTo], lineStarts_[line - 1] - lineStarts_[copiedTo]));
+    out.append(withoutLineEnd(originalLine(line - 1))).append(lineEnd(line - 1));
+    copiedTo = line;
+  };
+  for (const Change& change : changes) {
+    copyUpTo(change.line);
+    if (change.rewritten) {
+      out.append(*change.rewritten).append(lineEnd(change.line));
+      copiedTo = change.line + 1;
+    } else {
+      for (const AddedLine& added : *change.added) out.append(added.text).append(newline_);
+    }
+  }
+  copyUpTo(lineCount());
   return out;
 }
 

@@ -17,12 +17,17 @@
 //   came with. UTF-16 files are refused: read as 8-bit text they hold no key at all.
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QHash>
 #include <QList>
 #include <QString>
 
+#include <cstdint>
 #include <optional>
+#include <unordered_map>
 #include <vector>
+
+#include "files/key_index.h"
 
 namespace vkc {
 
@@ -40,6 +45,7 @@ class ProfileFile {
   // The file at `path`. A file that does not exist reads as empty (saving creates it); a file
   // that cannot be read, or is UTF-16 text, reads as empty too, and `error` says why.
   static ProfileFile load(const QString& path, QString* error = nullptr);
+  // `bytes` of less than 2 GiB (a loaded file holds at most 16 MiB).
   static ProfileFile parse(const QByteArray& bytes);
   // Why `bytes` are no profile file this class can read and write back (UTF-16 text), or nothing.
   static std::optional<QString> refusal(const QByteArray& bytes);
@@ -69,27 +75,49 @@ class ProfileFile {
   std::optional<QString> save(const QString& path) const;
 
  private:
-  struct Line {
-    QByteArray text;    // without its line end
-    QByteArray ending;  // "\r\n", "\n", "\r" or empty for a last line without one
+  // The loaded file is kept once, as read: line i is lineStarts_[i] up to lineStarts_[i + 1],
+  // its line end included, and section i starts at line sectionStarts_[i] (section 0 holds the
+  // lines before the first header). Only lines that are written are held as text of their own;
+  // a section's key index is built the first time one of its keys is read or written. So a
+  // large file of other sections costs little more than its bytes and the line split.
+  static constexpr std::uint32_t kAddedLine = 0x80000000u;  // a reference into Edits::added
+
+  struct AddedLine {
+    QByteArray text;  // without its line end: newline_ follows
+    QByteArray key;   // as written
   };
-  struct Section {
-    std::vector<Line> lines;  // the header first, except for the part before the first header
-    QHash<QByteArray, int> keyLine;  // lower-case key -> index into lines (first occurrence)
+  // What reads and writes have made of one section.
+  struct Edits {
+    KeyIndex index;
+    std::optional<std::uint32_t> insertAt;  // original line the added lines stand before
+    std::vector<AddedLine> added;           // a created section's header first
   };
 
-  void addLine(QByteArray text, QByteArray ending);
-  const Line* keyLine(const QByteArray& section, const QByteArray& key) const;
-  Section& sectionFor(const QByteArray& section);
+  std::uint32_t lineCount() const { return static_cast<std::uint32_t>(lineStarts_.size() - 1); }
+  std::uint32_t sectionEnd(int section) const;
+  QByteArrayView originalLine(std::uint32_t line) const;  // with its line end
+  QByteArrayView lineEnd(std::uint32_t line) const;       // as it is written back
+  QByteArrayView lineText(int section, std::uint32_t ref) const;
+  QByteArrayView keyAt(int section, std::uint32_t ref) const;
+  std::optional<int> findSection(const QByteArray& section) const;
+  Edits& editsOf(int section) const;
+  std::optional<std::uint32_t> findKey(int section, const QByteArray& key) const;
+  int sectionFor(const QByteArray& section);
+  void endLastLine();
 
   QByteArray cut(const QByteArray& value) const;
-  QByteArray readValue(const QByteArray& lineText) const;
+  QByteArray readValue(QByteArrayView lineText) const;
 
   TextEncoding encoding_ = TextEncoding::Latin1;
   QByteArray byteOrderMark_;
   QByteArray newline_;
-  std::vector<Section> sections_;           // [0] holds the lines before the first header
-  QHash<QByteArray, int> sectionIndex_;     // lower-case name -> index (first occurrence)
+  QByteArray bytes_;
+  std::vector<std::uint32_t> lineStarts_{0};  // the last entry is the end of the bytes
+  std::vector<std::uint32_t> sectionStarts_{0};
+  std::unordered_map<std::uint32_t, QByteArray> rewritten_;  // original line -> text without its line end
+  bool lastLineEnded_ = false;  // the file's last line had no line end and was given one
+  mutable std::unordered_map<int, Edits> edits_;
+  mutable QHash<QByteArray, int> sectionIndex_;  // lower-case name -> index, or -1 for none
 };
 
 }  // namespace vkc

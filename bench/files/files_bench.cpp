@@ -1,10 +1,19 @@
 // Configuration files: (a) export and import of the whole binding table through the real
 // window, file I/O included; (b) the profile-file layer alone, writing and reading n keys, to
-// show that the cost grows with n and not with n squared.
+// show that the cost grows with n and not with n squared; (c) export into an existing file at
+// the size limit.
 
 #include <benchmark/benchmark.h>
 
+#include <QTemporaryDir>
+
+#include <chrono>
+#include <vector>
+
+#include "bench/support/spread.h"
+#include "feature/file_target.h"
 #include "files/profile_file.h"
+#include "files/whole_file.h"
 #include "tests/files/files_fixture.h"
 
 namespace vkc::test {
@@ -54,6 +63,90 @@ void BM_ProfileParseAndReadKeys(benchmark::State& state) {
   state.SetComplexityN(keys);
 }
 BENCHMARK(BM_ProfileParseAndReadKeys)->RangeMultiplier(4)->Range(391, 391 * 64)->Complexity();
+
+// (c) Export into an existing file at the size limit, as the remote "Export Config" may meet
+// it: load, write the table's 391 keys, save. Worst cases for the line split and for the key
+// index, and a realistic large file. The values alternate between runs so that every key's
+// line is really rewritten. Median and p99 of the runs are reported in milliseconds.
+
+constexpr int kSrvParKeys = 379;
+constexpr int kBigParKeys = 12;
+
+QByteArray toolSections() {
+  QByteArray out = "[SRV_PAR]\r\n";
+  for (int i = 0; i < kSrvParKeys; ++i) out += keyName(i) + "=25.123\r\n";
+  out += "[BIG_PAR]\r\n";
+  for (int i = 0; i < kBigParKeys; ++i) out += keyName(kSrvParKeys + i) + "=Object 25.123\r\n";
+  return out;
+}
+
+// Just below the size an export target may have, leaving room for the tool's own sections.
+constexpr qsizetype kFillBytes = kMaxFileTargetBytes - 64 * 1024;
+
+QByteArray tinyLinesInOtherSection() {
+  QByteArray out = "[Other]\n";
+  out.reserve(kFillBytes);
+  while (out.size() < kFillBytes) out += "a=\n";
+  return out + toolSections();
+}
+
+// Short distinct keys, so that the tool's section holds as many keys as the size allows.
+QByteArray keyLinesInOwnSection() {
+  QByteArray out = "[SRV_PAR]\n";
+  out.reserve(kFillBytes);
+  for (int i = 0; out.size() < kFillBytes; ++i) out += QByteArray::number(i, 36) + "=1\n";
+  return out + toolSections();
+}
+
+// About 870,000 lines as a large real file has them: many sections of other tools with keys,
+// comments and blank lines, CR LF line ends, the tool's sections in the middle.
+QByteArray realisticLargeFile() {
+  QByteArray out;
+  out.reserve(kFillBytes);
+  for (int section = 0; out.size() < kFillBytes; ++section) {
+    if (section == 5000) out += toolSections();
+    out += "[Tool_" + QByteArray::number(section) + "]\r\n; settings of one channel\r\n";
+    for (int i = 0; i < 16; ++i) out += "Key" + QByteArray::number(i) + "=" + QByteArray::number(i * 7919 % 1000) + ".5\r\n";
+    out += "\r\n";
+  }
+  return out;
+}
+
+void exportIntoExistingFile(benchmark::State& state, const QByteArray& content) {
+  QTemporaryDir dir;
+  const QString path = dir.filePath("large.ini");
+  if (writeWholeFile(path, content)) {
+    state.SkipWithError("cannot write the test file");
+    return;
+  }
+  std::vector<double> millis;
+  int run = 0;
+  for (auto _ : state) {
+    const QByteArray value = (run++ % 2) ? "25.124" : "25.123";
+    const auto start = std::chrono::steady_clock::now();
+    ProfileFile file = ProfileFile::load(path);
+    for (int i = 0; i < kSrvParKeys; ++i) file.writeString("SRV_PAR", keyName(i), value);
+    for (int i = 0; i < kBigParKeys; ++i) file.writeString("BIG_PAR", keyName(kSrvParKeys + i), "Object " + value);
+    if (file.save(path)) state.SkipWithError("cannot save");
+    millis.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+  }
+  state.counters["lines"] = static_cast<double>(content.count('\n'));
+  state.counters["MiB"] = static_cast<double>(content.size()) / (1024 * 1024);
+  bench::reportSpread(state, "ms", millis);
+}
+
+void BM_ExportIntoTinyLinesOfOtherSection(benchmark::State& state) {
+  exportIntoExistingFile(state, tinyLinesInOtherSection());
+}
+BENCHMARK(BM_ExportIntoTinyLinesOfOtherSection)->Unit(benchmark::kMillisecond)->Iterations(15);
+
+void BM_ExportIntoKeyLinesOfOwnSection(benchmark::State& state) {
+  exportIntoExistingFile(state, keyLinesInOwnSection());
+}
+BENCHMARK(BM_ExportIntoKeyLinesOfOwnSection)->Unit(benchmark::kMillisecond)->Iterations(15);
+
+void BM_ExportIntoRealisticLargeFile(benchmark::State& state) { exportIntoExistingFile(state, realisticLargeFile()); }
+BENCHMARK(BM_ExportIntoRealisticLargeFile)->Unit(benchmark::kMillisecond)->Iterations(15);
 
 }  // namespace
 }  // namespace vkc::test

@@ -9,6 +9,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <vector>
+
 #include "files/whole_file.h"
 #include "tests/files/write_failures.h"
 
@@ -109,6 +111,51 @@ TEST(ProfileFile, LineEndsStayAsFound) {
   created.writeString("SRV_PAR", "second", "2");
   created.writeString("BIG_PAR", "text", "t");
   EXPECT_EQ(created.bytes(), QByteArray("[SRV_PAR]\r\nfirst=1\r\nsecond=2\r\n[BIG_PAR]\r\ntext=t\r\n"));
+}
+
+// The file is held as its bytes with changes beside them: every change must come out at its
+// place, the lines around it untouched.
+TEST(ProfileFile, ChangesComeOutWhereTheyBelong) {
+  struct Write {
+    QByteArray section, key, value;
+  };
+  const struct {
+    const char* name;
+    QByteArray original;
+    std::vector<Write> writes;
+    QByteArray expected;
+  } cases[] = {
+      {"last line without end rewritten, then a section added", "[S]\na=1",
+       {{"S", "a", "2"}, {"T", "b", "3"}}, "[S]\na=2\n[T]\nb=3\n"},
+      {"keys added before trailing blanks, the added key rewritten", "[S]\na=1\n\n  \n[U]\nu=1\n",
+       {{"S", "b", "2"}, {"S", "c", "3"}, {"s", "B", "4"}}, "[S]\na=1\nb=4\nc=3\n\n  \n[U]\nu=1\n"},
+      {"a repeated section: writes go to the first", "[S]\na=1\n[S]\na=2\n",
+       {{"S", "a", "9"}, {"S", "n", "1"}}, "[S]\na=9\nn=1\n[S]\na=2\n"},
+      {"created sections in the order made, keys added to the first later", "x=1",
+       {{"A", "a", "1"}, {"B", "b", "2"}, {"A", "c", "3"}}, "x=1\r\n[A]\r\na=1\r\nc=3\r\n[B]\r\nb=2\r\n"},
+      {"last section gains a key after an unended blank line", "[S]\r\na=1\r\n  ",
+       {{"S", "b", "2"}, {"T", "t", "1"}}, "[S]\r\na=1\r\nb=2\r\n  \r\n[T]\r\nt=1\r\n"},
+  };
+  for (const auto& c : cases) {
+    ProfileFile file = ProfileFile::parse(c.original);
+    for (const Write& w : c.writes) file.writeString(w.section, w.key, w.value);
+    EXPECT_EQ(file.bytes(), c.expected) << c.name;
+  }
+}
+
+// A key far down a large file is found and changed in place; the million lines of another
+// section before it come back unchanged.
+TEST(ProfileFile, KeyAfterAMillionLinesIsUpdatedInPlace) {
+  QByteArray original = "[Other]\n";
+  for (int i = 0; i < 1000000; ++i) original += "a=\n";
+  original += "[SRV_PAR]\nlabel_X=1\n[Z]\nz=1\n";
+  ProfileFile file = ProfileFile::parse(original);
+  EXPECT_EQ(file.value("srv_par", "LABEL_X"), QByteArray("1"));
+  file.writeString("SRV_PAR", "label_X", "2");
+  QByteArray expected = original;
+  expected.replace("label_X=1", "label_X=2");
+  EXPECT_EQ(file.bytes(), expected);
+  EXPECT_EQ(file.keys("Other").size(), 1000000);
 }
 
 TEST(ProfileFile, ValuesCannotBreakTheFile) {
