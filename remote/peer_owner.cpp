@@ -7,13 +7,14 @@
 #include <cstring>
 
 namespace vkc {
-namespace {
 
 QHostAddress withoutIpv4Mapping(const QHostAddress& address) {
   bool isIpv4 = false;
   const quint32 ipv4 = address.toIPv4Address(&isIpv4);
   return isIpv4 ? QHostAddress(ipv4) : address;
 }
+
+namespace {
 
 // "0100007F:1F90" or 32 hexadecimal digits and a port: the kernel prints each 32-bit word of
 // the address as the number it is in the machine's own byte order.

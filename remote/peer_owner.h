@@ -13,6 +13,9 @@
 
 namespace vkc {
 
+// `address` in its IPv4 form when it is an IPv4 address written as IPv6 (::ffff:a.b.c.d).
+QHostAddress withoutIpv4Mapping(const QHostAddress& address);
+
 // The owner of the socket in `table` (the text of /proc/net/tcp or /proc/net/tcp6) whose local
 // end is `local` and whose remote end is `remote`; nothing when no row has these ends.
 // IPv4 addresses written as IPv6 (::ffff:a.b.c.d) match their IPv4 form.

@@ -7,12 +7,6 @@
 namespace vkc {
 namespace {
 
-QHostAddress withoutIpv4Mapping(const QHostAddress& address) {
-  bool isIpv4 = false;
-  const quint32 ipv4 = address.toIPv4Address(&isIpv4);
-  return isIpv4 ? QHostAddress(ipv4) : address;
-}
-
 // Why a client may not drive the tool, judged by who owns its end of the connection. A client
 // on another machine is the listen address's and the firewall's business.
 std::optional<QString> refusalOf(const TcpConnection& client) {
