@@ -1,14 +1,15 @@
 // libFuzzer harness: any bytes read as a profile (INI) file, then keys written into it.
 // The input is the file, optionally followed by a zero byte and write operations separated by
 // zero bytes, each "<section byte><key byte><value>". Checked: an untouched file is written
-// back byte for byte; every written value reads back as written (cut to 119 characters, line
-// breaks as blanks), both from memory and from the saved bytes parsed anew.
+// back byte for byte; every written value reads back as written (cut to 119 characters of the
+// file's encoding, line breaks as blanks), both from memory and from the saved bytes parsed anew.
 
 #include <QByteArray>
 #include <QList>
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -22,8 +23,22 @@ const QByteArray kSections[] = {"SRV_PAR", "BIG_PAR", "srv_par", "Extra"};
 const QByteArray kKeys[] = {"label_PAR_TEMP1_REGUL_NOM", "LABEL_PAR_TEMP1_REGUL_NOM", "labelM_PAR_VER_HW_SERNR",
                             "label_PAR_DISP_LINE1", "k"};
 
-QByteArray expectedRead(const QByteArray& written) {
-  QByteArray value = written.left(ProfileFile::kMaxValueLength);
+// 119 characters: bytes in a Latin-1 file; in a UTF-8 file, bytes that start a character
+// (a continuation byte 10xxxxxx stays with the character before it).
+QByteArray expectedRead(const ProfileFile& file, const QByteArray& written) {
+  QByteArray value = written;
+  if (file.encoding() == vkc::TextEncoding::Latin1) {
+    value = value.left(ProfileFile::kMaxValueLength);
+  } else {
+    int characters = 0;
+    for (qsizetype i = 0; i < value.size(); ++i) {
+      if ((static_cast<unsigned char>(value[i]) & 0xC0) == 0x80) continue;
+      if (++characters > ProfileFile::kMaxValueLength) {
+        value.truncate(i);
+        break;
+      }
+    }
+  }
   value.replace('\r', ' ').replace('\n', ' ');
   return value;
 }
@@ -60,9 +75,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       if (op.size() < 2) continue;
       const QByteArray& section = kSections[static_cast<std::uint8_t>(op[0]) % std::size(kSections)];
       const QByteArray key = keyFor(file, section, static_cast<std::uint8_t>(op[1]));
-      const QByteArray value = op.mid(2);
+      // As the tool writes: text in the file's own encoding, so a UTF-8 file stays valid UTF-8.
+      const std::optional<QByteArray> encoded = file.encode(file.decode(op.mid(2)));
+      if (!encoded) __builtin_trap();  // text that came out of the file's encoding goes back in
+      const QByteArray& value = *encoded;
       file.writeString(section, key, value);
-      if (file.value(section, key) != expectedRead(value)) __builtin_trap();
+      if (file.value(section, key) != expectedRead(file, value)) __builtin_trap();
       bool listed = false;
       for (const QByteArray& k : file.keys(section)) listed = listed || k.compare(key, Qt::CaseInsensitive) == 0;
       if (!listed) __builtin_trap();
