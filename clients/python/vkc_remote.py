@@ -1,0 +1,542 @@
+"""A client for the remote interface of VKC Service Software (standard library only).
+
+The tool serves the interface when started with `/SeSoTCP_Interface PORT`. One request line is
+`>` and one or more sub-requests joined by `<`, each a command name and its fields joined by
+`|`, ended by CR; the reply is `>` and one sub-reply per sub-request joined by `<`, ended by
+CR LF (an empty line when no sub-request answered).
+
+    from vkc_remote import Client
+
+    with Client("127.0.0.1", 7000, connect_within=30) as tool:
+        tool.wait_connected(timeout=60)
+        tool.set_parameter("Operation.CH1 Output Stage.Set Current", "1.5")
+        tool.write_config()
+        print(tool.get_parameter("Monitor.Firmware and Hardware Versions.Serial Number"))
+
+Every failure the tool answers raises a `ReplyError` (or one of its kinds); a connection that
+closes or a reply that does not come in time raises `ConnectionClosed` or `ReplyTimeout`.
+Numbers in values and replies use the tool's locale; the methods take and return value texts
+as the tool shows them, except where a method says it converts.
+
+One client talks to one tool; the tool serves one client at a time and the next one once the
+first has closed. A client may be shared by threads (a lock keeps each request and its reply
+together); to drive several controllers at once, start one tool per controller and give each
+thread its own client.
+"""
+from __future__ import annotations
+
+import dataclasses
+import socket
+import threading
+import time
+from typing import Callable, Optional, Sequence
+
+__all__ = [
+    "Client", "RemoteError", "ReplyError", "CommandNotSupported", "ControllerNotConnected",
+    "ConnectionClosed", "ProtocolError", "ReplyTimeout", "OperationFailed", "WaitTimeout", "Progress",
+    "LookupTableStatus", "BootloaderStatus", "AutoTuningStatus", "is_failure_reply",
+]
+
+MAX_SUB_REQUESTS = 64  # the tool refuses longer lines as a whole
+_FORBIDDEN_IN_FIELD = set(">|<")
+
+
+class RemoteError(Exception):
+    """Base of every failure this module raises about the tool or the connection."""
+
+
+class ReplyError(RemoteError):
+    """The tool answered a sub-request with a failure (or with a reply of the wrong shape)."""
+
+    def __init__(self, request: str, reply: str, why: str = ""):
+        self.request = request
+        self.reply = reply
+        super().__init__(f"{request!r} answered {reply!r}" + (f": {why}" if why else ""))
+
+
+class CommandNotSupported(ReplyError):
+    """The tool does not know the command (an older tool, or a misspelt name)."""
+
+
+class ControllerNotConnected(ReplyError):
+    """The tool has no service connection to a controller ("ERROR COM", a wrong firmware
+    version, or a controller request of the command itself failed)."""
+
+
+class ConnectionClosed(RemoteError, ConnectionError):
+    """The connection to the tool is closed, or broke."""
+
+
+class ProtocolError(ConnectionClosed):
+    """A line came that the interface does not send (no start marker): something else
+    answers on the port. The connection is closed."""
+
+
+class ReplyTimeout(RemoteError, TimeoutError):
+    """No complete reply line came in time. The connection is closed then: a reply that came
+    later would be taken for the answer to the next request."""
+
+
+class OperationFailed(RemoteError):
+    """A long operation (table download, tuning, firmware update) ended in an error state."""
+
+    def __init__(self, progress: "Progress"):
+        self.progress = progress
+        super().__init__(f"ended with {progress.text!r} at {progress.percent} %")
+
+
+class WaitTimeout(RemoteError, TimeoutError):
+    """A wait helper's condition did not come true in time; `last` is what was seen last."""
+
+    def __init__(self, what: str, last, timeout: float):
+        self.last = last
+        super().__init__(f"{what}: still {last!r} after {timeout:g} s")
+
+
+# Sub-replies that report a failure, as the tool's commands word them. Status replies
+# ("Error|0|...", "Error. Check Error Number!") are not failures of the request; the status
+# methods check their own shape instead.
+_FAILURE_PREFIXES = (
+    "ERROR ",                    # "ERROR COM", "ERROR Exception: ...", "ERROR file does not exist", ...
+    "Error ",                    # "Error value out of Range", "Error Parameter not supported", ...
+    "SeSo Exception: ",          # the firmware update's failures
+    "Unknown sub command: ",
+    "Unknown RDP Level",
+    "RDP Level unknown",
+    "Set RDP Level not successful!",
+    "TEC Com Error",
+    "WORNG_VERSION_CONNECTED",   # spelt so by the tool
+    "Command not supported",
+)
+_NOT_CONNECTED = ("ERROR COM", "WORNG_VERSION_CONNECTED", "TEC Com Error")
+
+
+def is_failure_reply(reply: str) -> bool:
+    """Whether a sub-reply is one of the tool's failure answers."""
+    return reply.startswith(_FAILURE_PREFIXES)
+
+
+def _failure(request: str, reply: str, why: str = "") -> ReplyError:
+    if reply == "Command not supported":
+        return CommandNotSupported(request, reply, why)
+    if reply in _NOT_CONNECTED:
+        return ControllerNotConnected(request, reply, why)
+    return ReplyError(request, reply, why)
+
+
+def _field(text) -> str:
+    """A field as the wire carries it: ASCII without the separators and control characters."""
+    text = str(text)
+    for c in text:
+        if c in _FORBIDDEN_IN_FIELD or ord(c) < 0x20 or ord(c) >= 0x7F:
+            raise ValueError(f"{text!r}: a field may hold printable ASCII except '>', '|' and '<' ({c!r})")
+    return text
+
+
+def _sub_request(fields: Sequence) -> str:
+    if not fields:
+        raise ValueError("a sub-request needs at least the command name")
+    return "|".join(_field(f) for f in fields)
+
+
+@dataclasses.dataclass(frozen=True)
+class Progress:
+    """One look at a long operation: `done` (finished well), `failed` (finished badly), or
+    neither (still running); `percent` 0 to 100 and the tool's status text."""
+    percent: int
+    text: str
+    done: bool = False
+    failed: bool = False
+    status: object = None  # the status record it was made from
+
+    @property
+    def finished(self) -> bool:
+        return self.done or self.failed
+
+
+@dataclasses.dataclass(frozen=True)
+class LookupTableStatus:
+    text: str
+    percent: int
+    file_name: str
+    records: int
+
+
+@dataclasses.dataclass(frozen=True)
+class BootloaderStatus:
+    state: str                 # "Idle", "Running", "Successful" or "Error"
+    percent: Optional[int]     # None when the tool gives no number
+    error_text: str
+
+
+@dataclasses.dataclass(frozen=True)
+class AutoTuningStatus:
+    text: str
+    percent: int
+
+
+_TUNING_SUCCESS = "Success. Tuning Complete!"
+_TUNING_IDLE = "Idle. Press Start to Tune!"
+_TABLE_DOWNLOAD_FAILURES = ("Error", "Communication Timeout", "Table Data not valid")
+
+
+def _integer(request: str, reply: str, text: str) -> int:
+    try:
+        return int(text)
+    except ValueError:
+        raise ReplyError(request, reply, f"{text!r} is not a whole number") from None
+
+
+def _locale_float(text: str) -> float:
+    return float(text.replace(",", "."))
+
+
+class Client:
+    """One connection to the remote interface of one running tool."""
+
+    def __init__(self, host: str, port: int, timeout: float = 30.0, connect_within: float = 0.0):
+        """Connects to the tool at host:port. `timeout` bounds the wait for each reply (a
+        request is answered within a cycle or two, longer while the tool reads or writes many
+        files); `connect_within` keeps trying to connect for that many seconds, for a tool
+        that is still starting."""
+        self.timeout = timeout
+        self._buffer = b""
+        self._lock = threading.Lock()
+        deadline = time.monotonic() + connect_within
+        while True:
+            try:
+                self._sock = socket.create_connection((host, port), timeout=timeout)
+                break
+            except OSError as failure:
+                if time.monotonic() >= deadline:
+                    raise ConnectionClosed(f"cannot connect to {host}:{port}: {failure}") from failure
+                time.sleep(0.1)
+
+    # -- connection -----------------------------------------------------------------------
+
+    def close(self) -> None:
+        """Closes the connection; the tool then serves its next client. Wait for the reply of
+        the last request first: the tool drops the replies of a client that has gone."""
+        with self._lock:
+            self._close()
+
+    def _close(self) -> None:
+        if self._sock is not None:
+            self._sock.close()
+            self._sock = None
+
+    def __enter__(self) -> "Client":
+        return self
+
+    def __exit__(self, *exc) -> None:
+        self.close()
+
+    def request(self, *sub_requests: Sequence) -> list[str]:
+        """Sends one line of sub-requests, each a sequence of fields (the command name first),
+        and returns the sub-replies in order, unchecked. A command may give no sub-reply
+        ("DSO|GET ALL DATA" with nothing recorded), so the list can be shorter."""
+        if not 1 <= len(sub_requests) <= MAX_SUB_REQUESTS:
+            raise ValueError(f"a line holds 1 to {MAX_SUB_REQUESTS} sub-requests, not {len(sub_requests)}")
+        line = "<".join(_sub_request(fields) for fields in sub_requests)
+        reply = self.request_line(line)
+        # A bare CR LF means no sub-reply at all; ">" alone is one empty sub-reply.
+        return reply[1:].split("<") if reply else []
+
+    def request_line(self, line: str) -> str:
+        """Sends the request text `line` (without `>` and CR) and returns the reply line
+        without its CR LF: `>` and the sub-replies, or "" when none answered."""
+        with self._lock:
+            if self._sock is None:
+                raise ConnectionClosed("the connection is closed")
+            try:
+                self._sock.sendall(b">" + line.encode("ascii") + b"\r")
+            except OSError as failure:
+                self._close()
+                raise ConnectionClosed(f"sending {line!r}: {failure}") from failure
+            return self._read_reply(line)
+
+    def _read_reply(self, line: str) -> str:
+        deadline = time.monotonic() + self.timeout
+        while b"\r\n" not in self._buffer:
+            remaining = deadline - time.monotonic()
+            if remaining <= 0:
+                self._close()
+                raise ReplyTimeout(f"no reply to {line!r} within {self.timeout:g} s")
+            self._sock.settimeout(remaining)
+            try:
+                chunk = self._sock.recv(65536)
+            except socket.timeout:
+                continue
+            except OSError as failure:
+                self._close()
+                raise ConnectionClosed(f"waiting for the reply to {line!r}: {failure}") from failure
+            if not chunk:
+                self._close()
+                raise ConnectionClosed(f"the tool closed the connection before it answered {line!r}")
+            self._buffer += chunk
+        raw, self._buffer = self._buffer.split(b"\r\n", 1)
+        reply = raw.decode("ascii", errors="replace")
+        if reply and not reply.startswith(">"):
+            self._close()
+            raise ProtocolError(f"{line!r}: a reply line without its start marker: {reply[:200]!r}")
+        return reply
+
+    def call(self, *fields) -> Optional[str]:
+        """Sends one sub-request and returns its sub-reply unchecked (None when there is none)."""
+        replies = self.request(fields)
+        if len(replies) > 1:
+            raise ReplyError(_sub_request(fields), "<".join(replies), "more than one sub-reply")
+        return replies[0] if replies else None
+
+    def _checked(self, *fields) -> str:
+        """The sub-reply; failures raise."""
+        reply = self.call(*fields)
+        request = _sub_request(fields)
+        if reply is None:
+            raise ReplyError(request, "", "no sub-reply")
+        if is_failure_reply(reply):
+            raise _failure(request, reply)
+        return reply
+
+    def _ok(self, *fields) -> None:
+        """For commands that answer "OK" when they did what was asked; anything else raises."""
+        reply = self.call(*fields)
+        if reply != "OK":
+            raise _failure(_sub_request(fields), reply or "", "expected OK")
+
+    def _status(self, count: int, *fields) -> list[str]:
+        """A status reply of `count` fields joined by "|"; any other answer raises."""
+        reply = self.call(*fields)
+        parts = (reply or "").split("|")
+        if reply is None or len(parts) != count:
+            raise _failure(_sub_request(fields), reply or "", f"expected {count} fields joined by '|'")
+        return parts
+
+    # -- configuration files and the controller's configuration ---------------------------
+
+    def import_config(self, path: str) -> None:
+        """Loads an INI file into the window's controls ("Write Config" sends them)."""
+        self._ok("Import Config", path)
+
+    def export_config(self, path: str) -> None:
+        """Writes the controls' values to an INI file ("Read Config" first brings them up to date)."""
+        self._ok("Export Config", path)
+
+    def write_config(self) -> None:
+        """Writes every filled control to the controller in the next cycle."""
+        self._ok("Write Config")
+
+    def read_config(self) -> None:
+        """Reads every parameter from the controller in the next cycle."""
+        self._ok("Read Config")
+
+    def import_expert_tmeas(self, from_any_file: bool) -> None:
+        """Whether later imports take the temperature-measurement settings from files of any
+        serial number (True, the tool's "Yes") or only from files of this controller's."""
+        self._ok("Import Expert TMeas", "Yes" if from_any_file else "No")
+
+    def temp_adc_calibration(self, default_set: str) -> None:
+        """Loads a sensor's default measurement settings ("PT100", "PT1000", "NTC18K", ...)."""
+        self._ok("Temp ADC Calibration", "Load Hardware depending Default Settings", default_set)
+
+    # -- single values --------------------------------------------------------------------
+
+    def set_parameter(self, name: str, value) -> None:
+        """Puts `value` (a text as typed in the window, in the tool's locale, or a number)
+        into the control `name` (remote/remote_names.json); "Write Config" sends it."""
+        # The one place the tool takes a ">" inside a field, written as "$3E".
+        self._ok("Set Parameter", name, str(value).replace(">", "$3E"))
+
+    def get_parameter(self, name: str) -> str:
+        """The value text the last read put into the readable `name` ("" when none)."""
+        return self._checked("Get Parameter", name)
+
+    def read_zrcom_parameter(self, number: int, instance: int):
+        """Reads a value straight from the controller: a float or an int by its type."""
+        reply = self._checked("Read ZrComParameter", int(number), int(instance))
+        request = f"Read ZrComParameter|{number}|{instance}"
+        try:
+            return float(reply) if "E" in reply else int(reply)
+        except ValueError:
+            raise ReplyError(request, reply, "not a number") from None
+
+    # -- the controller's state -----------------------------------------------------------
+
+    def connection_state(self) -> str:
+        """"OK", "Reset is pending", "ERROR COM" or "WORNG_VERSION_CONNECTED", as the tool says."""
+        return self.call("Is Connected") or ""
+
+    def is_connected(self) -> bool:
+        return self.connection_state() == "OK"
+
+    def wait_connected(self, timeout: float, interval: float = 0.2) -> None:
+        """Waits until the tool has a service connection (and no reset is pending)."""
+        deadline = time.monotonic() + timeout
+        while (state := self.connection_state()) != "OK":
+            if time.monotonic() >= deadline:
+                raise WaitTimeout("Is Connected", state, timeout)
+            time.sleep(interval)
+
+    def reset_tec(self) -> None:
+        """Resets the controller in the next cycle; `wait_connected` waits for it to return."""
+        self._ok("Reset TEC")
+
+    def is_flash_ready(self) -> bool:
+        return self._checked("IsFlashReady") == "Yes"
+
+    def get_rdp_level(self) -> int:
+        """The read-out protection level, 0 to 2."""
+        reply = self._checked("JTAG RDP", "Get RDP Level")
+        if not reply.startswith("RDP Level "):
+            raise ReplyError("JTAG RDP|Get RDP Level", reply, "expected 'RDP Level N'")
+        return _integer("JTAG RDP|Get RDP Level", reply, reply.removeprefix("RDP Level "))
+
+    def set_rdp_level(self, level: int) -> None:
+        """Changes the read-out protection. Level 2 cannot be undone."""
+        self._ok("JTAG RDP", "Set RDP Level", f"RDP Level {int(level)}")
+
+    # -- recorder -------------------------------------------------------------------------
+
+    def dso_set_record_mode(self, mode: int) -> None:
+        self._ok("DSO", "SET RECORD MODE", int(mode))
+
+    def dso_set_record_id(self, record_id: int) -> None:
+        self._ok("DSO", "SET RECORD ID", int(record_id))
+
+    def dso_get_all_data(self) -> list[list[float]]:
+        """The newest recorded samples (at most 1000), as six channels of values: CH1 object
+        temperature, current, control variable, then the same for CH2. Six empty lists while
+        nothing is recorded."""
+        reply = self.call("DSO", "GET ALL DATA")
+        if reply is None:
+            return [[] for _ in range(6)]
+        request = "DSO|GET ALL DATA"
+        parts = reply.split("|")
+        if parts[0] != "OK":
+            raise _failure(request, parts[0] if is_failure_reply(parts[0]) else reply)
+        if len(parts) != 8 or parts[7] != "":
+            raise ReplyError(request, reply[:200], "expected OK and six groups")
+        try:
+            return [[_locale_float(v) for v in group.split(";")] for group in parts[1:7]]
+        except ValueError:
+            raise ReplyError(request, reply[:200], "a value is not a number") from None
+
+    def recorder_log_start(self, path: str) -> None:
+        """Starts the real-time CSV log of the recorder into `path`."""
+        self._ok("Recorder Log", "Start", path)
+
+    def recorder_log_stop(self) -> None:
+        self._ok("Recorder Log", "Stop")
+
+    # -- firmware update ------------------------------------------------------------------
+
+    def bootloader_start(self, hex_path: str) -> None:
+        """Starts a firmware update with the hex file; follow it with `wait_bootloader`."""
+        self._ok("Bootloader", "Start", hex_path)
+
+    def bootloader_cancel(self) -> None:
+        self._ok("Bootloader", "Cancel")
+
+    def bootloader_status(self) -> BootloaderStatus:
+        state, percent, error_text = self._status(3, "Bootloader", "Get Status")
+        return BootloaderStatus(state, int(percent) if percent.isdigit() else None, error_text)
+
+    def bootloader_progress(self) -> Progress:
+        s = self.bootloader_status()
+        return Progress(s.percent or 0, s.error_text or s.state, done=s.state == "Successful",
+                        failed=s.state == "Error", status=s)
+
+    def wait_bootloader(self, timeout: float, on_progress=None) -> Progress:
+        return self.wait_for(self.bootloader_progress, timeout, on_progress)
+
+    # -- lookup tables --------------------------------------------------------------------
+
+    def lookup_table_load(self, path: str) -> None:
+        """Loads and checks a CSV table; a bad file raises with the tool's error text."""
+        self._ok("Lookup Table", "Load", path)
+
+    def lookup_table_download(self, channel: int) -> None:
+        """Starts sending the loaded table; follow it with `wait_lookup_table_download`."""
+        self._ok("Lookup Table", "Download", int(channel))
+
+    def lookup_table_cancel(self, channel: int) -> None:
+        self._ok("Lookup Table", "Cancel", int(channel))
+
+    def lookup_table_status(self, channel: int) -> LookupTableStatus:
+        request = f"Lookup Table|Get Status|{channel}"
+        text, percent, file_name, records = self._status(4, "Lookup Table", "Get Status", int(channel))
+        reply = "|".join((text, percent, file_name, records))
+        return LookupTableStatus(text, _integer(request, reply, percent), file_name, _integer(request, reply, records))
+
+    def lookup_table_progress(self, channel: int) -> Progress:
+        s = self.lookup_table_status(channel)
+        failed = s.text.startswith(_TABLE_DOWNLOAD_FAILURES)
+        return Progress(s.percent, s.text, done=s.percent >= 100 and not failed, failed=failed, status=s)
+
+    def wait_lookup_table_download(self, channel: int, timeout: float, on_progress=None) -> Progress:
+        return self.wait_for(lambda: self.lookup_table_progress(channel), timeout, on_progress)
+
+    # -- auto tuning ----------------------------------------------------------------------
+
+    def auto_tuning_start(self, channel: int) -> None:
+        """Starts the controller's tuning of the channel; follow it with `wait_auto_tuning`."""
+        self._ok("Auto Tuning", "Start", int(channel))
+
+    def auto_tuning_cancel(self, channel: int) -> None:
+        self._ok("Auto Tuning", "Cancel", int(channel))
+
+    def auto_tuning_status(self, channel: int) -> AutoTuningStatus:
+        text, percent = self._status(2, "Auto Tuning", "Get Status", int(channel))
+        return AutoTuningStatus(text, _integer(f"Auto Tuning|Get Status|{channel}", f"{text}|{percent}", percent))
+
+    def auto_tuning_progress(self, channel: int) -> Progress:
+        s = self.auto_tuning_status(channel)
+        # A tuning that falls back to idle before it succeeded was cancelled.
+        return Progress(s.percent, s.text, done=s.text == _TUNING_SUCCESS,
+                        failed=s.text.startswith("Error") or s.text == _TUNING_IDLE, status=s)
+
+    def wait_auto_tuning(self, channel: int, timeout: float, on_progress=None) -> Progress:
+        return self.wait_for(lambda: self.auto_tuning_progress(channel), timeout, on_progress)
+
+    def auto_tuning_results(self, channel: int) -> list[str]:
+        """The twelve result values in the window's order, as the tool shows them."""
+        return self._status(12, "Auto Tuning", "Get Results", int(channel))
+
+    def auto_tuning_copy(self, channel: int, slow_pi: bool = False) -> None:
+        """Puts the results (the slow PI values with `slow_pi`) into the channel's settings
+        and writes them, as the window's "Write Auto Tuning Results to TEC"."""
+        self._ok("Auto Tuning", "Copy", int(channel), 1 if slow_pi else 0)
+
+    # -- waiting for long operations ------------------------------------------------------
+
+    @staticmethod
+    def wait_for(progress_fn: Callable[[], Progress], timeout: float,
+                 on_progress: Optional[Callable[[Progress], None]] = None,
+                 interval: float = 0.2, settle: float = 3.0) -> Progress:
+        """Polls `progress_fn` until it reports the operation finished: returns the last
+        Progress when done, raises OperationFailed when failed and WaitTimeout after `timeout`
+        seconds. `on_progress` sees every Progress whose percent or text changed.
+
+        The work a request starts runs in the tool's next cycle, so the first looks may still
+        show the end of an earlier run. A finished state counts once a running one has been
+        seen, or when it has stood for `settle` seconds (a short operation may run between
+        two looks)."""
+        started = time.monotonic()
+        deadline = started + timeout
+        seen_running = False
+        last = None
+        while True:
+            progress = progress_fn()
+            if on_progress and (last is None or (progress.percent, progress.text) != (last.percent, last.text)):
+                on_progress(progress)
+            last = progress
+            now = time.monotonic()
+            if not progress.finished:
+                seen_running = True
+            elif seen_running or now - started >= settle:
+                if progress.failed:
+                    raise OperationFailed(progress)
+                return progress
+            if now >= deadline:
+                raise WaitTimeout("waiting for the operation", progress.text, timeout)
+            time.sleep(interval)
