@@ -1,0 +1,70 @@
+"""Simulated controllers and tools (offscreen) for the end-to-end tests of the Python client.
+
+Everything runs in one scratch folder made with mkdtemp, on free ports; leaving the `with`
+block kills each started process by its pid, also after a failure, and prints the tail of
+each log when the block failed.
+"""
+import os
+import shutil
+import socket
+import subprocess
+import sys
+import tempfile
+
+
+def free_port():
+    with socket.socket() as s:
+        s.bind(("127.0.0.1", 0))
+        return s.getsockname()[1]
+
+
+class Rig:
+    def __init__(self, service, sim):
+        self.service = os.path.abspath(service)
+        self.sim = os.path.abspath(sim)
+        self.work = tempfile.mkdtemp(prefix="vkc-client-test-")
+        self._processes = []  # (name, Popen, log path)
+
+    def path(self, *parts):
+        return os.path.join(self.work, *parts)
+
+    def start_sim(self, name, *options):
+        """Starts a simulated controller that logs every request and answer; its TCP port."""
+        port = free_port()
+        self._start(name, [self.sim, "--port", str(port), "--verbose", *options], dict(os.environ))
+        return port
+
+    def start_tool(self, name, controller_port, *switches):
+        """Starts the tool against the controller at 127.0.0.1:controller_port, with its own
+        home folder (settings) and remote port; the remote port."""
+        port = free_port()
+        home = self.path(name)
+        env = dict(os.environ, QT_QPA_PLATFORM="offscreen", HOME=home, XDG_CONFIG_HOME=os.path.join(home, "config"),
+                   XDG_DATA_HOME=os.path.join(home, "data"), VKC_CONTROLLER_PORT=str(controller_port))
+        os.makedirs(home)
+        self._start(name, [self.service, "/IP", "127.0.0.1", "/SeSoTCP_Interface", str(port), *switches], env)
+        return port
+
+    def _start(self, name, command, env):
+        log = self.path(f"{name}.log")
+        with open(log, "w") as out:
+            process = subprocess.Popen(command, stdout=out, stderr=subprocess.STDOUT, env=env, cwd=self.work)
+        self._processes.append((name, process, log))
+
+    def log(self, name):
+        with open(self.path(f"{name}.log"), errors="replace") as text:
+            return text.read()
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, failure_type, failure, trace):
+        for _, process, _ in self._processes:
+            process.kill()
+            process.wait()
+        if failure_type is not None:
+            for name, _, log in self._processes:
+                print(f"--- {name} (last lines of {os.path.basename(log)})", file=sys.stderr)
+                print(self.log(name)[-3000:], file=sys.stderr)
+        shutil.rmtree(self.work, ignore_errors=True)
+        return False
