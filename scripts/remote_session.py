@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""An example client of the remote interface, using nothing but its command table.
+"""An example session of the remote interface, through the Python client (clients/python).
 
 It waits for the controller connection, sets a value and writes it, reads it back, saves the
 configuration to a file, changes the value, imports the saved file and writes it again, checks
@@ -11,61 +11,32 @@ Exits 0 when every step gave the expected reply; otherwise prints the step and e
 """
 import argparse
 import os
-import socket
 import sys
 import time
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "clients", "python"))
+from vkc_remote import BootloaderStatus, Client, RemoteError  # noqa: E402
 
 OFFSET = "Expert.Temperature Measurement.CH1 Object.ADC Calibration Offset"
 
 
-class Remote:
-    def __init__(self, host, port, timeout):
-        deadline = time.monotonic() + timeout
-        while True:
-            try:
-                self.sock = socket.create_connection((host, port), timeout=10)
-                break
-            except OSError:
-                if time.monotonic() > deadline:
-                    raise
-                time.sleep(0.2)
-        self.buffer = b""
-
-    def request(self, line):
-        """Sends one request line and returns its reply line without the start marker."""
-        self.sock.sendall(b">" + line.encode("ascii") + b"\r")
-        while b"\r\n" not in self.buffer:
-            chunk = self.sock.recv(65536)
-            if not chunk:
-                raise ConnectionError("the tool closed the connection")
-            self.buffer += chunk
-        reply, self.buffer = self.buffer.split(b"\r\n", 1)
-        text = reply.decode("ascii")
-        print(f">{line}  ->  {text[:120]}", flush=True)
-        return text[1:] if text.startswith(">") else text
-
-    def expect(self, line, wanted):
-        reply = self.request(line)
-        if reply != wanted:
-            raise AssertionError(f"{line!r}: expected {wanted!r}, got {reply!r}")
-        return reply
-
-    def wait_for(self, line, wanted, timeout, interval=0.2):
-        deadline = time.monotonic() + timeout
-        while True:
-            reply = self.request(line)
-            if reply == wanted:
-                return
-            if time.monotonic() > deadline:
-                raise AssertionError(f"{line!r}: still {reply!r} after {timeout} s, expected {wanted!r}")
-            time.sleep(interval)
+def show_exchange(line, reply):
+    print(f">{line}  ->  {reply[:120]}", flush=True)
 
 
-def write_and_check(remote, value):
-    remote.expect(f"Set Parameter|{OFFSET}|{value}", "OK")
-    remote.expect("Write Config", "OK")
-    remote.expect("Read Config", "OK")
-    remote.wait_for(f"Get Parameter|{OFFSET}", value, timeout=5)
+def wait_value(tool, name, wanted, timeout, interval=0.2):
+    deadline = time.monotonic() + timeout
+    while (value := tool.get_parameter(name)) != wanted:
+        if time.monotonic() > deadline:
+            raise AssertionError(f"{name}: still {value!r} after {timeout} s, expected {wanted!r}")
+        time.sleep(interval)
+
+
+def write_and_check(tool, value):
+    tool.set_parameter(OFFSET, value)
+    tool.write_config()
+    tool.read_config()
+    wait_value(tool, OFFSET, value, timeout=5)
 
 
 def write_hex(path, size=4096):
@@ -89,54 +60,46 @@ def main():
     args = parser.parse_args()
     os.makedirs(args.workdir, exist_ok=True)
 
-    remote = Remote(args.host, args.port, args.timeout)
-    remote.wait_for("Is Connected", "OK", args.timeout)
+    with Client(args.host, args.port, timeout=60, connect_within=args.timeout, on_exchange=show_exchange) as tool:
+        tool.wait_connected(args.timeout)
 
-    # A value written and read back, saved to a file, changed, and restored from the file.
-    write_and_check(remote, "0.125")
-    saved = os.path.join(os.path.abspath(args.workdir), "saved.ini")
-    remote.expect(f"Export Config|{saved}", "OK")
-    write_and_check(remote, "0.5")
-    remote.expect("Import Expert TMeas|Yes", "OK")
-    remote.expect(f"Import Config|{saved}", "OK")
-    remote.expect("Write Config", "OK")
-    remote.expect("Read Config", "OK")
-    remote.wait_for(f"Get Parameter|{OFFSET}", "0.125", timeout=5)
+        # A value written and read back, saved to a file, changed, and restored from the file.
+        write_and_check(tool, "0.125")
+        saved = os.path.join(os.path.abspath(args.workdir), "saved.ini")
+        tool.export_config(saved)
+        write_and_check(tool, "0.5")
+        tool.import_expert_tmeas(from_any_file=True)
+        tool.import_config(saved)
+        tool.write_config()
+        tool.read_config()
+        wait_value(tool, OFFSET, "0.125", timeout=5)
 
-    # Recorder data: six groups of the same number of values.
-    remote.expect("DSO|SET RECORD MODE|0<DSO|SET RECORD ID|1", "OK<OK")
-    deadline = time.monotonic() + 10
-    while True:
-        reply = remote.request("DSO|GET ALL DATA")
-        if reply.startswith("OK|") or time.monotonic() > deadline:
-            break
-        time.sleep(0.5)
-    groups = reply.split("|")[1:-1]
-    counts = {len(group.split(";")) for group in groups}
-    if len(groups) != 6 or len(counts) != 1:
-        raise AssertionError(f"DSO|GET ALL DATA: expected six equal groups, got {reply[:200]!r}")
+        # Recorder data (two settings in one request line): six channels of the same length.
+        settings = tool.request(["DSO", "SET RECORD MODE", 0], ["DSO", "SET RECORD ID", 1])
+        if settings != ["OK", "OK"]:
+            raise AssertionError(f"the recorder settings answered {settings!r}")
+        deadline = time.monotonic() + 10
+        while not (channels := tool.dso_get_all_data())[0] and time.monotonic() < deadline:
+            time.sleep(0.5)
+        if len({len(values) for values in channels}) != 1 or not channels[0]:
+            raise AssertionError(f"DSO|GET ALL DATA: expected six channels of equal length, got {channels!r:.200}")
 
-    # Firmware update, followed until it ends, then the controller comes back.
-    firmware = args.firmware or os.path.join(args.workdir, "generated.hex")
-    if not args.firmware:
-        write_hex(firmware)
-    remote.expect("Bootloader|Get Status", "Idle|0|")
-    remote.expect(f"Bootloader|Start|{os.path.abspath(firmware)}", "OK")
-    deadline = time.monotonic() + args.timeout
-    while True:
-        status = remote.request("Bootloader|Get Status")
-        if status.split("|")[0] in ("Successful", "Error") or time.monotonic() > deadline:
-            break
-        time.sleep(0.2)
-    if not status.startswith("Successful|100|"):
-        raise AssertionError(f"firmware update: {status!r}")
-    remote.wait_for("Is Connected", "OK", args.timeout)
+        # Firmware update, followed until it ends, then the controller comes back.
+        firmware = args.firmware or os.path.join(args.workdir, "generated.hex")
+        if not args.firmware:
+            write_hex(firmware)
+        if (status := tool.bootloader_status()) != BootloaderStatus("Idle", 0, ""):
+            raise AssertionError(f"before the update: {status}")
+        tool.bootloader_start(os.path.abspath(firmware))
+        if (ended := tool.wait_bootloader(args.timeout)).percent != 100:
+            raise AssertionError(f"firmware update: {ended}")
+        tool.wait_connected(args.timeout)
     print("remote session: every step answered as expected")
 
 
 if __name__ == "__main__":
     try:
         main()
-    except (AssertionError, OSError) as failure:
+    except (AssertionError, OSError, RemoteError) as failure:
         print(f"remote session FAILED: {failure}", file=sys.stderr)
         sys.exit(1)

@@ -194,12 +194,15 @@ def _locale_float(text: str) -> float:
 class Client:
     """One connection to the remote interface of one running tool."""
 
-    def __init__(self, host: str, port: int, timeout: float = 30.0, connect_within: float = 0.0):
+    def __init__(self, host: str, port: int, timeout: float = 30.0, connect_within: float = 0.0,
+                 on_exchange: Optional[Callable[[str, str], None]] = None):
         """Connects to the tool at host:port. `timeout` bounds the wait for each reply (a
         request is answered within a cycle or two, longer while the tool reads or writes many
         files); `connect_within` keeps trying to connect for that many seconds, for a tool
-        that is still starting."""
+        that is still starting. `on_exchange`, if given, sees every request line and its
+        reply line (for a log of the session)."""
         self.timeout = timeout
+        self.on_exchange = on_exchange
         self._buffer = b""
         self._lock = threading.Lock()
         deadline = time.monotonic() + connect_within
@@ -253,7 +256,10 @@ class Client:
             except OSError as failure:
                 self._close()
                 raise ConnectionClosed(f"sending {line!r}: {failure}") from failure
-            return self._read_reply(line)
+            reply = self._read_reply(line)
+        if self.on_exchange:
+            self.on_exchange(line, reply)
+        return reply
 
     def _read_reply(self, line: str) -> str:
         deadline = time.monotonic() + self.timeout

@@ -148,9 +148,13 @@ class ClientAgainstScriptedTool(unittest.TestCase):
     def test_a_line_of_sub_requests_gets_its_sub_replies_in_order_even_in_pieces(self):
         pieces = [b">", b"O", b"K<Command not ", b"supported<", b"1", b".5\r", b"\n"]
         tool, client = self.talk([pieces, b">OK\r\n"])
+        exchanges = []
+        client.on_exchange = lambda line, reply: exchanges.append((line, reply))
         replies = client.request(["Is Connected"], ["Hello"], ["Get Parameter", "Monitor.UniqueId"])
         self.assertEqual(replies, ["OK", "Command not supported", "1.5"])
         self.assertTrue(client.is_connected())  # nothing of the first reply is left over
+        self.assertEqual(exchanges, [("Is Connected<Hello<Get Parameter|Monitor.UniqueId", ">OK<Command not supported<1.5"),
+                                     ("Is Connected", ">OK")])
         self.assertEqual(tool.requests, [b">Is Connected<Hello<Get Parameter|Monitor.UniqueId", b">Is Connected"])
 
     def test_fields_the_wire_cannot_carry_are_refused_before_anything_is_sent(self):

@@ -25,7 +25,9 @@ import subprocess
 import sys
 import tempfile
 import threading
-import time
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "clients", "python"))
+from vkc_remote import Client, RemoteError  # noqa: E402
 
 OFFSET = "Expert.Temperature Measurement.CH1 Object.ADC Calibration Offset"
 SKIPPED = 77
@@ -37,52 +39,12 @@ def free_port():
         return s.getsockname()[1]
 
 
-class Remote:
-    """A proper client of the remote interface: one request line, one reply line."""
-
-    def __init__(self, port, timeout=60):
-        deadline = time.monotonic() + timeout
-        while True:
-            try:
-                self.sock = socket.create_connection(("127.0.0.1", port), timeout=20)
-                break
-            except OSError:
-                if time.monotonic() > deadline:
-                    raise
-                time.sleep(0.2)
-        self.buffer = b""
-
-    def request(self, line):
-        self.sock.sendall(b">" + line.encode("ascii") + b"\r")
-        while b"\r\n" not in self.buffer:
-            chunk = self.sock.recv(65536)
-            if not chunk:
-                raise ConnectionError("the tool closed the connection")
-            self.buffer += chunk
-        reply, self.buffer = self.buffer.split(b"\r\n", 1)
-        return reply.decode("ascii").removeprefix(">")
-
-    def wait_for(self, line, wanted, timeout):
-        deadline = time.monotonic() + timeout
-        while (reply := self.request(line)) != wanted:
-            if time.monotonic() > deadline:
-                raise AssertionError(f"{line!r}: still {reply!r}, expected {wanted!r}")
-            time.sleep(0.2)
-
-    def close(self):
-        self.sock.close()
-
-
 def controller_state(port):
     """The parameter as the controller has it, and its read-out protection level."""
-    remote = Remote(port)
-    try:
-        remote.wait_for("Is Connected", "OK", 60)
-        if remote.request("Read Config") != "OK":
-            raise AssertionError("Read Config failed")
-        return remote.request(f"Get Parameter|{OFFSET}"), remote.request("JTAG RDP|Get RDP Level")
-    finally:
-        remote.close()
+    with Client("127.0.0.1", port, timeout=20, connect_within=60) as tool:
+        tool.wait_connected(60)
+        tool.read_config()
+        return tool.get_parameter(OFFSET), tool.get_rdp_level()
 
 
 PAGE = """<!doctype html>
@@ -181,7 +143,7 @@ def main():
                                               stdout=tool_log, stderr=subprocess.STDOUT, env=env))
             value, level = controller_state(tool_port)
             print(f"before: {OFFSET} = {value!r}, {level!r}")
-            if value == "1.25" or level != "RDP Level 0":
+            if value == "1.25" or level != 0:
                 raise AssertionError("the controller does not start where the check expects it")
 
             exported = os.path.join(work, "exported.ini")
@@ -209,7 +171,7 @@ def main():
                 raise AssertionError("the page did not finish its requests, so they prove nothing")
         print("web page attack: nothing happened")
         return 0
-    except (AssertionError, OSError, subprocess.SubprocessError) as failure:
+    except (AssertionError, OSError, subprocess.SubprocessError, RemoteError) as failure:
         print(f"web page attack FAILED: {failure}", file=sys.stderr)
         for name in ("tool.log", "sim.log"):
             path = os.path.join(work, name)
