@@ -308,7 +308,8 @@ class Client:
         """For commands that answer "OK" when they did what was asked; anything else raises."""
         reply = self.call(*fields)
         if reply != "OK":
-            raise _failure(_sub_request(fields), reply or "", "expected OK")
+            known = reply is not None and is_failure_reply(reply)
+            raise _failure(_sub_request(fields), reply or "", "" if known else "expected OK")
 
     def _status(self, count: int, *fields) -> list[str]:
         """A status reply of `count` fields joined by "|"; any other answer raises."""
