@@ -38,7 +38,7 @@ constexpr ResultValue kResults[] = {
 };
 
 // The status texts; any other status leaves the label as it is.
-const char* statusText(std::int32_t status) {
+const char* tuningStatusText(std::int32_t status) {
   switch (status) {
     case 0: return "Idle. Press Start to Tune!";
     case 1: return "Ramping to Target Temperature...";
@@ -49,6 +49,9 @@ const char* statusText(std::int32_t status) {
     default: return nullptr;
   }
 }
+
+// Shown from the request until the controller reports its first status after the start.
+constexpr char kStarting[] = "Starting...";
 
 bool running(std::int32_t status) { return status >= 1 && status <= 3; }
 bool ended(std::int32_t status) { return status == 0 || status == 4 || status == 10; }
@@ -85,6 +88,21 @@ AutoTuning::AutoTuning(ParameterAccess& access, const NumberText& numbers, Reque
 
 int AutoTuning::channel() const { return channel_.selectedIndex() == 1 ? 2 : 1; }
 
+void AutoTuning::selectChannel(int n) { channel_.setSelectedIndex(n == 2 ? 1 : 0); }
+
+QString AutoTuning::statusText() const { return status_.text(); }
+
+int AutoTuning::progress() const { return progress_.value(); }
+
+void AutoTuning::requestStart() {
+  flags_.gbButton_ATune_Start = true;
+  status_.setText(QLatin1String(kStarting));
+  progress_.setValue(0);
+  statusOf_ = channel();
+}
+
+void AutoTuning::requestCancel() { flags_.gbButton_ATune_Stop = true; }
+
 std::optional<std::uint32_t> AutoTuning::readWord(std::int32_t zrId, std::int32_t inst) {
   std::uint32_t word = 0;
   if (access_.ZR_ValueGet(static_cast<std::uint16_t>(zrId), static_cast<std::uint8_t>(inst), word)) return std::nullopt;
@@ -107,24 +125,36 @@ bool AutoTuning::AutoTune_WriteInt(std::int32_t zrId, std::int32_t inst, std::in
 
 void AutoTuning::AutoTune_Run() {
   const int n = channel();
+  // What this cycle reads comes before the start it is about to write: it would show the last
+  // run's status in place of "Starting...".
+  const bool starting = flags_.gbButton_ATune_Start;
   showHint(channels_[n - 1]);
-  showProgress(AutoTune_ReadFloat(atune::kProgress, n));
+  const float progress = AutoTune_ReadFloat(atune::kProgress, n);
+  if (!starting) showProgress(progress);
   for (std::size_t i = 0; i < results_.size(); ++i) {
     const ResultValue& r = kResults[i];
     const float value = AutoTune_ReadFloat(r.zrId, n);
-    results_[i]->setText(numbers_.fixed(static_cast<double>(value), r.decimals) + QString::fromUtf8(r.unit));
+    resultValues_[i] = numbers_.fixed(static_cast<double>(value), r.decimals);
+    results_[i]->setText(resultValues_[i] + QString::fromUtf8(r.unit));
   }
+  resultsOf_ = n;
   const std::int32_t status = AutoTune_ReadInt(atune::kStatus, n);
-  showStatus(status);
+  if (!starting) {
+    showStatus(status);
+    statusOf_ = n;
+  }
   // A run has ended: the controller may have changed its settings, so the pages read them again.
   if (running(previousStatus_) && ended(status)) flags_.gbButton_ReadConfig_Clicked = true;
   previousStatus_ = status;
   followTuning(n, status);
 
-  if (flags_.gbButton_ATune_Start) {
+  if (starting) {
     flags_.gbButton_ATune_Start = false;
     AutoTune_WriteInt(atune::kModelSpeed, n, modelSpeed_.selectedIndex() == 1 ? 1 : 0);
     AutoTune_WriteInt(atune::kStart, n, 1);
+    // The results of the run before this one are no longer this channel's to copy.
+    sawRunning_[n - 1] = false;
+    succeeded_[n - 1] = false;
   }
   if (flags_.gbButton_ATune_Stop) {
     flags_.gbButton_ATune_Stop = false;
@@ -132,7 +162,9 @@ void AutoTuning::AutoTune_Run() {
   }
   if (flags_.gbButton_ATune_CopyValues) {
     flags_.gbButton_ATune_CopyValues = false;
-    copyResults(n);
+    if (const std::optional<QString> refused = copyResults(n, useSlowPi_.checked())) {
+      dialogs_.showMessage({*refused, QStringLiteral("Auto Tuning"), MessageButtons::OK, MessageIcon::Warning, {}});
+    }
   }
 }
 
@@ -175,13 +207,13 @@ void AutoTuning::showProgress(float percent) {
 }
 
 void AutoTuning::showStatus(std::int32_t status) {
-  if (const char* text = statusText(status)) status_.setText(QString::fromLatin1(text));
+  if (const char* text = tuningStatusText(status)) status_.setText(QString::fromLatin1(text));
 }
 
-void AutoTuning::copyResults(int n) {
+std::optional<QString> AutoTuning::copyResults(int n, bool slowPi) {
   if (!succeeded_[n - 1]) {
-    return refuseCopy(n, QStringLiteral("its last auto tuning on this connection did not end with "
-                                        "\"Success. Tuning Complete!\"."));
+    return copyRefusal(n, QStringLiteral("its last auto tuning on this connection did not end with "
+                                         "\"Success. Tuning Complete!\"."));
   }
   const ChannelControls& boxes = channels_[n - 1];
   struct Copy {
@@ -190,7 +222,7 @@ void AutoTuning::copyResults(int n) {
     const char* name;
   };
   std::vector<Copy> copies;
-  if (useSlowPi_.checked()) {
+  if (slowPi) {
     copies = {{boxes.kp, atune::kSlowKp, "Slow PI Kp"}, {boxes.ti, atune::kSlowTi, "Slow PI Ti"}};
   } else {
     copies = {{boxes.kp, atune::kKp, "Kp"}, {boxes.ti, atune::kTi, "Ti"}, {boxes.td, atune::kTd, "Td"}};
@@ -207,22 +239,22 @@ void AutoTuning::copyResults(int n) {
   std::vector<QString> texts;
   for (const Copy& copy : copies) {
     const std::optional<std::uint32_t> word = readWord(copy.zrId, n);
-    if (!word) return;
+    if (!word) return copyRefusal(n, QStringLiteral("the connection was lost while reading them."));
     const float value = std::bit_cast<float>(*word);
     if (value == 0.0f || !std::isfinite(value)) {
-      return refuseCopy(n, QStringLiteral("the controller reports %1 = %2.")
-                               .arg(QLatin1String(copy.name), numbers_.generalFloat(value)));
+      return copyRefusal(n, QStringLiteral("the controller reports %1 = %2.")
+                                .arg(QLatin1String(copy.name), numbers_.generalFloat(value)));
     }
     texts.push_back(numbers_.generalFloat(value));
   }
   for (std::size_t i = 0; i < copies.size(); ++i) copies[i].box->setText(texts[i]);
-  if (useSlowPi_.checked()) boxes.td->setText(QStringLiteral("0"));
+  if (slowPi) boxes.td->setText(QStringLiteral("0"));
   writeConfig_();
+  return std::nullopt;
 }
 
-void AutoTuning::refuseCopy(int n, const QString& why) {
-  dialogs_.showMessage({QStringLiteral("The Auto Tuning results of CH%1 were not written: ").arg(n) + why,
-                        QStringLiteral("Auto Tuning"), MessageButtons::OK, MessageIcon::Warning, {}});
+QString AutoTuning::copyRefusal(int n, const QString& why) {
+  return QStringLiteral("The Auto Tuning results of CH%1 were not written: ").arg(n) + why;
 }
 
 }  // namespace vkc

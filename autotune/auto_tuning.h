@@ -42,6 +42,8 @@ inline constexpr std::int32_t kDamping = 51024;
 
 class AutoTuning {
  public:
+  static constexpr std::size_t kResultCount = 12;
+
   // `control` finds a control of the window by name (once, here); `writeConfig` performs the
   // "Write Config" button's action; a copy that is refused says why through `dialogs`.
   AutoTuning(ParameterAccess& access, const NumberText& numbers, RequestFlags& flags, Dialogs& dialogs,
@@ -49,6 +51,29 @@ class AutoTuning {
 
   // The per-cycle step, while the service connection stands.
   void AutoTune_Run();
+  // "Start" for the selected channel: raises the request and shows at once that a tuning
+  // starts, so the last run's outcome is not read as this one's until the controller answers.
+  void requestStart();
+  // "Cancel" for the selected channel; the cycle writes it.
+  void requestCancel();
+  // Takes the results of channel `n` into its controller settings and performs "Write Config",
+  // when the channel's last tuning on this connection succeeded and every value read is a
+  // number other than zero; `slowPi` chooses the slow PI values. Why it did not, otherwise
+  // (the settings are then left as they were).
+  std::optional<QString> copyResults(int n, bool slowPi);
+
+  // The channel of the page (1 or 2), as "CH 1" or "CH 2" is selected.
+  int channel() const;
+  // Selects the page's channel (1 or 2).
+  void selectChannel(int n);
+  // The channel whose tuning the status text and the progress bar describe, and the one the
+  // result values belong to; 0 until a cycle read them for the page's channel.
+  int statusChannel() const { return statusOf_; }
+  int resultsChannel() const { return resultsOf_; }
+  QString statusText() const;
+  int progress() const;
+  // The twelve result values as the page shows them, without their units, in the page's order.
+  const std::array<QString, kResultCount>& resultValues() const { return resultValues_; }
   // A new connection: tunings seen on another connection (maybe another controller) no
   // longer count as finished.
   void connectionStarted();
@@ -62,8 +87,6 @@ class AutoTuning {
   bool AutoTune_WriteInt(std::int32_t zrId, std::int32_t inst, std::int32_t value);
 
  private:
-  static constexpr std::size_t kResultCount = 12;
-
   // The input boxes of one channel's controller settings that the results go to.
   struct ChannelControls {
     Control* outputEnable;  // the bound labels the hint looks at
@@ -76,14 +99,12 @@ class AutoTuning {
     Control* damping;
   };
 
-  int channel() const;
   std::optional<std::uint32_t> readWord(std::int32_t zrId, std::int32_t inst);
   void showHint(const ChannelControls& channel);
   void showProgress(float percent);
   void showStatus(std::int32_t status);
   void followTuning(int channel, std::int32_t status);
-  void copyResults(int channel);
-  void refuseCopy(int channel, const QString& why);
+  static QString copyRefusal(int channel, const QString& why);
 
   ParameterAccess& access_;
   const NumberText& numbers_;
@@ -99,6 +120,9 @@ class AutoTuning {
   Control& useRamp_;
   Control& useDamping_;
   std::array<Control*, kResultCount> results_{};
+  std::array<QString, kResultCount> resultValues_{};
+  int statusOf_ = 0;
+  int resultsOf_ = 0;
   std::array<ChannelControls, 2> channels_{};
   std::int32_t previousStatus_ = -1;
   // Per channel, as seen on this connection: a tuning was running, and the last one ended

@@ -1,6 +1,7 @@
 #include "autotune/autotune_feature.h"
 
 #include "autotune/auto_tuning.h"
+#include "autotune/autotune_remote.h"
 #include "controls/control.h"
 #include "params/parameter_engine.h"
 
@@ -19,9 +20,12 @@ AutoTuneFeature::AutoTuneFeature(FeatureContext& context) {
   context.cycle.add(CycleSlot::AutoTune_Run, [tuning] { tuning->AutoTune_Run(); });
   // The copy is offered for tunings finished on this connection only.
   context.afterConnect.add(AfterConnectStep::EnableActions, [tuning] { tuning->connectionStarted(); });
-  context.raiseOnClick("button_AutoTune_Tuning_Start", &RequestFlags::gbButton_ATune_Start);
-  context.raiseOnClick("button_AutoTune_Tuning_Stop", &RequestFlags::gbButton_ATune_Stop);
+  QObject::connect(&context.control("button_AutoTune_Tuning_Start"), &Control::clicked,
+                   [tuning] { tuning->requestStart(); });
+  QObject::connect(&context.control("button_AutoTune_Tuning_Stop"), &Control::clicked,
+                   [tuning] { tuning->requestCancel(); });
   context.raiseOnClick("button_AutoTune_Copy", &RequestFlags::gbButton_ATune_CopyValues);
+  addAutoTuningCommands(context.remoteCommands, *tuning, context.link);
 }
 
 AutoTuneFeature::~AutoTuneFeature() = default;

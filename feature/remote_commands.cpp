@@ -12,6 +12,34 @@ const QString& remoteField(const QStringList& fields, int number) {
   return fields[number - 1];
 }
 
+int remoteChannelField(const QStringList& fields, int number) {
+  const QString& text = remoteField(fields, number);
+  if (text == QLatin1String("1")) return 1;
+  if (text == QLatin1String("2")) return 2;
+  throw RemoteCommandFailure(QStringLiteral("field %1 \"%2\" is not a channel (1 or 2)").arg(number).arg(text));
+}
+
+QString remoteReplyField(const QString& text) {
+  QString field;
+  field.reserve(text.size());
+  for (qsizetype i = 0; i < text.size(); ++i) {
+    const QChar c = text[i];
+    switch (c.unicode()) {
+      case '\r':
+        if (i + 1 < text.size() && text[i + 1] == QLatin1Char('\n')) ++i;
+        field += QStringLiteral(". ");
+        break;
+      case '\n': field += QStringLiteral(". "); break;
+      case '|': field += QStringLiteral("$7C"); break;
+      case '<': field += QStringLiteral("$3C"); break;
+      case '>': field += QStringLiteral("$3E"); break;
+      case '$': field += QStringLiteral("$24"); break;
+      default: field += (c.unicode() < 0x20 || c.unicode() == 0x7F) ? QChar(u' ') : c; break;
+    }
+  }
+  return field;
+}
+
 void RemoteCommands::add(const QString& name, Handler handler, const QString& failurePrefix) {
   if (commands_.contains(name)) qFatal("Remote command registered twice: %s", qPrintable(name));
   commands_.insert(name, Command{std::move(handler), failurePrefix});

@@ -23,6 +23,17 @@ class RemoteCommandFailure : public std::runtime_error {
 // command's name), from `fields` (those after the name). A missing one fails the command.
 const QString& remoteField(const QStringList& fields, int number);
 
+// Field `number` as a channel of the controller: exactly "1" or "2"; anything else fails the
+// command before it changes anything.
+int remoteChannelField(const QStringList& fields, int number);
+
+// Text from a file, the controller or the window as one field of a sub-reply. A line break
+// becomes ". ", as in the firmware update's status; the characters that frame a reply ("|"
+// between fields, "<" between sub-replies, ">" at the start) and "$" itself become "$" and
+// their two hexadecimal digits, the form in which a request carries ">"; any other control
+// character becomes a blank. So a client splits a reply safely and can restore the text.
+QString remoteReplyField(const QString& text);
+
 // Stands in a sub-reply for the state of the controller connection when the reply line leaves:
 // "OK", "WORNG_VERSION_CONNECTED" or "ERROR COM".
 inline const QString kOkIfNoComError = QStringLiteral("!OK_IF_NO_COM_ERROR!");

@@ -27,6 +27,16 @@ LutDownload::LutDownload(LutDownloadControls controls, const LutTable& table, bo
 
 LutDownload::~LutDownload() = default;
 
+void LutDownload::request() {
+  if (state_ == State::Idle && table_.LUT_NrOfRecords > 0) showStarting();
+  downloadFlag_ = true;
+}
+
+void LutDownload::showStarting() {
+  controls_.progressBar.setValue(1);
+  controls_.info.setText(QStringLiteral("Start Erasing..."));
+}
+
 void LutDownload::LUT_DownloadManager() {
   switch (state_) {
     case State::Idle:
@@ -46,8 +56,7 @@ void LutDownload::start() {
     return;
   }
   sending_ = std::make_unique<LutTable>(table_);
-  controls_.progressBar.setValue(1);
-  controls_.info.setText(QStringLiteral("Start Erasing..."));
+  showStarting();
   pageCounter_ = 0;
   state_ = State::SendingPages;
 }

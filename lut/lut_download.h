@@ -34,6 +34,10 @@ class LutDownload {
               DebugOutput& debug);
   ~LutDownload();
 
+  // "Download": raises the request, and when no download runs shows at once that one starts,
+  // so nobody (a program polling the status least of all) reads the last download's outcome
+  // as this one's. A request while one runs stays raised and follows it.
+  void request();
   // One step.
   void LUT_DownloadManager();
   // The link broke: a running download cannot go on where it was (the controller may have
@@ -41,6 +45,8 @@ class LutDownload {
   void linkLost();
 
   State state() const { return state_; }
+  // A download runs, or has been asked for and not yet begun.
+  bool busy() const { return state_ != State::Idle || downloadFlag_; }
 
   // Sends page `page` of `table` (command 1) or the check (command 2). Returns the
   // controller's answer digit, kLutNoAnswerDigit when the answer does not start with one, or
@@ -49,6 +55,7 @@ class LutDownload {
 
  private:
   void start();
+  void showStarting();
   void sendPage();
   void sendCheck();
   // Ends the download after an answer it cannot use; the answer goes to the debug output.

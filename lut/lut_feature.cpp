@@ -11,6 +11,7 @@
 #include "lut/lut_csv_file.h"
 #include "lut/lut_download.h"
 #include "lut/lut_error_msg.h"
+#include "lut/lut_remote.h"
 #include "lut/lut_table.h"
 #include "params/parameter_engine.h"
 #include "controls/file_dialogs.h"
@@ -24,6 +25,7 @@ constexpr char kNothingLoaded[] = "No Lookup Table loaded";
 
 LutFeature::LutFeature(FeatureContext& context)
     : dialogs_(context.dialogs),
+      flags_(context.flags),
       info_(context.control("label_LUT_Download_Info")),
       button_LUT_Download_(context.control("button_LUT_Download")),
       loadedFile_(context.control("label_LUT_LoadedFile")),
@@ -41,13 +43,14 @@ LutFeature::LutFeature(FeatureContext& context)
   });
 
   QObject::connect(&context.control("button_LUT_LoadCSVFile"), &Control::clicked, [this] { LUT_OpenCSVFile(); });
-  context.raiseOnClick("button_LUT_Download", &RequestFlags::gbButton_LUT_Download);
+  QObject::connect(&button_LUT_Download_, &Control::clicked, [this] { download_->request(); });
   // Usable once a table has been loaded.
   button_LUT_Download_.setEnabled(false);
   context.raiseOnClick("button_LUT1_Start", &RequestFlags::gbButton_LUT1_Start);
   context.raiseOnClick("button_LUT1_Cancel", &RequestFlags::gbButton_LUT1_Cancel);
   context.raiseOnClick("button_LUT2_Start", &RequestFlags::gbButton_LUT2_Start);
   context.raiseOnClick("button_LUT2_Cancel", &RequestFlags::gbButton_LUT2_Cancel);
+  addLutCommands(context.remoteCommands, *this, context.link, info_, context.control("progressBar_LUT_Download"));
 }
 
 LutFeature::~LutFeature() = default;
@@ -72,21 +75,33 @@ void LutFeature::LUT_OpenCSVFile() {
   if (!request) return;
   const std::optional<QString> path = dialogs_.chooseFile(*request);
   if (!path) return;
-  const LutCsvLoad load = LUT_ReadCsvFile(*path, *table_);
+  const LutCsvLoad load = loadTable(*path);
+  if (!load.loaded()) LUT_ErrorMsg(dialogs_, load.message);
+}
+
+LutCsvLoad LutFeature::loadTable(const QString& path) {
+  const LutCsvLoad load = LUT_ReadCsvFile(path, *table_);
   info_.setText(load.infoText);
+  lastLoadFailed_ = !load.loaded();
   if (!load.loaded()) {
     // The table still in memory is not the one the user last picked: it must not go out
     // under the new file's name. A download starting from here finds nothing loaded.
     table_->LUT_NrOfRecords = 0;
+    loadedFileName_.clear();
     button_LUT_Download_.setEnabled(false);
     loadedFile_.setText(QLatin1String(kNothingLoaded));
-    LUT_ErrorMsg(dialogs_, load.message);
-    return;
+    return load;
   }
-  loadedFile_.setText(QStringLiteral("Loaded: %1 (%2 records)")
-                          .arg(QFileInfo(*path).fileName())
-                          .arg(table_->LUT_NrOfRecords));
+  loadedFileName_ = QFileInfo(path).fileName();
+  loadedFile_.setText(QStringLiteral("Loaded: %1 (%2 records)").arg(loadedFileName_).arg(table_->LUT_NrOfRecords));
   button_LUT_Download_.setEnabled(true);
+  return load;
+}
+
+std::uint32_t LutFeature::loadedRecords() const { return table_->LUT_NrOfRecords; }
+
+void LutFeature::requestCancel(int channel) {
+  (channel == 2 ? flags_.gbButton_LUT2_Cancel : flags_.gbButton_LUT1_Cancel) = true;
 }
 
 void LutFeature::LUT_Run() {

@@ -38,7 +38,7 @@ RecorderFeature::RecorderFeature(FeatureContext& context)
       reader_(*cache_, context.requests, context.link, context.flags, readerHooks(context)),
       fastChart_(context, *cache_) {
   context.cycle.add(CycleSlot::DSO_Run, [this] { reader_.DSO_Run(); });
-  addRecorderCommands(context.remoteCommands, *cache_, context.params.access());
+  addRecorderCommands(context.remoteCommands, *cache_, context.params.access(), log_);
 
   Control& start = context.control("button_DSO_StartLogging");
   Control& stop = context.control("button_DSO_StopLogging");

@@ -30,11 +30,16 @@ void RecorderLog::DSO_CsvStartLogging() {
   request->fileName = QStringLiteral("Real Time Log");
   const std::optional<QString> path = dialogs_.chooseFile(*request);
   if (!path) return;
-  if (!DSO_StreamWriter.create(*path, kHeader)) {
-    if (debug_) debug_(QStringLiteral("Real time log: %1").arg(DSO_StreamWriter.error()));
+  if (startLogging(*path)) {
     dialogs_.showMessage({QStringLiteral("File is not writable."), QStringLiteral("VKC Service Software"),
                           MessageButtons::OK, MessageIcon::Error, {}});
-    return;
+  }
+}
+
+std::optional<QString> RecorderLog::startLogging(const QString& path) {
+  if (!DSO_StreamWriter.create(path, kHeader)) {
+    if (debug_) debug_(QStringLiteral("Real time log: %1").arg(DSO_StreamWriter.error()));
+    return DSO_StreamWriter.error();
   }
   waiting_.clear();
   lostRows_ = 0;
@@ -46,6 +51,7 @@ void RecorderLog::DSO_CsvStartLogging() {
   cache_.CsvRowCount = 0;
   controls_.startButton.setEnabled(false);
   controls_.stopButton.setEnabled(true);
+  return std::nullopt;
 }
 
 void RecorderLog::DSO_CsvStopLogging() {

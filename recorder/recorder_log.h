@@ -20,6 +20,7 @@
 #include <QString>
 
 #include <deque>
+#include <optional>
 #include <functional>
 
 #include "params/number_text.h"
@@ -47,7 +48,11 @@ class RecorderLog {
   RecorderLog(RecorderCache& cache, Dialogs& dialogs, Controls controls, RecorderCache::Clock clock,
               std::function<void(const QString& line)> debug = {});
 
+  // "Start Logging": the save dialog, then the file.
   void DSO_CsvStartLogging();
+  // Starts logging into `path` as "Start Logging" does after its dialog, without the message
+  // box: why the file could not be created, otherwise nothing.
+  std::optional<QString> startLogging(const QString& path);
   void DSO_CsvStopLogging();
   void DSO_CsvWriteValuesDown();
   void DSO_CsvWriteConnectionLost();

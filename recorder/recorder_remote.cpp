@@ -1,12 +1,16 @@
 #include "recorder/recorder_remote.h"
 
+#include <QDir>
+
 #include <array>
 #include <vector>
 
+#include "feature/file_target.h"
 #include "feature/remote_commands.h"
 #include "params/number_text.h"
 #include "params/parameter_access.h"
 #include "recorder/recorder_cache.h"
+#include "recorder/recorder_log.h"
 
 namespace vkc {
 namespace {
@@ -50,7 +54,37 @@ std::optional<QString> DSO_RemoteData(const RecorderCache& cache, const NumberTe
   return reply;
 }
 
-void addRecorderCommands(RemoteCommands& commands, const RecorderCache& cache, ParameterAccess& access) {
+namespace {
+
+// "Start" with the path of the log file, or "Stop".
+QString recorderLog(RecorderLog& log, const QStringList& fields) {
+  const QString& sub = remoteField(fields, 1);
+  if (sub == QLatin1String("Start")) {
+    const QString& given = remoteField(fields, 2);
+    if (given.isEmpty()) throw RemoteCommandFailure(QStringLiteral("the path is empty"));
+    // Relative paths are taken from the program's working directory, as for the other files.
+    const QString path = QDir::current().absoluteFilePath(given);
+    if (const std::optional<QString> refused = refusedFileTarget(path)) throw RemoteCommandFailure(*refused);
+    // The page's "Start Logging" cannot be pressed while a log runs either.
+    if (log.logging()) throw RemoteCommandFailure(QStringLiteral("the real time log is already running"));
+    if (const std::optional<QString> error = log.startLogging(path)) {
+      throw RemoteCommandFailure(QStringLiteral("File is not writable. ") + remoteReplyField(*error));
+    }
+    return QStringLiteral("OK");
+  }
+  if (sub == QLatin1String("Stop")) {
+    if (!log.logging()) throw RemoteCommandFailure(QStringLiteral("the real time log is not running"));
+    log.DSO_CsvStopLogging();
+    return QStringLiteral("OK");
+  }
+  throw RemoteCommandFailure(QStringLiteral("unknown sub command \"%1\"").arg(remoteReplyField(sub)));
+}
+
+}  // namespace
+
+void addRecorderCommands(RemoteCommands& commands, const RecorderCache& cache, ParameterAccess& access,
+                         RecorderLog& log) {
+  commands.add(QStringLiteral("Recorder Log"), [&log](const QStringList& fields) { return recorderLog(log, fields); });
   commands.add(QStringLiteral("DSO"), [&cache, &access](const QStringList& fields) -> std::optional<QString> {
     const QString& sub = remoteField(fields, 1);
     if (sub == QLatin1String("GET ALL DATA")) return DSO_RemoteData(cache, NumberText());

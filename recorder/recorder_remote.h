@@ -1,6 +1,7 @@
 #pragma once
 // The remote interface's "DSO" command: the controller recorder's record mode and record id,
-// and the newest points of the recorder cache.
+// and the newest points of the recorder cache; and the "Recorder Log" command, which starts
+// the real-time data logger into a file and stops it, as its two buttons do.
 
 #include <QString>
 
@@ -11,6 +12,7 @@ namespace vkc {
 class NumberText;
 class ParameterAccess;
 class RecorderCache;
+class RecorderLog;
 class RemoteCommands;
 
 inline constexpr int kRemoteDsoMaxPoints = 1000;
@@ -19,6 +21,7 @@ inline constexpr int kRemoteDsoMaxPoints = 1000;
 // group followed by "|"; nothing when the cache holds no such point.
 std::optional<QString> DSO_RemoteData(const RecorderCache& cache, const NumberText& numbers);
 
-void addRecorderCommands(RemoteCommands& commands, const RecorderCache& cache, ParameterAccess& access);
+void addRecorderCommands(RemoteCommands& commands, const RecorderCache& cache, ParameterAccess& access,
+                         RecorderLog& log);
 
 }  // namespace vkc
