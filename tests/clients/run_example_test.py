@@ -4,9 +4,6 @@ and the real simulated controller: every step must give the answer the example e
 saved configuration file must exist, and the controller must have been sent the written value.
 
     run_example_test.py --service vkc-service --sim vkc-sim --source SOURCE_DIR
-
-A tool without the lookup-table and auto-tuning commands gets the example without those steps;
-the rest must pass, and the test then reports itself skipped (77), naming what it left out.
 """
 import argparse
 import os
@@ -16,22 +13,7 @@ import sys
 
 from tool_rig import Rig
 
-SKIPPED = 77
 VALUE = "0.25"
-
-
-def missing_steps(client_dir, port):
-    """The example's steps whose commands the tool does not know."""
-    sys.path.insert(0, client_dir)
-    from vkc_remote import Client, CommandNotSupported
-    missing = []
-    with Client("127.0.0.1", port, timeout=60, connect_within=60) as tool:
-        for step, probe in (("lookup-table", tool.lookup_table_status), ("auto-tuning", tool.auto_tuning_status)):
-            try:
-                probe(1)
-            except CommandNotSupported:
-                missing.append(step)
-    return missing
 
 
 def main():
@@ -43,13 +25,10 @@ def main():
     client_dir = os.path.join(args.source, "clients", "python")
     with Rig(args.service, args.sim) as rig:
         tool_port = rig.start_tool("tool", rig.start_sim("sim"))
-        missing = missing_steps(client_dir, tool_port)
         workdir = rig.path("session")
         command = [sys.executable, os.path.join(client_dir, "examples", "configure_and_tune.py"),
                    "--port", str(tool_port), "--workdir", workdir, "--value", VALUE,
                    "--table", os.path.join(args.source, "lut", "examples", "ramp.csv"), "--timeout", "400"]
-        if missing:
-            command += ["--skip", ",".join(missing)]
         if subprocess.run(command).returncode != 0:
             raise SystemExit("the example failed")
         if not os.path.isfile(os.path.join(workdir, "before.ini")):
@@ -58,10 +37,6 @@ def main():
         word = struct.pack(">f", float(VALUE)).hex().upper()
         if word not in rig.log("sim"):
             raise SystemExit(f"the simulated controller was never sent the value word {word}")
-    if missing:
-        print(f"SKIPPED: the tool does not know the commands of the steps {', '.join(missing)}; "
-              "every other step passed")
-        return SKIPPED
     return 0
 
 
