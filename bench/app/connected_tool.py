@@ -1,0 +1,103 @@
+#!/usr/bin/env python3
+"""CPU and resident memory of the whole tool, connected to the simulated controller.
+
+Starts the simulated controller and the tool (offscreen) from a build folder, lets them run
+for the given number of minutes at a steady temperature, and samples the tool's CPU time and
+resident memory from /proc every few seconds. Prints, per stretch of a few minutes, the share
+of one core the tool used and how fast its resident memory grew, then the median and p99 of
+the per-sample CPU share and the memory growth after the warm-up.
+
+    python3 bench/app/connected_tool.py --build build-release --minutes 30
+
+The window opens on its first page; the chart's own cost with its tab shown and hidden is
+measured in compressed time by `bench_monitor --benchmark_filter=BM_ChartSteadyHalfHourCpu`.
+"""
+import argparse
+import os
+import socket
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+
+TICKS = os.sysconf("SC_CLK_TCK")
+PAGE_KB = os.sysconf("SC_PAGE_SIZE") // 1024
+
+
+def free_port():
+    with socket.socket() as s:
+        s.bind(("127.0.0.1", 0))
+        return s.getsockname()[1]
+
+
+def cpu_seconds(pid):
+    with open(f"/proc/{pid}/stat") as stat:
+        fields = stat.read().rsplit(")", 1)[1].split()
+    return (int(fields[11]) + int(fields[12])) / TICKS  # utime, stime
+
+
+def resident_kb(pid):
+    with open(f"/proc/{pid}/statm") as statm:
+        return int(statm.read().split()[1]) * PAGE_KB
+
+
+def percentile(values, fraction):
+    ordered = sorted(values)
+    return ordered[min(len(ordered) - 1, int(round(fraction * (len(ordered) - 1))))]
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--build", default="build-release")
+    parser.add_argument("--minutes", type=float, default=30)
+    parser.add_argument("--warm-up-minutes", type=float, default=3)
+    parser.add_argument("--sample-seconds", type=float, default=5)
+    parser.add_argument("--stretch-minutes", type=float, default=5)
+    args = parser.parse_args()
+
+    work = tempfile.mkdtemp()
+    sim_port = free_port()
+    env = dict(os.environ, QT_QPA_PLATFORM="offscreen", VKC_CONTROLLER_PORT=str(sim_port), HOME=work,
+               XDG_CONFIG_HOME=os.path.join(work, "config"), XDG_DATA_HOME=os.path.join(work, "data"))
+    sim = subprocess.Popen([os.path.join(args.build, "sim", "vkc-sim"), "--port", str(sim_port)],
+                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    time.sleep(0.5)
+    tool = subprocess.Popen([os.path.join(args.build, "app", "vkc-service"), "/IP", "127.0.0.1"], env=env,
+                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    samples = []  # (seconds since start, cpu seconds, resident kB)
+    try:
+        begin = time.monotonic()
+        end = begin + args.minutes * 60
+        while time.monotonic() < end:
+            if tool.poll() is not None:
+                sys.exit(f"the tool ended with status {tool.returncode}")
+            samples.append((time.monotonic() - begin, cpu_seconds(tool.pid), resident_kb(tool.pid)))
+            time.sleep(args.sample_seconds)
+    finally:
+        tool.terminate()
+        sim.terminate()
+        tool.wait(10)
+        sim.wait(10)
+
+    print(f"{'minutes':>9}{'core %':>9}{'RSS MB':>9}{'RSS growth kB/s':>17}")
+    stretch = args.stretch_minutes * 60
+    start = samples[0]
+    for sample in samples[1:]:
+        if sample[0] - start[0] >= stretch or sample is samples[-1]:
+            seconds = sample[0] - start[0]
+            print(f"{start[0] / 60:>4.0f}-{sample[0] / 60:<4.0f}{100 * (sample[1] - start[1]) / seconds:>9.2f}"
+                  f"{sample[2] / 1024:>9.1f}{(sample[2] - start[2]) / seconds:>17.2f}")
+            start = sample
+    steady = [s for s in samples if s[0] >= args.warm_up_minutes * 60]
+    if len(steady) < 3:
+        sys.exit("too short a run for figures after the warm-up")
+    shares = [100 * (b[1] - a[1]) / (b[0] - a[0]) for a, b in zip(steady, steady[1:])]
+    seconds = steady[-1][0] - steady[0][0]
+    print(f"after {args.warm_up_minutes:g} min warm-up: core % median {statistics.median(shares):.2f}, "
+          f"p99 {percentile(shares, 0.99):.2f}, whole {100 * (steady[-1][1] - steady[0][1]) / seconds:.2f}; "
+          f"RSS growth {(steady[-1][2] - steady[0][2]) / seconds:.2f} kB/s")
+
+
+if __name__ == "__main__":
+    main()
