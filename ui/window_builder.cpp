@@ -23,6 +23,7 @@
 #include <qcustomplot.h>
 
 #include "ui/monitor_image.h"
+#include "ui/selectable_on_hover.h"
 #include "ui/tab_binding.h"
 #include "ui/widget_binding.h"
 
@@ -219,7 +220,7 @@ int WindowBuilder::placeRow(const LayoutNode& node, QGridLayout& grid, int row) 
   auto* valueLabel = static_cast<QLabel*>(value);
   valueLabel->setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
   valueLabel->setMinimumWidth(wide ? kWideValueWidth : kValueWidth);
-  valueLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  makeSelectableOnHover(*valueLabel);
   grid.addWidget(value, row, kActualColumn);
 
   const QString textBox = inputNameFor(node.name, QStringLiteral("textBox_"));

@@ -8,6 +8,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QEvent>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -207,6 +208,33 @@ TEST_F(GuiSmokeTest, WidgetsAndControlsFollowEachOther) {
   model["label_status"].showNow();
   EXPECT_GE(counter.paints, 1);
   status->removeEventFilter(&counter);
+}
+
+// A value label that can be selected lays out a text document on every change of its text,
+// every cycle: only the one under the pointer may be selectable, and leaving it keeps a
+// selection the user has made there.
+TEST_F(GuiSmokeTest, ValueLabelsAreSelectableOnlyUnderThePointer) {
+  int selectable = 0;
+  for (QLabel* label : window->findChildren<QLabel*>()) {
+    if (label->textInteractionFlags() & Qt::TextSelectableByMouse) ++selectable;
+  }
+  EXPECT_EQ(selectable, 0);
+
+  auto* value = qobject_cast<QLabel*>(window->widget(QStringLiteral("label_PAR_TO1_ADCADJ_A0")));
+  ASSERT_NE(value, nullptr);
+  value->setText(QStringLiteral("0.250"));
+  QEvent enter(QEvent::Enter);
+  QEvent leave(QEvent::Leave);
+  QApplication::sendEvent(value, &enter);
+  EXPECT_TRUE(value->textInteractionFlags() & Qt::TextSelectableByMouse);
+  QApplication::sendEvent(value, &leave);
+  EXPECT_EQ(value->textInteractionFlags(), Qt::NoTextInteraction);
+
+  QApplication::sendEvent(value, &enter);
+  value->setSelection(0, 3);
+  QApplication::sendEvent(value, &leave);
+  EXPECT_EQ(value->selectedText(), QStringLiteral("0.2"));
+  EXPECT_TRUE(value->textInteractionFlags() & Qt::TextSelectableByMouse);
 }
 
 TEST_F(GuiSmokeTest, WindowHasItsDesignSizeAndNoMaximizeButton) {
