@@ -2,10 +2,13 @@
 """A message box never holds a remote client's reply.
 
 Starts the real simulated controller and the real tool (offscreen, no /Unattended) on free
-ports in a scratch folder and connects a remote client. Then the controller stops answering
-(the simulator is paused) and the client sends "Read Config": the read fails, which in the
-window shows the modal "Read Configuration Error" box. With a client connected nobody is there to
-click it, so the reply must come all the same ("ERROR COM") and the tool must go on answering.
+ports in a scratch folder, where the tool's data folder cannot be created, and connects a remote
+client. It exports the controller's configuration, imports it again and writes it: before a
+write of imported calibration values the tool backs up the controller's configuration, which
+fails here, and the window asks in a modal box whether to write anyway. With a client connected
+nobody is there to click it: the reply must come all the same, the box takes its safe answer
+(No: nothing is written, so the connection stays and the reply is "OK"), and the tool goes on
+answering.
 
     unattended_box_test.py --service vkc-service --sim vkc-sim
 
@@ -14,7 +17,6 @@ Exits 0 on success, 1 on failure.
 import argparse
 import os
 import shutil
-import signal
 import socket
 import subprocess
 import sys
@@ -61,8 +63,12 @@ def main():
 
     work = tempfile.mkdtemp()
     sim_port, remote_port = free_port(), free_port()
+    # A file where the data folder should be: no backup folder can be made in it.
+    data = os.path.join(work, "data")
+    with open(data, "w") as blocker:
+        blocker.write("not a folder\n")
     env = dict(os.environ, QT_QPA_PLATFORM="offscreen", VKC_CONTROLLER_PORT=str(sim_port), HOME=work,
-               XDG_CONFIG_HOME=os.path.join(work, "config"), XDG_DATA_HOME=os.path.join(work, "data"))
+               XDG_CONFIG_HOME=os.path.join(work, "config"), XDG_DATA_HOME=data)
     sim = subprocess.Popen([args.sim, "--port", str(sim_port)], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     tool = subprocess.Popen([args.service, "/IP", "127.0.0.1", "/SeSoTCP_Interface", str(remote_port)], env=env,
                             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
@@ -74,20 +80,23 @@ def main():
             if time.monotonic() > deadline:
                 sys.exit("the tool did not connect to the simulated controller")
             time.sleep(0.2)
-        sim.send_signal(signal.SIGSTOP)
+        config = os.path.join(work, "controller.ini")
+        for line in (f"Export Config|{config}", f"Import Config|{config}"):
+            reply = remote.request(line, 30)
+            if reply != ">OK":
+                sys.exit(f"{line}: unexpected reply {reply!r}")
         try:
             # A box waiting for a click would hold this reply for ever.
-            reply = remote.request("Read Config", 60)
+            reply = remote.request("Write Config", 60)
         except socket.timeout:
             reply = None
-        finally:
-            sim.send_signal(signal.SIGCONT)
-        if reply != ">ERROR COM":
-            failures.append(f"Read Config with a silent controller: reply {reply!r}, expected '>ERROR COM'")
-        # Still served: the interface was never held.
-        answer = remote.request("Get Parameter|Monitor.CH1 Temperature Measurement.Object Temperature", 30)
-        if answer.startswith(">Error"):
-            failures.append(f"no answer after the box: {answer!r}")
+        if reply != ">OK":
+            failures.append(f"Write Config after a failed backup: reply {reply!r}, expected '>OK'")
+        else:
+            # Still served: the interface was never held.
+            answer = remote.request("Is Connected", 30)
+            if answer != ">OK":
+                failures.append(f"Is Connected after the box: {answer!r}")
     finally:
         for process in (tool, sim):
             process.terminate()
