@@ -7,7 +7,11 @@ connection, then sends each request N times, one after the other, and prints the
 answers from what it holds, and requests that ask the controller. For the second class it also
 times a bare round trip of the same controller request against a second simulated controller.
 
-    python3 bench/remote/remote_latency.py --build build-bench [--count 300]
+    python3 bench/remote/remote_latency.py --build build-bench [--count 300] [--sim-delay MS]
+
+A simulated controller on the loopback interface answers in tens of microseconds; a real one
+takes a millisecond or more. --sim-delay holds every answer of both simulated controllers back
+by MS milliseconds, for a round trip of that order (the cycle then takes longer as well).
 
 A request that arrives between cycles is answered at once; one that arrives while a cycle runs
 waits for the cycle's end. A request whose work the cycle does (a write, a read, a reset) is
@@ -156,16 +160,18 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--build", default="build-release")
     parser.add_argument("--count", type=int, default=300)
+    parser.add_argument("--sim-delay", type=int, default=0, help="ms every simulated answer is held back")
     args = parser.parse_args()
 
     work = tempfile.mkdtemp()
     sim_port, remote_port = free_port(), free_port()
     env = dict(os.environ, QT_QPA_PLATFORM="offscreen", VKC_CONTROLLER_PORT=str(sim_port), HOME=work,
                XDG_CONFIG_HOME=os.path.join(work, "config"), XDG_DATA_HOME=os.path.join(work, "data"))
-    sim = subprocess.Popen([os.path.join(args.build, "sim", "vkc-sim"), "--port", str(sim_port)],
+    delay = ["--delay", str(args.sim_delay)] if args.sim_delay else []
+    sim = subprocess.Popen([os.path.join(args.build, "sim", "vkc-sim"), "--port", str(sim_port)] + delay,
                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     bare_port = free_port()
-    bare_sim = subprocess.Popen([os.path.join(args.build, "sim", "vkc-sim"), "--port", str(bare_port)],
+    bare_sim = subprocess.Popen([os.path.join(args.build, "sim", "vkc-sim"), "--port", str(bare_port)] + delay,
                                 stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     tool = subprocess.Popen([os.path.join(args.build, "app", "vkc-service"), "/IP", "127.0.0.1",
                              "/SeSoTCP_Interface", str(remote_port)], env=env,
@@ -178,7 +184,7 @@ def main():
             if time.monotonic() > deadline:
                 sys.exit("the tool did not connect to the simulated controller")
             time.sleep(0.2)
-        print(f"cycle timer {CYCLE_TIMER_MS} ms")
+        print(f"cycle timer {CYCLE_TIMER_MS} ms; simulated answers held back {args.sim_delay} ms")
         print("requests answered without the controller")
         print(HEADER)
         time_requests(sock, buffer, LOCAL_REQUESTS, args.count)
