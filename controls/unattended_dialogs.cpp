@@ -39,7 +39,7 @@ MessageResult UnattendedDialogs::showMessage(const MessageBoxRequest& request) {
 }
 
 std::optional<QString> UnattendedDialogs::chooseFile(const FileDialogRequest& request) {
-  if (!attendance_.unattended()) return window_.chooseFile(request);
+  if (!attendance_.unattendedSwitch) return window_.chooseFile(request);
   const QString text = QStringLiteral("File dialog %1 cancelled: nobody at the window to choose a file").arg(request.dialogName);
   report(text, text);
   return std::nullopt;

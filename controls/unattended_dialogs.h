@@ -3,7 +3,9 @@
 // or with the start-up switch /Unattended, nobody may be at the window to answer, and a modal box
 // would stop the communication cycle and the remote interface until someone clicks. The box is
 // then shown nowhere: its text goes to the status line and the debug output and it takes its
-// default answer. A file dialog is cancelled, and the status line says which one. Otherwise
+// default answer. File dialogs open only at a person's click, outside the cycle, and their event
+// loop keeps the cycle and the remote interface running: they are shown while a client is
+// connected, and only with /Unattended cancelled, the status line saying which one. Otherwise
 // every box and dialog goes to the window's own.
 
 #include "controls/dialogs.h"

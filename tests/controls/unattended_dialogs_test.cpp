@@ -79,10 +79,19 @@ TEST_F(UnattendedFixture, BoxesByWhoIsThere) {
   }
 }
 
-TEST_F(UnattendedFixture, FileDialogsAreCancelledWithAStatusLineWhileNobodyIsThere) {
+// A file dialog opens only at a person's click: shown while a client is connected, cancelled with
+// a status line under /Unattended.
+TEST_F(UnattendedFixture, FileDialogsAreCancelledOnlyUnderTheUnattendedSwitch) {
+  struct AnsweringWindow : ScriptedDialogs {
+    std::optional<QString> chooseFile(const FileDialogRequest&) override { return QStringLiteral("/tmp/chosen.ini"); }
+  } answering;
+  UnattendedDialogs files{answering, attendance, controls, debug};
   const FileDialogRequest request{QStringLiteral("openFileDialog_Ini"), FileDialogMode::Open, {}, {}, {}, {}};
   attendance.remoteClientConnected = true;
-  EXPECT_EQ(dialogs.chooseFile(request), std::nullopt);
+  EXPECT_EQ(files.chooseFile(request), QStringLiteral("/tmp/chosen.ini"));
+  EXPECT_TRUE(status.text().isEmpty());
+  attendance.unattendedSwitch = true;
+  EXPECT_EQ(files.chooseFile(request), std::nullopt);
   EXPECT_TRUE(status.text().contains(QLatin1String("openFileDialog_Ini cancelled"))) << status.text().toStdString();
   EXPECT_TRUE(debugBox.text().contains(QLatin1String("openFileDialog_Ini cancelled")));
 }
