@@ -13,23 +13,26 @@ constexpr int kCyclesSkippedDuringUpdate = 10;
 
 CommunicationCycle::CommunicationCycle(ControlModel& controls, LinkState& link, RequestFlags& flags,
                                        RequestLayer& requests, const CycleSlots& cycleSlots,
-                                       const std::vector<Control*>& serviceConnectionButtons)
+                                       const std::vector<Control*>& serviceConnectionButtons,
+                                       CycleActivity& activity)
     : controls_(controls),
       link_(link),
       flags_(flags),
       requests_(requests),
       slots_(cycleSlots),
-      serviceConnectionButtons_(serviceConnectionButtons) {}
+      serviceConnectionButtons_(serviceConnectionButtons),
+      activity_(activity) {}
 
 void CommunicationCycle::CommunicationManagement() {
-  if (running_) return;
-  running_ = true;
+  if (activity_.busy()) return;
   Control& timer = controls_[QStringLiteral("timer_com")];
-  timer.setEnabled(false);
-  runCycle();
+  {
+    const CycleActivity::Scope cycle(activity_);
+    timer.setEnabled(false);
+    runCycle();
+  }
   // Re-armed here and nowhere else, so whatever a step did to the timer, the next cycle starts
   // after this one has ended.
-  running_ = false;
   if (gbAutoRestartTimer_) timer.setEnabled(true);
 }
 

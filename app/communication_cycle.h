@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "feature/cycle_activity.h"
 #include "feature/slot_registry.h"
 
 namespace vkc {
@@ -18,10 +19,11 @@ class CommunicationCycle {
  public:
   // `serviceConnectionButtons` are enabled exactly while the full service connection stands.
   CommunicationCycle(ControlModel& controls, LinkState& link, RequestFlags& flags, RequestLayer& requests,
-                     const CycleSlots& cycleSlots, const std::vector<Control*>& serviceConnectionButtons);
+                     const CycleSlots& cycleSlots, const std::vector<Control*>& serviceConnectionButtons,
+                     CycleActivity& activity);
 
-  // Runs one cycle. A call made while a cycle runs (a message box's event loop can deliver a
-  // timer tick) returns at once: cycles never overlap.
+  // Runs one cycle. A call made while a cycle or other device work runs (a message box's event
+  // loop can deliver a timer tick) returns at once: device work never overlaps.
   void CommunicationManagement();
 
  private:
@@ -36,7 +38,7 @@ class CommunicationCycle {
   RequestLayer& requests_;
   const CycleSlots& slots_;
   const std::vector<Control*>& serviceConnectionButtons_;
-  bool running_ = false;
+  CycleActivity& activity_;
   bool gbAutoRestartTimer_ = true;
   int scalerWhileBootloader_ = 0;
 };

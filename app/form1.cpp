@@ -12,8 +12,8 @@ const QString kDesignTitle = QStringLiteral("VKC Service Software ");
 }  // namespace
 
 Form1::Form1(Dialogs& dialogs, Sleeper& sleeper, QSettings& settings, std::uint16_t controllerPort)
-    : dialogs_(dialogs),
-      debug_(controls_),
+    : debug_(controls_),
+      unattendedDialogs_(dialogs, attendance_, controls_, debug_),
       requests_(link_, sleeper, [this](const QString& line) { debug_.DebugMsg(line); }),
       ftdiDriver_([this](const QString& note) {
         debug_.DebugMsg(note);
@@ -23,13 +23,13 @@ Form1::Form1(Dialogs& dialogs, Sleeper& sleeper, QSettings& settings, std::uint1
       ethernetLink_(link_, sleeper, controllerPort),
       connection_(link_, requests_, usbLink_, ethernetLink_, sleeper,
                   [this](const QString& line) { debug_.DebugMsg(line); }),
-      params_(controls_, requests_, debug_, dialogs, sleeper,
+      params_(controls_, requests_, debug_, unattendedDialogs_, sleeper,
               {flags_.gbButton_AdsSelfTest1_Start, flags_.gbButton_AdsSelfTest2_Start,
                flags_.gbButton_SinkFilterReset_Start}),
-      context_(FeatureServices{controls_, requests_, link_, connection_, usbLink_, flags_, params_, dialogs, debug_,
-                               sleeper, settings, startupOptions_},
+      context_(FeatureServices{controls_, requests_, link_, connection_, usbLink_, flags_, params_,
+                               unattendedDialogs_, debug_, sleeper, settings, startupOptions_, activity_, attendance_},
                FeatureRegistries{cycleSlots_, afterConnect_, timers_, remoteCommands_, serviceConnectionButtons_}),
-      cycle_(controls_, link_, flags_, requests_, cycleSlots_, serviceConnectionButtons_) {
+      cycle_(controls_, link_, flags_, requests_, cycleSlots_, serviceConnectionButtons_, activity_) {
   controls_.add(ControlKind::Window, QStringLiteral("Form1"), kDesignTitle);
   createWindowControls(controls_);
   requests_.setUsbLink(&usbLink_);
@@ -64,6 +64,7 @@ void Form1::Form1_Load(const QStringList& arguments) {
 
   const CommandLineScan scan = scanCommandLine(arguments, controls_);
   startupOptions_ = scan.options;
+  attendance_.unattendedSwitch = startupOptions_.Unattended;
   link_.SeSoTCP_NoUSBDelay = startupOptions_.SeSoTCP_NoUSBDelay;
   connection_.setQueryDummyBranchId(startupOptions_.QueryDummyBranchId);
   reportStartupWarnings(scan.warnings, debug_);

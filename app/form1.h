@@ -14,6 +14,7 @@
 #include "app/startup_options.h"
 #include "controls/control_model.h"
 #include "controls/debug_output.h"
+#include "controls/unattended_dialogs.h"
 #include "feature/feature_context.h"
 #include "link/connection_manager.h"
 #include "link/ethernet_link.h"
@@ -48,7 +49,10 @@ class Form1 : public QObject {
   ConnectionManager& connection() { return connection_; }
   ParameterEngine& params() { return params_; }
   DebugOutput& debug() { return debug_; }
-  Dialogs& dialogs() { return dialogs_; }
+  // The boxes the features show: the window's own, or none while nobody is there to answer.
+  Dialogs& dialogs() { return unattendedDialogs_; }
+  CycleActivity& activity() { return activity_; }
+  Attendance& attendance() { return attendance_; }
   // Tests stand in for single parts of the cycle here.
   CycleSlots& cycleSlots() { return cycleSlots_; }
   RemoteCommands& remoteCommands() { return remoteCommands_; }
@@ -66,11 +70,13 @@ class Form1 : public QObject {
   // A button that no feature handles belongs to a feature this build does not have.
   void disableUnhandledButtons();
 
-  Dialogs& dialogs_;
   ControlModel controls_;
   LinkState link_;
   RequestFlags flags_;
   DebugOutput debug_;
+  Attendance attendance_;
+  UnattendedDialogs unattendedDialogs_;
+  CycleActivity activity_;
   RequestLayer requests_;
   SerialPortFtdi ftdiDriver_;
   UsbLink usbLink_;

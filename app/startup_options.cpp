@@ -16,7 +16,7 @@ namespace vkc {
 namespace {
 
 enum class Switch { IP, DevAddr, LoSpeed, HiSpeed, Speed, SeSoTCPInterface, SeSoTCPListenAddress, NoUSBDelay, DummyBranchID,
-                    Trace };
+                    Trace, Unattended };
 
 struct SwitchSpec {
   const char* text;
@@ -36,6 +36,7 @@ constexpr std::array kSwitches{
     SwitchSpec{"/NoUSBDelay", Switch::NoUSBDelay, false},
     SwitchSpec{"/DummyBranchID", Switch::DummyBranchID, false},
     SwitchSpec{"/Trace", Switch::Trace, false},
+    SwitchSpec{"/Unattended", Switch::Unattended, false},
 };
 
 constexpr int kMaxPort = 65535;
@@ -80,6 +81,7 @@ bool apply(Switch which, const QString& argument, ControlModel& controls, Comman
     case Switch::NoUSBDelay: scan.options.SeSoTCP_NoUSBDelay = true; return true;
     case Switch::DummyBranchID: scan.options.QueryDummyBranchId = true; return true;
     case Switch::Trace: controls[QStringLiteral("checkBox_ProtocolTrace")].setChecked(true); return true;
+    case Switch::Unattended: scan.options.Unattended = true; return true;
   }
   return true;
 }
@@ -180,6 +182,10 @@ QString helpText(const QString& programName) {
              "  /DummyBranchID             ask for the branch identifier during USB identification\n"
              "  /Trace                     write every frame sent and received to protocol-trace.log\n"
              "                             in the per-user data folder (%3)\n"
+             "  /Unattended                nobody answers message boxes: their text goes to the status\n"
+             "                             line and the debug output and they take their default answer\n"
+             "                             (No for a Yes/No question); file dialogs are cancelled. Message\n"
+             "                             boxes behave so too while a remote client is connected\n"
              "  --help, -h                 show this text and exit\n"
              "  --version                  show the version and exit\n"
              "\n"

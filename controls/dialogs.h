@@ -18,6 +18,9 @@ struct MessageBoxRequest {
   MessageButtons buttons = MessageButtons::OK;
   MessageIcon icon = MessageIcon::None;
   QString helpUrl;  // the page the Help button opens (MessageButtons::OKHelp only)
+  // The answer the box takes when nobody is at the window to click, and its focused button. A
+  // Yes/No box names the answer that is safe without a person; it is No unless it says Yes.
+  MessageResult defaultAnswer = MessageResult::OK;
 };
 
 enum class FileDialogMode { Open, Save };

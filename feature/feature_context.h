@@ -10,6 +10,8 @@
 #include <stdexcept>
 #include <vector>
 
+#include "controls/unattended_dialogs.h"
+#include "feature/cycle_activity.h"
 #include "feature/remote_commands.h"
 #include "feature/request_flags.h"
 #include "feature/slot_registry.h"
@@ -44,6 +46,10 @@ struct FeatureServices {
   Sleeper& sleeper;
   QSettings& settings;  // what the tool keeps between runs
   const StartupOptions& startup;  // filled when the window loads, after the features attached
+  // Device work on the event thread (the cycle, a remote reply between cycles): never two at once.
+  CycleActivity& activity;
+  // Whether a person can answer a message box (the remote interface reports its client here).
+  Attendance& attendance;
 };
 
 struct FeatureRegistries {

@@ -29,6 +29,9 @@ struct RequestFlags {
   bool gbButton_AdsSelfTest1_Start = false;
   bool gbButton_AdsSelfTest2_Start = false;
   bool gbButton_SinkFilterReset_Start = false;
+
+  // Whether anything was raised between two snapshots (the remote interface asks).
+  bool operator==(const RequestFlags&) const = default;
 };
 
 }  // namespace vkc

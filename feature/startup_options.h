@@ -16,6 +16,8 @@ struct StartupOptions {
   // The remote interface drives the controller without any login: it listens on this machine
   // only, unless a switch names another address.
   QString SeSoTCP_ListenAddress = QStringLiteral("127.0.0.1");
+  // Nobody is at the window: message boxes take their default answer instead of waiting.
+  bool Unattended = false;
 };
 
 }  // namespace vkc

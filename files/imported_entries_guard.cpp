@@ -100,7 +100,7 @@ bool ImportedEntriesGuard::backUp() {
       {QStringLiteral("The controller's configuration could not be backed up before the write:\n%1\n%2\n"
                       "Write the imported configuration anyway?")
            .arg(backup.path, *backup.error),
-       QStringLiteral("Configuration Backup"), MessageButtons::YesNo, MessageIcon::Warning, {}});
+       QStringLiteral("Configuration Backup"), MessageButtons::YesNo, MessageIcon::Warning, {}, MessageResult::No});
   return answer == MessageResult::Yes;
 }
 

@@ -74,7 +74,8 @@ void ServiceActions::AskIfDeviceAddressShouldBeChangedInRLXSituation() {
                         "Please make sure that the new \u2018Device Address\u2019 is only used once in this "
                         "RLX-5300.\n"
                         "Do you really want to change the Device Address?"),
-         QStringLiteral("Device Address Warning"), MessageButtons::YesNo, MessageIcon::Warning, {}});
+         QStringLiteral("Device Address Warning"), MessageButtons::YesNo, MessageIcon::Warning, {},
+         MessageResult::No});
     if (answer == MessageResult::No) controls_[QStringLiteral("textBox_PAR_RS485_1_ADDRESS")].setText(QString());
   }
   if (entryChanges(controls_, params_, "textBox_PAR_UART_BAUDRATE3", "label_PAR_UART_BAUDRATE3")) {

@@ -35,6 +35,8 @@ class TcpListener {
   // Nothing on success, else the system's reason.
   std::optional<QString> listen(const QHostAddress& address, quint16 port);
   bool isListening() const { return fd_ >= 0; }
+  // The system's descriptor, for a notification when a connection waits; -1 when not listening.
+  int descriptor() const { return fd_; }
   SocketAddress localAddress() const;
   // A connection waits in the listen queue (a test that takes nothing from it).
   bool hasPendingConnection() const;
@@ -56,6 +58,8 @@ class TcpConnection {
 
   SocketAddress localAddress() const;
   SocketAddress peerAddress() const;
+  // The system's descriptor, for a notification when bytes arrive; -1 after `abort`.
+  int descriptor() const { return fd_; }
 
   enum class Health { Open, Closed, Failed };
   // Failed: reset or broken, whatever may still be buffered; Closed: the client ended its side

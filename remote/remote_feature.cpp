@@ -17,11 +17,18 @@ RemoteFeature::RemoteFeature(FeatureContext& context) : context_(context) {
   DebugOutput* debug = &context.debug;
   const RemoteCommands* commands = &context.remoteCommands;
   const LinkState* link = &context.link;
+  const RequestFlags* flags = &context.flags;
+  Attendance* attendance = &context.attendance;
   server_ = std::make_unique<RemoteServer>(RemoteServer::Hooks{
-      [commands](const QString& request, RemoteReply& reply) { ProcessMessage(request, *commands, reply); },
+      [commands, flags](const QString& request, RemoteReply& reply) {
+        const RequestFlags before = *flags;
+        ProcessMessage(request, *commands, reply);
+        if (!(*flags == before)) reply.answerAfterCycle();
+      },
       [link] { return connectionWord(*link); },
       [debug](const QString& line) { debug->DebugMsg(line); },
       [status](const QString& text) { status->setText(text); },
+      [attendance](bool connected) { attendance->remoteClientConnected = connected; },
   });
   context.cycle.add(CycleSlot::SeSoTCP_Run, [this] { run(); });
 
@@ -43,6 +50,7 @@ void RemoteFeature::run() {
   // The switches are read when the window loads, after the features attached.
   if (!endpointSet_) {
     server_->setEndpoint(QHostAddress(startup.SeSoTCP_ListenAddress), static_cast<quint16>(startup.SeSoTCP_Port));
+    server_->answerBetweenCycles(context_.activity);
     endpointSet_ = true;
   }
   server_->SeSoTCP_Run();

@@ -1,6 +1,7 @@
 #pragma once
-// The remote interface on the window: the server's step at the end of every cycle, the unique
-// identifier read at each connection, and the commands that belong to no other feature.
+// The remote interface on the window: the server's step at the end of every cycle and its
+// answers between cycles, the unique identifier read at each connection, and the commands that
+// belong to no other feature. While a client is connected, nobody is expected to answer boxes.
 
 #include <memory>
 

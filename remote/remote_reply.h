@@ -15,7 +15,15 @@ class RemoteReply {
  public:
   RemoteReply() { reset(); }
 
-  void reset() { SeSoTCP_TxMesssage = QStringLiteral(">"); }
+  void reset() {
+    SeSoTCP_TxMesssage = QStringLiteral(">");
+    waitsForCycle_ = false;
+  }
+  // The request handed work to the communication cycle (it raised a request flag): the line
+  // leaves after the cycle's next remote step, so that it tells how that work went, as the
+  // placeholder says.
+  void answerAfterCycle() { waitsForCycle_ = true; }
+  bool waitsForCycle() const { return waitsForCycle_; }
   void SeSoTCP_AddTxMessage(const QString& text);
   // The line as sent: every placeholder replaced by `connection`, the last "<" (or the start
   // marker of a line without sub-replies) removed, CR LF appended.
@@ -23,6 +31,7 @@ class RemoteReply {
 
  private:
   QString SeSoTCP_TxMesssage;
+  bool waitsForCycle_ = false;
 };
 
 // The most sub-requests one line may hold; a longer line is refused whole with one sub-reply.

@@ -42,11 +42,62 @@ quint16 RemoteServer::listeningPort() const {
 }
 
 void RemoteServer::SeSoTCP_Run() {
+  pausedUntilStep_ = false;
   switch (Status) {
     case NotListening: startListening(); break;
     case Listening: acceptClient(); break;
     case WaitingForRequest: receive(); break;
     case ReplyReady: send(); break;
+  }
+  updateNotifiers();
+}
+
+void RemoteServer::answerBetweenCycles(CycleActivity& activity) {
+  activity_ = &activity;
+  watchListener();
+  watchClient();
+  updateNotifiers();
+}
+
+void RemoteServer::serveBetweenCycles() {
+  if (activity_->busy()) {
+    // The event loop of a box inside device work: serving now could send a controller request
+    // while another waits for its answer.
+    pausedUntilStep_ = true;
+    updateNotifiers();
+    return;
+  }
+  {
+    const CycleActivity::Scope work(*activity_);
+    if (Status == Listening) {
+      acceptClient();
+    } else if (Status == WaitingForRequest) {
+      receive();
+    }
+  }
+  updateNotifiers();
+}
+
+void RemoteServer::watchListener() {
+  listenerNotifier_.reset();
+  if (!activity_ || !SeSoTCP_Listener) return;
+  listenerNotifier_ = std::make_unique<QSocketNotifier>(SeSoTCP_Listener->descriptor(), QSocketNotifier::Read);
+  QObject::connect(listenerNotifier_.get(), &QSocketNotifier::activated, [this] { serveBetweenCycles(); });
+}
+
+void RemoteServer::watchClient() {
+  clientNotifier_.reset();
+  if (!activity_ || !SeSoTCP_Client) return;
+  clientNotifier_ = std::make_unique<QSocketNotifier>(SeSoTCP_Client->descriptor(), QSocketNotifier::Read);
+  QObject::connect(clientNotifier_.get(), &QSocketNotifier::activated, [this] { serveBetweenCycles(); });
+}
+
+void RemoteServer::updateNotifiers() {
+  const bool open = activity_ && !pausedUntilStep_;
+  if (listenerNotifier_) listenerNotifier_->setEnabled(open && Status == Listening);
+  if (clientNotifier_) {
+    clientNotifier_->setEnabled(open && Status == WaitingForRequest && SeSoTCP_Client &&
+                                SeSoTCP_Client->unsentBytes() <= kMaxUnsentReply);
   }
 }
 
@@ -69,6 +120,7 @@ void RemoteServer::startListening() {
   lastListenError_.clear();
   listenFailedAt_.reset();
   SeSoTCP_Listener = std::move(listener);
+  watchListener();
   const SocketAddress local = SeSoTCP_Listener->localAddress();
   hooks_.debug(QStringLiteral("Remote interface listening on %1 port %2").arg(local.address.toString()).arg(local.port));
   Status = Listening;
@@ -92,12 +144,14 @@ void RemoteServer::acceptClient() {
     return;
   }
   SeSoTCP_Client = std::move(client);
+  watchClient();
   clientName_ = name;
   receiver_.clear();
   lastRequestAt_ = nowMs_();
   unreadSince_.reset();
   hooks_.debug(QStringLiteral("Remote client connected from %1").arg(clientName_));
   Status = WaitingForRequest;
+  if (hooks_.clientPresence) hooks_.clientPresence(true);
 }
 
 bool RemoteServer::keepClient() {
@@ -150,6 +204,7 @@ void RemoteServer::receive() {
   lastRequestAt_ = nowMs_();
   hooks_.process(*result.request, reply_);
   Status = ReplyReady;
+  if (!reply_.waitsForCycle()) send();
 }
 
 void RemoteServer::send() {
@@ -163,11 +218,15 @@ void RemoteServer::send() {
 
 void RemoteServer::dropClient(const QString& why) {
   hooks_.debug(QStringLiteral("Remote client from %1 %2; waiting for the next one").arg(clientName_, why));
+  // Silenced before its descriptor is closed; deleted only at the next client, as this may run
+  // inside its own notification.
+  if (clientNotifier_) clientNotifier_->setEnabled(false);
   SeSoTCP_Client->abort();
   SeSoTCP_Client.reset();
   receiver_.clear();
   unreadSince_.reset();
   Status = Listening;
+  if (hooks_.clientPresence) hooks_.clientPresence(false);
 }
 
 }  // namespace vkc

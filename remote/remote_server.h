@@ -1,8 +1,15 @@
 #pragma once
 // The remote interface's TCP server: one step per communication cycle, never blocking. It
-// listens, serves one client at a time, reads at most 1024 bytes or writes one reply per step,
-// and goes back to listening when the client leaves. A listener that cannot be opened is
-// reported and tried again a few seconds later; the cycle goes on in any case.
+// listens, serves one client at a time, reads at most 1024 bytes per step and answers a complete
+// request at once, and goes back to listening when the client leaves. A listener that cannot be
+// opened is reported and tried again a few seconds later; the cycle goes on in any case.
+//
+// Between cycles the server also acts as soon as its sockets have something (a waiting
+// connection, bytes of a request), so a script need not wait for the next cycle: no device work
+// runs then, and the step runs as device work itself, so no cycle starts inside it. Inside device
+// work (a message box of the cycle runs an event loop) it waits for the cycle's own step. A
+// request that hands work to the cycle is answered after the cycle's next step, as the cycle did
+// that work by then.
 //
 // Only programs of this user drive the tool: a client on this machine that belongs to another
 // user is refused when it is accepted, and a connection whose first line does not speak the
@@ -12,12 +19,14 @@
 
 #include <QElapsedTimer>
 #include <QHostAddress>
+#include <QSocketNotifier>
 #include <QString>
 
 #include <functional>
 #include <memory>
 #include <optional>
 
+#include "feature/cycle_activity.h"
 #include "remote/native_sockets.h"
 #include "remote/remote_reply.h"
 #include "remote/request_receiver.h"
@@ -34,6 +43,8 @@ class RemoteServer {
     // A line for the debug output, and a text for the status line.
     std::function<void(const QString&)> debug;
     std::function<void(const QString&)> status;
+    // A client was accepted (true) or is gone (false); may be empty.
+    std::function<void(bool connected)> clientPresence;
   };
 
   // The server's state, as its `Status` number.
@@ -60,6 +71,10 @@ class RemoteServer {
 
   void SeSoTCP_Run();
 
+  // From now on the server also serves between cycles, on the event thread, whenever `activity`
+  // says no device work runs. Needs an application object for the socket notifications.
+  void answerBetweenCycles(CycleActivity& activity);
+
   int state() const { return Status; }
   // Request text received and not yet complete.
   qsizetype buffered() const { return receiver_.buffered(); }
@@ -75,6 +90,13 @@ class RemoteServer {
   // false when it was dropped.
   bool keepClient();
   void dropClient(const QString& why);
+  // One step at a notification of a socket, outside the cycle.
+  void serveBetweenCycles();
+  // Notifications only for what a step would act on now: a waiting connection while listening,
+  // bytes of a request while no reply waits and the client reads its replies.
+  void updateNotifiers();
+  void watchListener();
+  void watchClient();
 
   Hooks hooks_;
   int listenRetryMs_;
@@ -92,6 +114,11 @@ class RemoteServer {
   QString lastListenError_;
   qint64 lastRequestAt_ = 0;
   std::optional<qint64> unreadSince_;
+  CycleActivity* activity_ = nullptr;
+  // A notification came while device work ran: none until the cycle's own step has run.
+  bool pausedUntilStep_ = false;
+  std::unique_ptr<QSocketNotifier> listenerNotifier_;
+  std::unique_ptr<QSocketNotifier> clientNotifier_;
 };
 
 }  // namespace vkc

@@ -28,7 +28,10 @@ MessageResult QtDialogs::showMessage(const MessageBoxRequest& request) {
   box.setText(request.text);
   switch (request.buttons) {
     case MessageButtons::OK: box.setStandardButtons(QMessageBox::Ok); break;
-    case MessageButtons::YesNo: box.setStandardButtons(QMessageBox::Yes | QMessageBox::No); break;
+    case MessageButtons::YesNo:
+      box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+      box.setDefaultButton(request.defaultAnswer == MessageResult::Yes ? QMessageBox::Yes : QMessageBox::No);
+      break;
     case MessageButtons::OKHelp: box.setStandardButtons(QMessageBox::Ok | QMessageBox::Help); break;
   }
   // The Help button opens its page and leaves the question open, as the user has not answered.

@@ -3,12 +3,19 @@
 
 Starts the simulated controller and the tool (offscreen) from a build folder, waits for the
 connection, then sends each request N times, one after the other, and prints the median and
-99th percentile of the reply time next to the tool's cycle.
+99th percentile of the reply time next to the tool's cycle, in two classes: requests the tool
+answers from what it holds, and requests that ask the controller. For the second class it also
+times a bare round trip of the same controller request against a second simulated controller.
 
-    python3 bench/remote/remote_latency.py --build build-release [--count 300]
+    python3 bench/remote/remote_latency.py --build build-bench [--count 300] [--sim-delay MS]
 
-A request is read in one cycle and answered in the next (the work it handed over has its turn
-in between), so a request sent right after the previous reply takes about two cycles.
+A simulated controller on the loopback interface answers in tens of microseconds; a real one
+takes a millisecond or more. --sim-delay holds every answer of both simulated controllers back
+by MS milliseconds, for a round trip of that order (the cycle then takes longer as well).
+
+A request that arrives between cycles is answered at once; one that arrives while a cycle runs
+waits for the cycle's end. A request whose work the cycle does (a write, a read, a reset) is
+answered after the cycle that did it.
 
 It also times the costliest line the limits allow: 64 exports, the first into an existing
 configuration file of nearly 16 MiB (the files one line reads may hold 16 MiB together). All
@@ -24,11 +31,72 @@ import sys
 import tempfile
 import time
 
-REQUESTS = {
+# Answered from what the tool holds (a label's value, a flag, a button's state).
+LOCAL_REQUESTS = {
     "Is Connected": "Is Connected",
     "Get Parameter": "Get Parameter|Monitor.CH1 Temperature Measurement.Object Temperature",
+    "IsFlashReady": "IsFlashReady",
+}
+# Answered by one request to the controller each; the payload is that request, for the bare
+# round trip.
+CONTROLLER_REQUESTS = {
+    "Read ZrComPar": ("Read ZrComParameter|1000|1", "#", "?VM03E801"),
+    "JTAG RDP Get": ("JTAG RDP|Get RDP Level", "%", "?JT00"),
 }
 CYCLE_TIMER_MS = 100  # the cycle timer's interval while connected
+
+
+def crc16_xmodem(data):
+    crc = 0
+    for byte in data:
+        crc ^= byte << 8
+        for _ in range(8):
+            crc = ((crc << 1) ^ 0x1021) if crc & 0x8000 else crc << 1
+            crc &= 0xFFFF
+    return crc
+
+
+def controller_round_trips(port, start, payload, count):
+    """Times one request frame and its reply against a simulated controller, bare."""
+    sock = connect(port)
+    sock.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
+    times = []
+    for sequence in range(count):
+        frame = f"{start}00{sequence & 0xFFFF:04X}{payload}".encode("ascii")
+        frame += f"{crc16_xmodem(frame):04X}\r".encode("ascii")
+        begin = time.perf_counter()
+        sock.sendall(frame)
+        answer = b""
+        while not answer.endswith(b"\r"):
+            chunk = sock.recv(4096)
+            if not chunk:
+                raise ConnectionError("the simulated controller closed the connection")
+            answer += chunk
+        times.append((time.perf_counter() - begin) * 1000)
+        if not answer.startswith(b"!"):
+            sys.exit(f"bare round trip: unexpected answer {answer!r}")
+    sock.close()
+    return times
+
+
+def row(name, times):
+    return (f"{name:<15}{len(times):>7}{statistics.median(times):>11.2f}{percentile(times, 0.99):>9.2f}"
+            f"{max(times):>9.2f}")
+
+
+HEADER = f"{'request':<15}{'count':>7}{'median ms':>11}{'p99 ms':>9}{'max ms':>9}"
+
+
+def time_requests(sock, buffer, requests, count):
+    for name, line in requests.items():
+        times = []
+        for _ in range(count):
+            start = time.perf_counter()
+            reply = exchange(sock, line, buffer)
+            times.append((time.perf_counter() - start) * 1000)
+            if "ERROR" in reply or "Error" in reply:
+                sys.exit(f"{name}: unexpected reply {reply!r}")
+        print(row(name, times))
 
 
 def free_port():
@@ -92,14 +160,19 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--build", default="build-release")
     parser.add_argument("--count", type=int, default=300)
+    parser.add_argument("--sim-delay", type=int, default=0, help="ms every simulated answer is held back")
     args = parser.parse_args()
 
     work = tempfile.mkdtemp()
     sim_port, remote_port = free_port(), free_port()
     env = dict(os.environ, QT_QPA_PLATFORM="offscreen", VKC_CONTROLLER_PORT=str(sim_port), HOME=work,
                XDG_CONFIG_HOME=os.path.join(work, "config"), XDG_DATA_HOME=os.path.join(work, "data"))
-    sim = subprocess.Popen([os.path.join(args.build, "sim", "vkc-sim"), "--port", str(sim_port)],
+    delay = ["--delay", str(args.sim_delay)] if args.sim_delay else []
+    sim = subprocess.Popen([os.path.join(args.build, "sim", "vkc-sim"), "--port", str(sim_port)] + delay,
                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    bare_port = free_port()
+    bare_sim = subprocess.Popen([os.path.join(args.build, "sim", "vkc-sim"), "--port", str(bare_port)] + delay,
+                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     tool = subprocess.Popen([os.path.join(args.build, "app", "vkc-service"), "/IP", "127.0.0.1",
                              "/SeSoTCP_Interface", str(remote_port)], env=env,
                             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
@@ -111,24 +184,25 @@ def main():
             if time.monotonic() > deadline:
                 sys.exit("the tool did not connect to the simulated controller")
             time.sleep(0.2)
-        print(f"{'request':<15}{'count':>7}{'median ms':>11}{'p99 ms':>9}{'max ms':>9}")
-        for name, line in REQUESTS.items():
-            times = []
-            for _ in range(args.count):
-                start = time.perf_counter()
-                exchange(sock, line, buffer)
-                times.append((time.perf_counter() - start) * 1000)
-            print(f"{name:<15}{len(times):>7}{statistics.median(times):>11.1f}{percentile(times, 0.99):>9.1f}"
-                  f"{max(times):>9.1f}")
-        times = costliest_line(sock, buffer, work, max(3, args.count // 30))
-        print(f"{'64 exports':<15}{len(times):>7}{statistics.median(times):>11.1f}{percentile(times, 0.99):>9.1f}"
-              f"{max(times):>9.1f}")
-        print(f"cycle timer {CYCLE_TIMER_MS} ms; back-to-back requests take two cycles (read, then answer)")
+        print(f"cycle timer {CYCLE_TIMER_MS} ms; simulated answers held back {args.sim_delay} ms")
+        print("requests answered without the controller")
+        print(HEADER)
+        time_requests(sock, buffer, LOCAL_REQUESTS, args.count)
+        print("requests answered by the controller")
+        print(HEADER)
+        time_requests(sock, buffer, {name: line for name, (line, _, _) in CONTROLLER_REQUESTS.items()}, args.count)
+        print("bare controller round trip (same request, second simulated controller)")
+        print(HEADER)
+        for name, (_, start, payload) in CONTROLLER_REQUESTS.items():
+            print(row(name, controller_round_trips(bare_port, start, payload, args.count)))
+        print("a line of 64 exports, the first into a file of nearly 16 MiB")
+        print(HEADER)
+        print(row("64 exports", costliest_line(sock, buffer, work, max(3, args.count // 30))))
     finally:
-        tool.terminate()
-        sim.terminate()
-        tool.wait(10)
-        sim.wait(10)
+        for process in (tool, sim, bare_sim):
+            process.terminate()
+        for process in (tool, sim, bare_sim):
+            process.wait(10)
 
 
 if __name__ == "__main__":

@@ -27,7 +27,8 @@ struct CycleFixture : ::testing::Test {
   RequestLayer requests{link, sleeper, [this](const QString& line) { debug.DebugMsg(line); }};
   CycleSlots cycleSlots;
   std::vector<Control*> serviceButtons;
-  CommunicationCycle cycle{controls, link, flags, requests, cycleSlots, serviceButtons};
+  CycleActivity activity;
+  CommunicationCycle cycle{controls, link, flags, requests, cycleSlots, serviceButtons, activity};
   QStringList calls;
 
   CycleFixture() {
@@ -154,6 +155,21 @@ TEST_F(CycleFixture, ACycleNeverRunsInsideAnother) {
   EXPECT_EQ(ran.count(QStringLiteral("PAR_Config(8)")), 1);
   EXPECT_TRUE(timer.enabled());
   EXPECT_EQ(runCycle().count(QStringLiteral("PAR_Config(8)")), 1);
+}
+
+// A remote request answered between cycles is device work too: a tick that its message box's
+// event loop delivers starts no cycle, and the cycle marks the thread busy while it runs.
+TEST_F(CycleFixture, NoCycleRunsWhileOtherDeviceWorkHoldsTheThread) {
+  {
+    const CycleActivity::Scope remoteReply(activity);
+    EXPECT_TRUE(runCycle().isEmpty());
+  }
+  bool busyInStep = false;
+  cycleSlots.replace(CycleSlot::SetStateInfo, [&] { busyInStep = activity.busy(); });
+  runCycle();
+  EXPECT_TRUE(busyInStep);
+  EXPECT_FALSE(activity.busy());
+  EXPECT_TRUE(controls[QStringLiteral("timer_com")].enabled());
 }
 
 }  // namespace

@@ -53,10 +53,12 @@ struct PresenterTest : ::testing::Test {
   TimerRegistry timers;
   RemoteCommands remote;
   std::vector<Control*> buttons;
+  CycleActivity activity;
+  Attendance attendance;
   FeatureContext context{
       FeatureServices{addConnectionControls(controls), harness.form.requests(), harness.form.link(), connection(),
                       harness.simLink, harness.form.flags(), harness.form.params(), harness.dialogs,
-                      harness.form.debug(), harness.sleeper, harness.settings, StartupOptions{}},
+                      harness.form.debug(), harness.sleeper, harness.settings, StartupOptions{}, activity, attendance},
       FeatureRegistries{cycle, afterConnect, timers, remote, buttons}};
   ConnectionPresenter presenter{context};
 };

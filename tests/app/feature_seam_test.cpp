@@ -25,7 +25,8 @@ TEST(FeatureContext, MissingControlsStopTheStartUpWithTheFeatureAndEveryMissingN
   std::vector<Control*> buttons;
   FeatureServices services = {controls, harness.form.requests(), harness.form.link(), harness.form.connection(),
                               harness.simLink, harness.form.flags(), harness.form.params(), harness.dialogs,
-                              harness.form.debug(), harness.sleeper, harness.settings, StartupOptions{}};
+                              harness.form.debug(), harness.sleeper, harness.settings, StartupOptions{},
+                              harness.form.activity(), harness.form.attendance()};
   FeatureContext context(services, FeatureRegistries{cycleSlots, afterConnect, timers, remote, buttons});
 
   EXPECT_EQ(&context.control("button_Present"), controls.find(QStringLiteral("button_Present")));

@@ -103,6 +103,20 @@ TEST_F(Form1Fixture, LoadRemovesTheGatedPagesAndLoginRestoresThem) {
   }
 }
 
+// The window installs the box decorator: started with /Unattended, the features' boxes reach no
+// window; without it they do.
+TEST_F(Form1Fixture, UnattendedStartKeepsBoxesFromTheWindow) {
+  const MessageBoxRequest box{QStringLiteral("Read Configuration Error"), QStringLiteral("Error"), MessageButtons::OK,
+                              MessageIcon::Error, {}};
+  form.Form1_Load({QStringLiteral("vkc-service")});
+  form.dialogs().showMessage(box);
+  EXPECT_EQ(dialogs.messages().size(), 1u);
+  form.Form1_Load({QStringLiteral("vkc-service"), QStringLiteral("/Unattended")});
+  form.dialogs().showMessage(box);
+  EXPECT_EQ(dialogs.messages().size(), 1u);
+  EXPECT_EQ(controls[QStringLiteral("label_status")].text(), QStringLiteral("Error: Read Configuration Error"));
+}
+
 TEST_F(Form1Fixture, ButtonsRaiseTheirRequestFlags) {
   controls[QStringLiteral("button_Reset")].click();
   controls[QStringLiteral("button_WriteConfig")].click();

@@ -50,9 +50,11 @@ struct MonitorFixture {
   QTemporaryDir dir;
   QSettings settings{dir.filePath(QStringLiteral("settings.ini")), QSettings::IniFormat};
   StartupOptions startup;
+  CycleActivity activity;
+  Attendance attendance;
   FeatureContext context{FeatureServices{controls, lender.form.requests(), link, lender.form.connection(),
                                          lender.simLink, flags, engine, dialogs, debug, lender.sleeper, settings,
-                                         startup},
+                                         startup, activity, attendance},
                          FeatureRegistries{cycle, afterConnect, timers, remoteCommands, serviceConnectionButtons}};
   ManualClock clock;
 };

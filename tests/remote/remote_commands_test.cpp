@@ -296,5 +296,28 @@ TEST_F(RemoteCommandsTest, IsFlashReadyFollowsTheResetButton) {
   EXPECT_EQ(reply.finish(QStringLiteral("OK")), QByteArray(">No\r\n"));
 }
 
+// While a client drives the tool, the box of a failed read reaches no window: the request is
+// answered, the box's text is in the status line and the debug output. Without a client the
+// window shows it as always.
+TEST_F(RemoteCommandsTest, AFailedReadShowsItsBoxOnlyWhenNoClientIsConnected) {
+  control("checkBox_EnableDebugOutput").setChecked(true);
+  for (const bool client : {true, false}) {
+    SCOPED_TRACE(client ? "remote client connected" : "nobody scripting");
+    h.dialogs.clear();
+    h.connect();
+    form.attendance().remoteClientConnected = client;
+    sim.faults().dropEveryNth = 1;
+    EXPECT_EQ(request(QStringLiteral("Read Config")), QStringLiteral(">ERROR COM"));
+    sim.faults().clear();
+    const bool shown = !h.dialogs.messages().empty() &&
+                       h.dialogs.messages().back().text == QLatin1String("Read Configuration Error");
+    EXPECT_EQ(shown, !client);
+    if (client) {
+      EXPECT_EQ(control("label_status").text(), QStringLiteral("Error: Read Configuration Error"));
+      EXPECT_TRUE(control("textBox_debug").text().contains(QLatin1String("answered OK without a person")));
+    }
+  }
+}
+
 }  // namespace
 }  // namespace vkc::test

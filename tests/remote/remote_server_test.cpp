@@ -27,6 +27,12 @@ struct ServerFixture : ::testing::Test {
   RemoteServer::Hooks hooks() {
     return {[this](const QString& request, RemoteReply& reply) {
               requests << request;
+              busyWhileProcessing << activity.busy();
+              if (request == QLatin1String("Raise")) {  // a command that hands work to the cycle
+                reply.SeSoTCP_AddTxMessage(QStringLiteral("OK"));
+                reply.answerAfterCycle();
+                return;
+              }
               if (request == QLatin1String("Big")) {
                 reply.SeSoTCP_AddTxMessage(QString(kBigReply, QLatin1Char('b')));
                 return;
@@ -75,7 +81,18 @@ struct ServerFixture : ::testing::Test {
 
   static constexpr qsizetype kBigReply = 8 * 1024 * 1024;
 
+  // Between cycles the event loop alone serves the client, as the window's does.
+  QByteArray waitBetweenCycles(QTcpSocket& client, int turns = 200) {
+    for (int i = 0; i < turns && !client.canReadLine(); ++i) {
+      QCoreApplication::processEvents();
+      client.waitForReadyRead(5);
+    }
+    return client.readLine();
+  }
+
   QStringList requests;
+  QList<bool> busyWhileProcessing;
+  CycleActivity activity;
   QStringList debugLines;
   QString status;
   QString connection = QStringLiteral("OK");
@@ -120,7 +137,7 @@ struct RawClient {
   bool connected = false;
 };
 
-TEST_F(ServerFixture, AnswersOneCycleAfterTheRequestAndServesTheNextClientAfterTheFirstLeaves) {
+TEST_F(ServerFixture, AnswersTheRequestInItsStepAndServesTheNextClientAfterTheFirstLeaves) {
   server.SeSoTCP_Run();
   ASSERT_EQ(server.state(), RemoteServer::Listening);
   ASSERT_NE(server.listeningPort(), 0);
@@ -137,6 +154,61 @@ TEST_F(ServerFixture, AnswersOneCycleAfterTheRequestAndServesTheNextClientAfterT
   auto second = connectClient();
   EXPECT_EQ(exchange(*second, ">Hello\r"), QByteArray(">Hello\r\n"));
   EXPECT_EQ(requests, (QStringList{QStringLiteral("Is Connected"), QStringLiteral("Is Connected"), QStringLiteral("Hello")}));
+}
+
+// Between cycles a request is answered at once, on the event thread, without any step of the
+// cycle and without time passing; the answer runs as device work, so no cycle starts inside it.
+// A request that hands work to the cycle is answered after the cycle's next step.
+TEST_F(ServerFixture, BetweenCyclesARequestIsAnsweredAtOnceUnlessItHandsWorkToTheCycle) {
+  server.setClock([this] { return now; });
+  server.answerBetweenCycles(activity);
+  server.SeSoTCP_Run();
+  ASSERT_EQ(server.state(), RemoteServer::Listening);
+
+  QTcpSocket client;
+  client.connectToHost(QHostAddress::LocalHost, server.listeningPort());
+  ASSERT_TRUE(client.waitForConnected(1000));
+  client.write(">Is Connected\r");
+  EXPECT_EQ(waitBetweenCycles(client), QByteArray(">OK\r\n"));
+  client.write(">Get<Get\r");
+  EXPECT_EQ(waitBetweenCycles(client), QByteArray(">Get<Get\r\n"));
+  EXPECT_EQ(requests, (QStringList{QStringLiteral("Is Connected"), QStringLiteral("Get<Get")}));
+  EXPECT_EQ(busyWhileProcessing, (QList<bool>{true, true})) << "a cycle could have started inside the answer";
+  EXPECT_FALSE(activity.busy());
+
+  client.write(">Raise\r");
+  EXPECT_TRUE(waitBetweenCycles(client, 50).isEmpty()) << "answered before the cycle did its work";
+  EXPECT_EQ(requests.size(), 3);
+  server.SeSoTCP_Run();
+  EXPECT_EQ(waitBetweenCycles(client), QByteArray(">OK\r\n"));
+  EXPECT_EQ(now, 0);
+}
+
+// A message box inside device work runs an event loop: a request that arrives then is not
+// touched until the cycle's own step, which answers it; the box's loop starts nothing.
+TEST_F(ServerFixture, ARequestArrivingDuringDeviceWorkWaitsForTheCyclesStep) {
+  server.answerBetweenCycles(activity);
+  server.SeSoTCP_Run();
+  QTcpSocket client;
+  {
+    const CycleActivity::Scope cycle(activity);
+    client.connectToHost(QHostAddress::LocalHost, server.listeningPort());
+    ASSERT_TRUE(client.waitForConnected(1000));
+    for (int i = 0; i < 20; ++i) QCoreApplication::processEvents();
+    EXPECT_EQ(server.state(), RemoteServer::Listening) << "accepted inside device work";
+    server.SeSoTCP_Run();  // the cycle's step accepts
+    ASSERT_EQ(server.state(), RemoteServer::WaitingForRequest);
+    client.write(">Is Connected\r");
+    EXPECT_TRUE(waitBetweenCycles(client, 50).isEmpty());
+    EXPECT_TRUE(requests.isEmpty()) << "read inside device work";
+    server.SeSoTCP_Run();
+    EXPECT_EQ(waitBetweenCycles(client, 50), QByteArray(">OK\r\n"));
+    EXPECT_EQ(busyWhileProcessing, QList<bool>{true});
+  }
+  // After the cycle the event loop serves again.
+  client.write(">Is Connected\r");
+  EXPECT_EQ(waitBetweenCycles(client), QByteArray(">OK\r\n"));
+  EXPECT_EQ(requests.size(), 2);
 }
 
 TEST_F(ServerFixture, AFloodWithoutLineEndStaysBoundedAndTheClientIsServedAfterwards) {

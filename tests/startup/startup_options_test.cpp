@@ -60,6 +60,9 @@ TEST(CommandLine, SwitchesFillTheirBoxesAndOptions) {
       {"listen address not an IP address", {"/SeSoTCP_ListenAddress", "everywhere", "/SeSoTCP_Interface", "7000"}, "",
        "USB", "", "57600", "1000000", {true, 7000, false, false}, 1},
       {"switches are case-sensitive", {"/ip", "1.2.3.4", "/devaddr", "3"}, "", "USB", "", "57600", "1000000", {}, 0},
+      {"unattended", {"/Unattended", "/DevAddr", "5"}, "", "USB", "5", "57600", "1000000",
+       {false, 0, false, false, QStringLiteral("127.0.0.1"), true}, 0},
+      {"unattended is case-sensitive too", {"/unattended"}, "", "USB", "", "57600", "1000000", {}, 0},
   };
   for (const ScanCase& c : cases) {
     ControlModel controls;
@@ -76,6 +79,7 @@ TEST(CommandLine, SwitchesFillTheirBoxesAndOptions) {
     EXPECT_EQ(scan.options.SeSoTCP_NoUSBDelay, c.options.SeSoTCP_NoUSBDelay);
     EXPECT_EQ(scan.options.QueryDummyBranchId, c.options.QueryDummyBranchId);
     EXPECT_EQ(scan.options.SeSoTCP_ListenAddress, c.options.SeSoTCP_ListenAddress);
+    EXPECT_EQ(scan.options.Unattended, c.options.Unattended);
     EXPECT_EQ(scan.warnings.size(), c.warnings) << scan.warnings.join('\n').toStdString();
   }
 }
@@ -163,7 +167,7 @@ TEST(InfoOptions, HelpAndVersionAreRecognisedAnywhereAfterTheProgram) {
   EXPECT_EQ(infoRequest({"--help"}), InfoRequest::None);
   const QString help = helpText("vkc-service");
   for (const char* text : {"/IP", "/DevAddr", "/LoSpeed", "/HiSpeed", "/Speed", "/SeSoTCP_Interface", "/NoUSBDelay",
-                           "/DummyBranchID", "/SeSoTCP_ListenAddress", "/Trace", "VKC_EXTRA_SERIAL_PORTS",
+                           "/DummyBranchID", "/SeSoTCP_ListenAddress", "/Trace", "/Unattended", "VKC_EXTRA_SERIAL_PORTS",
                            "VKC_CONTROLLER_PORT"})
     EXPECT_TRUE(help.contains(text)) << text;
   EXPECT_EQ(versionText(), "VKC Service Software 5.10\n");

@@ -70,7 +70,8 @@ struct SideContext {
   explicit SideContext(BasicForm1Harness<DialogsType>& harness)
       : context(FeatureServices{harness.form.controls(), harness.form.requests(), harness.form.link(),
                                 harness.form.connection(), harness.simLink, harness.form.flags(), harness.form.params(),
-                                harness.dialogs, harness.form.debug(), harness.sleeper, harness.settings, startup},
+                                harness.dialogs, harness.form.debug(), harness.sleeper, harness.settings, startup,
+                                harness.form.activity(), harness.form.attendance()},
                 FeatureRegistries{cycle, afterConnect, timers, remote, buttons}) {}
 
   CycleSlots cycle;
