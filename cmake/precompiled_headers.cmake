@@ -7,7 +7,14 @@
 # Only what the target links anyway is in its header, so the simulated controller and the frame
 # codec still compile without Qt and nothing below ui/ sees a widget header. A source that
 # forgets an include may still compile here; -DVKC_PCH=OFF builds without them.
-option(VKC_PCH "Precompile the Qt and standard headers most sources include" ON)
+# ccache caches no compile that uses a precompiled header (unless made sloppy about them), so a
+# build folder that compiles through ccache keeps its cache and goes without them by default.
+if(CMAKE_CXX_COMPILER_LAUNCHER MATCHES "ccache")
+  set(vkc_pch_default OFF)
+else()
+  set(vkc_pch_default ON)
+endif()
+option(VKC_PCH "Precompile the Qt and standard headers most sources include" ${vkc_pch_default})
 
 set(vkc_pch_std <algorithm> <array> <chrono> <cmath> <cstdint> <cstring> <functional> <map> <memory>
                 <optional> <string> <string_view> <thread> <utility> <vector>)
