@@ -5,23 +5,17 @@ saved configuration file must exist, and the controller must have been sent the 
 
     run_example_test.py --service vkc-service --sim vkc-sim --source SOURCE_DIR
 """
-import argparse
 import os
-import struct
 import subprocess
 import sys
 
-from tool_rig import Rig
+from tool_rig import Rig, test_arguments, value_word
 
 VALUE = "0.25"
 
 
 def main():
-    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("--service", required=True)
-    parser.add_argument("--sim", required=True)
-    parser.add_argument("--source", required=True)
-    args = parser.parse_args()
+    args = test_arguments(__doc__.splitlines()[0])
     client_dir = os.path.join(args.source, "clients", "python")
     with Rig(args.service, args.sim) as rig:
         tool_port = rig.start_tool("tool", rig.start_sim("sim"))
@@ -34,7 +28,7 @@ def main():
         if not os.path.isfile(os.path.join(workdir, "before.ini")):
             raise SystemExit("the example did not save the configuration")
         # The controller saw the value written as a float value word.
-        word = struct.pack(">f", float(VALUE)).hex().upper()
+        word = value_word(VALUE)
         if word not in rig.log("sim"):
             raise SystemExit(f"the simulated controller was never sent the value word {word}")
     return 0

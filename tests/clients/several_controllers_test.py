@@ -6,13 +6,11 @@ controller's request log must show its own value and never the other's.
 
     several_controllers_test.py --service vkc-service --sim vkc-sim --source SOURCE_DIR
 """
-import argparse
 import os
 import re
-import struct
 import sys
 
-from tool_rig import Rig
+from tool_rig import Rig, test_arguments, value_word
 
 CONTROLLERS = [  # (name, serial number, unique identifier, value written through its tool)
     ("a", "1001", "0000-0000-0000-0000-0000-0A01", "0.125"),
@@ -25,16 +23,8 @@ CONTROLLERS = [  # (name, serial number, unique identifier, value written throug
 OFFSET_SET = re.compile(r"<- \S*PS0202001301([0-9A-F]{8})")
 
 
-def value_word(value):
-    return struct.pack(">f", float(value)).hex().upper()
-
-
 def main():
-    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("--service", required=True)
-    parser.add_argument("--sim", required=True)
-    parser.add_argument("--source", required=True)
-    args = parser.parse_args()
+    args = test_arguments(__doc__.splitlines()[0])
     sys.path.insert(0, os.path.join(args.source, "clients", "python", "examples"))
     import several_controllers
     from vkc_remote import Client, RemoteError

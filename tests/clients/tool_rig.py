@@ -4,12 +4,28 @@ Everything runs in one scratch folder made with mkdtemp, on free ports; leaving 
 block kills each started process by its pid, also after a failure, and prints the tail of
 each log when the block failed.
 """
+import argparse
 import os
 import shutil
 import socket
+import struct
 import subprocess
 import sys
 import tempfile
+
+
+def test_arguments(description):
+    """The programs under test and the source folder, as CTest passes them."""
+    parser = argparse.ArgumentParser(description=description)
+    parser.add_argument("--service", required=True)
+    parser.add_argument("--sim", required=True)
+    parser.add_argument("--source", required=True)
+    return parser.parse_args()
+
+
+def value_word(value):
+    """A float value as the controller is sent it: four bytes, big-endian, in hex."""
+    return struct.pack(">f", float(value)).hex().upper()
 
 
 def free_port():
