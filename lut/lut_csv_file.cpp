@@ -4,8 +4,13 @@
 #include <QStringDecoder>
 #include <QStringList>
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <limits>
 #include <memory>
+
+#include "feature/file_target.h"
 
 namespace vkc {
 namespace {
@@ -59,8 +64,14 @@ QString instructionOf(const QString& line) { return line.left(line.indexOf(QLati
 }  // namespace
 
 LutCsvLoad LUT_ReadCsvFile(const QString& path, LutTable& table, const LutNumberReader& numbers) {
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly)) {
+  // Opened without waiting and only if it is a regular file: a FIFO or device chosen in the
+  // file dialog would otherwise hold the window.
+  QString refused;
+  const int fd = openRegularFileForReading(path, std::numeric_limits<qint64>::max(), &refused);
+  if (fd < 0) return readError(QStringLiteral("The file \"%1\" cannot be read: %2").arg(path, refused));
+  QFile file;
+  if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+    ::close(fd);
     return readError(QStringLiteral("The file \"%1\" cannot be read: %2").arg(path, file.errorString()));
   }
   const QByteArray bytes = file.read(kLutCsvMaxBytes + 1);

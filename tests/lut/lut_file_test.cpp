@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <QFile>
 #include <QLocale>
 #include <QStringEncoder>
@@ -277,6 +279,13 @@ TEST(LutCsvFile, FilesThatCannotBeReadOrAreFarTooLarge) {
 
   const LutCsvLoad folder = LUT_ReadCsvFile(dir.path(), *table);
   EXPECT_EQ(folder.outcome, LutCsvLoad::Outcome::ReadError);
+
+  // A FIFO nobody writes into: refused at once instead of waiting for a writer.
+  const QString fifo = dir.filePath(QStringLiteral("fifo.csv"));
+  ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+  const LutCsvLoad pipe = LUT_ReadCsvFile(fifo, *table);
+  EXPECT_EQ(pipe.outcome, LutCsvLoad::Outcome::ReadError);
+  EXPECT_TRUE(pipe.message.contains(QStringLiteral("FIFO"))) << pipe.message.toStdString();
 
   QFile large(dir.filePath(QStringLiteral("large.csv")));
   ASSERT_TRUE(large.open(QIODevice::WriteOnly));
