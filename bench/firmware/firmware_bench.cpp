@@ -45,6 +45,8 @@ constexpr double kBitsPerByte = 10.0;
 constexpr double kLineSpeed = 1000000.0;
 // objcopy writes 16 bytes a line: this much binary makes about 1 MB of Intel HEX.
 constexpr int kBinaryBytes = 372 * 1024;
+// Where the controller's firmware lives: a file this large needs linear address records.
+constexpr unsigned kFlashAddress = 0x08000000;
 
 double secondsSince(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
 double wireSeconds(std::uint64_t bytes) { return static_cast<double>(bytes) * kBitsPerByte / kLineSpeed; }
@@ -52,7 +54,7 @@ double wireSeconds(std::uint64_t bytes) { return static_cast<double>(bytes) * kB
 // The file, made once for every benchmark.
 const QString& megabyteHexFile() {
   static QTemporaryDir dir;
-  static const QString path = makeHexFile(dir.filePath(QStringLiteral("firmware.hex")), kBinaryBytes);
+  static const QString path = makeHexFile(dir.filePath(QStringLiteral("firmware.hex")), kBinaryBytes, 7, kFlashAddress);
   return path;
 }
 

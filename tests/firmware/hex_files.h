@@ -19,15 +19,20 @@
 namespace vkc::test {
 
 // Writes `size` random bytes and turns them into `hexPath` with objcopy; empty on failure.
-inline QString makeHexFile(const QString& hexPath, int size, unsigned seed = 7) {
+// At load address 0, objcopy addresses a file beyond 64 KiB with segment records, which the
+// controller refuses; a flash address such as 0x08000000 gives linear address records, as a
+// real firmware file has.
+inline QString makeHexFile(const QString& hexPath, int size, unsigned seed = 7, unsigned loadAddress = 0) {
   std::mt19937 random(seed);
   QByteArray binary(size, '\0');
   for (char& byte : binary) byte = static_cast<char>(random() & 0xFF);
   const QString binaryPath = hexPath + QStringLiteral(".bin");
   writeFile(binaryPath, binary);
   QProcess objcopy;
-  objcopy.start(QStringLiteral("objcopy"), {QStringLiteral("-I"), QStringLiteral("binary"), QStringLiteral("-O"),
-                                             QStringLiteral("ihex"), binaryPath, hexPath});
+  objcopy.start(QStringLiteral("objcopy"),
+                {QStringLiteral("-I"), QStringLiteral("binary"), QStringLiteral("-O"), QStringLiteral("ihex"),
+                 QStringLiteral("--change-addresses"), QStringLiteral("0x%1").arg(loadAddress, 0, 16), binaryPath,
+                 hexPath});
   if (!objcopy.waitForFinished(30000) || objcopy.exitCode() != 0) return {};
   return hexPath;
 }
