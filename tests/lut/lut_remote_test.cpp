@@ -94,10 +94,11 @@ TEST_F(LutRemote, AFailedLoadAnswersTheWindowsTextAndBlocksTheDownload) {
   for (int i = 0; i < 3; ++i) cycle();
   EXPECT_TRUE(simLink.payloadsStartingWith("?LT").empty());
 
-  // A file name with the reply's framing characters or a line break stays one field.
-  dialogs.path = write("a|b<c>$d\ne.csv", tableOf(2));
+  // A file name with the reply's framing characters stays one field. (A name with a line
+  // break is refused before it is opened, by the window as by the remote load.)
+  dialogs.path = write("a|b<c>$d e.csv", tableOf(2));
   control("button_LUT_LoadCSVFile").click();
-  EXPECT_EQ(status(), QStringLiteral("Lookup Table loaded successfully|0|a$7Cb$3Cc$3E$24d. e.csv|2"));
+  EXPECT_EQ(status(), QStringLiteral("Lookup Table loaded successfully|0|a$7Cb$3Cc$3E$24d e.csv|2"));
 }
 
 TEST_F(LutRemote, CancelStopsTheChannelsTableInTheNextCycle) {
