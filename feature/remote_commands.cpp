@@ -1,5 +1,6 @@
 #include "feature/remote_commands.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QtGlobal>
 
@@ -10,6 +11,14 @@ namespace vkc {
 const QString& remoteField(const QStringList& fields, int number) {
   if (number < 1 || number > fields.size()) throw RemoteCommandFailure(QStringLiteral("field %1 is missing").arg(number));
   return fields[number - 1];
+}
+
+QString remoteFileTarget(const QStringList& fields, int number) {
+  const QString& given = remoteField(fields, number);
+  if (given.isEmpty()) throw RemoteCommandFailure(QStringLiteral("the path is empty"));
+  const QString path = QDir::current().absoluteFilePath(given);
+  if (const std::optional<QString> refused = refusedFileTarget(path)) throw RemoteCommandFailure(*refused);
+  return path;
 }
 
 int remoteChannelField(const QStringList& fields, int number) {

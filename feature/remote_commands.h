@@ -23,6 +23,11 @@ class RemoteCommandFailure : public std::runtime_error {
 // command's name), from `fields` (those after the name). A missing one fails the command.
 const QString& remoteField(const QStringList& fields, int number);
 
+// Field `number` as the path of a file the command reads or writes, made absolute from the
+// program's working directory. An empty path fails the command, and so does one that names no
+// regular file and is no new name (see refusedFileTarget), before anything changes.
+QString remoteFileTarget(const QStringList& fields, int number);
+
 // Field `number` as a channel of the controller: exactly "1" or "2"; anything else fails the
 // command before it changes anything.
 int remoteChannelField(const QStringList& fields, int number);

@@ -4,7 +4,6 @@
 #include <QFileInfo>
 
 #include "controls/control.h"
-#include "feature/file_target.h"
 #include "feature/remote_commands.h"
 #include "files/ini_config.h"
 #include "files/ini_rows.h"
@@ -12,29 +11,21 @@
 namespace vkc {
 namespace {
 
-// Relative paths are taken from the program's working directory.
-QString absolutePath(const QStringList& fields) {
-  const QString& path = remoteField(fields, 1);
-  if (path.isEmpty()) throw RemoteCommandFailure(QStringLiteral("the path is empty"));
-  const QString absolute = QDir::current().absoluteFilePath(path);
-  if (absolute.size() > IniConfig::kMaxPathLength) {
+// The configuration file of field 1: a usable file target, and no longer than the path box holds.
+QString configurationPath(const QStringList& fields) {
+  const QString path = remoteFileTarget(fields, 1);
+  if (path.size() > IniConfig::kMaxPathLength) {
     throw RemoteCommandFailure(
         QStringLiteral("the path is longer than %1 characters; nothing was done").arg(IniConfig::kMaxPathLength));
   }
-  return absolute;
-}
-
-// Only a regular file, or a name where nothing is yet; refused before anything changes.
-void requireUsableTarget(const QString& path) {
-  if (const std::optional<QString> refused = refusedFileTarget(path)) throw RemoteCommandFailure(*refused);
+  return path;
 }
 
 }  // namespace
 
 void addSettingsFilesCommands(RemoteCommands& commands, IniConfig& ini, Control& checkBox_ImportExpertSettings) {
   commands.add(QStringLiteral("Import Config"), [&ini, &commands](const QStringList& fields) {
-    const QString path = absolutePath(fields);
-    requireUsableTarget(path);
+    const QString path = configurationPath(fields);
     commands.countFileRead(path);
     if (!QFileInfo(path).isFile()) return QStringLiteral("ERROR file does not exist");
     const ImportSummary summary = ini.importFrom(path);
@@ -42,8 +33,7 @@ void addSettingsFilesCommands(RemoteCommands& commands, IniConfig& ini, Control&
     return QStringLiteral("OK");
   });
   commands.add(QStringLiteral("Export Config"), [&ini, &commands](const QStringList& fields) {
-    const QString path = absolutePath(fields);
-    requireUsableTarget(path);
+    const QString path = configurationPath(fields);
     // An export into an existing file reads it first, to keep its other lines.
     commands.countFileRead(path);
     if (!QFileInfo(path).absoluteDir().exists()) return QStringLiteral("ERROR Directory does not exist");

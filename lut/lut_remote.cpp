@@ -1,9 +1,6 @@
 #include "lut/lut_remote.h"
 
-#include <QDir>
-
 #include "controls/control.h"
-#include "feature/file_target.h"
 #include "feature/remote_commands.h"
 #include "link/link_state.h"
 #include "lut/lut_download.h"
@@ -17,12 +14,8 @@ void requireConnection(const LinkState& link) {
 }
 
 QString load(LutFeature& feature, const RemoteCommands& commands, const QStringList& fields) {
-  const QString& given = remoteField(fields, 2);
-  if (given.isEmpty()) throw RemoteCommandFailure(QStringLiteral("the path is empty"));
-  // Relative paths are taken from the program's working directory, as for the other files.
-  const QString path = QDir::current().absoluteFilePath(given);
   // A FIFO or a device would hold the cycle; refused before the page changes.
-  if (const std::optional<QString> refused = refusedFileTarget(path)) throw RemoteCommandFailure(*refused);
+  const QString path = remoteFileTarget(fields, 2);
   commands.countFileRead(path);
   const LutCsvLoad outcome = feature.loadTable(path);
   if (!outcome.loaded()) throw RemoteCommandFailure(remoteReplyField(outcome.message));

@@ -1,11 +1,8 @@
 #include "recorder/recorder_remote.h"
 
-#include <QDir>
-
 #include <array>
 #include <vector>
 
-#include "feature/file_target.h"
 #include "feature/remote_commands.h"
 #include "params/number_text.h"
 #include "params/parameter_access.h"
@@ -60,11 +57,7 @@ namespace {
 QString recorderLog(RecorderLog& log, const QStringList& fields) {
   const QString& sub = remoteField(fields, 1);
   if (sub == QLatin1String("Start")) {
-    const QString& given = remoteField(fields, 2);
-    if (given.isEmpty()) throw RemoteCommandFailure(QStringLiteral("the path is empty"));
-    // Relative paths are taken from the program's working directory, as for the other files.
-    const QString path = QDir::current().absoluteFilePath(given);
-    if (const std::optional<QString> refused = refusedFileTarget(path)) throw RemoteCommandFailure(*refused);
+    const QString path = remoteFileTarget(fields, 2);
     // The page's "Start Logging" cannot be pressed while a log runs either.
     if (log.logging()) throw RemoteCommandFailure(QStringLiteral("the real time log is already running"));
     if (const std::optional<QString> error = log.startLogging(path)) {

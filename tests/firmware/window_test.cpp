@@ -240,7 +240,9 @@ TEST(FirmwareWindow, CancelStopsTheUpdateBeforeTheBootCommandOnly) {
     EXPECT_EQ(window.control("label_BootloaderStatus").text(), QStringLiteral("Idle"));
     // The window's cancel is told in a box; a program reads the status instead.
     ASSERT_EQ(window.dialogs.messages().size(), c.remote ? 0U : 1U);
-    if (!c.remote) EXPECT_TRUE(window.dialogs.messages()[0].text.contains(QLatin1String("update memory is incomplete")));
+    if (!c.remote) {
+      EXPECT_TRUE(window.dialogs.messages()[0].text.contains(QLatin1String("update memory is incomplete")));
+    }
   }
   window.sim.advance(std::chrono::seconds(5));
   EXPECT_EQ(window.sim.version(), 512);

@@ -41,7 +41,8 @@ struct ServerFixture : ::testing::Test {
             },
             [this] { return connection; },
             [this](const QString& line) { debugLines << line; },
-            [this](const QString& text) { status = text; }};
+            [this](const QString& text) { status = text; },
+            {}};
   }
 
   // Steps the server until `client` has a whole line, at most `steps` times.
