@@ -13,6 +13,7 @@
 
 #include "monitor/chart_model.h"
 #include "params/number_text.h"
+#include "ui/chart_graph.h"
 #include "ui/chart_navigation.h"
 
 namespace vkc {
@@ -344,7 +345,7 @@ class ChartView : public QObject {
     for (int series = 0; series < model_->seriesCount(); ++series) {
       const ChartSeriesSpec& spec = description.series[static_cast<std::size_t>(series)];
       QCPAxis* valueAxis = valueAxes_[static_cast<std::size_t>(spec.axis)];
-      QCPGraph* graph = plot_.addGraph(valueAxis->axisRect()->axis(QCPAxis::atBottom), valueAxis);
+      QCPGraph* graph = new ChartGraph(valueAxis->axisRect()->axis(QCPAxis::atBottom), valueAxis);
       graph->setName(spec.name);
       graph->setPen(QPen(spec.color, spec.lineWidth));
       graph->setLineStyle(QCPGraph::lsLine);

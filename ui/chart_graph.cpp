@@ -1,0 +1,39 @@
+#include "ui/chart_graph.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace vkc {
+namespace {
+
+// Points of one piece: short enough that a scan line crosses few edges of it, long enough
+// that the per-outline set-up of the rasterizer does not add up.
+constexpr qsizetype kPiecePoints = 32;
+
+bool drawable(const QPointF& point) { return std::isfinite(point.x()) && std::isfinite(point.y()); }
+
+}  // namespace
+
+void ChartGraph::drawLinePlot(QCPPainter* painter, const QVector<QPointF>& lines) const {
+  if (painter->pen().style() == Qt::NoPen || painter->pen().color().alpha() == 0) return;
+  if (painter->pen().widthF() <= 1.0 || painter->modes().testFlag(QCPPainter::pmVectorized)) {
+    QCPGraph::drawLinePlot(painter, lines);
+    return;
+  }
+  applyDefaultAntialiasingHint(painter);
+  // An empty point ends a run of the line (a gap); each run is drawn in pieces.
+  const qsizetype size = lines.size();
+  qsizetype runStart = 0;
+  while (runStart < size) {
+    while (runStart < size && !drawable(lines[runStart])) ++runStart;
+    qsizetype runEnd = runStart;
+    while (runEnd < size && drawable(lines[runEnd])) ++runEnd;
+    for (qsizetype start = runStart; start + 1 < runEnd; start += kPiecePoints - 1) {
+      const qsizetype count = std::min(kPiecePoints, runEnd - start);
+      painter->drawPolyline(lines.constData() + start, static_cast<int>(count));
+    }
+    runStart = runEnd;
+  }
+}
+
+}  // namespace vkc

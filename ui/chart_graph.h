@@ -1,0 +1,22 @@
+#pragma once
+// A chart line that rasterizes a wide pen in short pieces. Qt fills a wide stroke as one
+// outline, and its scan converters keep the crossings of every scan line in a list or tree
+// that grows with the whole line's length: a two-pixel line of a thousand points along a
+// steady value costs most of a frame that way, while the same line in pieces of a few dozen
+// points costs a fraction. Pieces share their end points, so the line stays joined; lines
+// of one pixel or less are drawn as QCustomPlot draws them (Qt's cosmetic stroker has no
+// such cost).
+
+#include <qcustomplot.h>
+
+namespace vkc {
+
+class ChartGraph : public QCPGraph {
+ public:
+  ChartGraph(QCPAxis* keyAxis, QCPAxis* valueAxis) : QCPGraph(keyAxis, valueAxis) {}
+
+ protected:
+  void drawLinePlot(QCPPainter* painter, const QVector<QPointF>& lines) const override;
+};
+
+}  // namespace vkc
