@@ -61,6 +61,7 @@ void ChartModel::appendSample(std::int64_t timeMs, std::span<const float> values
   for (std::size_t series = 0; series < values_.size(); ++series) {
     values_[series].push_back(series < values.size() ? values[series] : std::numeric_limits<float>::quiet_NaN());
   }
+  blocks_.appended(removedBefore_, values_);
   emit samplesAppended(1);
 }
 
@@ -71,6 +72,7 @@ void ChartModel::removeOldest(std::size_t count) {
   times_.erase(times_.begin(), times_.begin() + end);
   for (std::vector<float>& series : values_) series.erase(series.begin(), series.begin() + end);
   removedBefore_ += static_cast<std::int64_t>(count);
+  blocks_.removedOldest(removedBefore_, values_);
   emit oldestRemoved(count);
 }
 
@@ -78,6 +80,7 @@ void ChartModel::clear() {
   times_.clear();
   for (std::vector<float>& series : values_) series.clear();
   removedBefore_ = 0;
+  blocks_.rebuild(0, 0, values_);
   emit cleared();
 }
 
@@ -143,13 +146,10 @@ ValueRange ChartModel::shownRange(int axis) const {
     const auto [first, last] = visibleIndices();
     for (std::size_t series = 0; series < values_.size(); ++series) {
       if (description_.series[series].axis != axis || enabled_[series] == 0) continue;
-      const std::vector<float>& points = values_[series];
-      for (std::size_t i = first; i <= last && i < points.size(); ++i) {
-        const float value = points[i];
-        if (std::isnan(value)) continue;
-        low = std::min(low, static_cast<double>(value));
-        high = std::max(high, static_cast<double>(value));
-      }
+      const std::optional<ValueSpan> span = blocks_.span(series, values_[series], removedBefore_, first, last);
+      if (!span) continue;
+      low = std::min(low, static_cast<double>(span->lowest));
+      high = std::max(high, static_cast<double>(span->highest));
     }
   }
   if (low > high) {  // nothing to scale to
@@ -177,6 +177,25 @@ ValueRange ChartModel::shownRange(int axis) const {
     else range.upper = range.lower + std::max(margin, 1.0);
   }
   return range;
+}
+
+std::size_t ChartModel::samplesPerColumn(int columns) const {
+  const ValueRange view = viewRange();
+  const double perColumn = std::ceil((view.upper - view.lower) / static_cast<double>(std::max(columns, 1)));
+  return perColumn >= 1.0 ? static_cast<std::size_t>(perColumn) : 1;
+}
+
+void ChartModel::decimatedPoints(int series, std::size_t perColumn, std::vector<DrawnPoint>& points) {
+  if (perColumn != blocks_.blockSize()) blocks_.rebuild(perColumn, removedBefore_, values_);
+  auto [first, last] = visibleIndices();
+  if (first > last) {
+    points.clear();
+    return;
+  }
+  if (first > 0) --first;
+  if (last + 1 < times_.size()) ++last;
+  blocks_.decimate(static_cast<std::size_t>(series), values_[static_cast<std::size_t>(series)], removedBefore_, first,
+                   last, points);
 }
 
 bool ChartModel::axisInUse(int axis) const {

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "controls/control.h"
+#include "monitor/sample_blocks.h"
 
 namespace vkc {
 
@@ -120,6 +121,17 @@ class ChartModel : public QObject {
   // opens up to the axis's minimum span around them.
   ValueRange shownRange(int axis) const;
 
+  // Samples that fall in one pixel column of a view `columns` wide: the view window's length
+  // over the columns, rounded up, at least 1.
+  std::size_t samplesPerColumn(int columns) const;
+  // The samples of `series` to draw with `perColumn` samples to a column: those in the view
+  // window and one either side (so the line reaches the window's edges), reduced to the first,
+  // the lowest, the highest and the last of each block of `perColumn` samples (and a block's
+  // first empty one, so gaps stay gaps), in order. A one-sample spike stays among them. The
+  // blocks are kept from one call to the next and follow new samples and cuts; another
+  // `perColumn` summarises the samples anew.
+  void decimatedPoints(int series, std::size_t perColumn, std::vector<DrawnPoint>& points);
+
   // True while a shown series is drawn on the axis.
   bool axisInUse(int axis) const;
 
@@ -150,6 +162,9 @@ class ChartModel : public QObject {
   ChartDescription description_;
   std::vector<std::int64_t> times_;
   std::vector<std::vector<float>> values_;
+  // Summaries of blocks of samples, kept once a view asks for decimated points; automatic
+  // limits read them too.
+  SampleBlocks blocks_;
   std::vector<char> enabled_;
   std::vector<AxisLimits> limits_;
   std::int64_t removedBefore_ = 0;

@@ -25,6 +25,12 @@ constexpr int kTimeLabelGap = 24;
 // band of vertical strokes where smoothing shows nothing, and it would cost three times the
 // drawing time (a seven-hour window at 50,400 points).
 constexpr double kSmoothPointsPerPixel = 2.0;
+// Above this many samples a pixel column a line is handed to QCustomPlot as the model's
+// summary of each column (first, lowest, highest, last): at most four points a column draw
+// the same pixels as all of them, and a seven-hour window would otherwise make it sort
+// through hundreds of thousands of points on every drawing. At or below it every sample is
+// handed over, as a summary would not be shorter.
+constexpr std::size_t kMostSamplesPerColumnDrawnWhole = 4;
 // A press and release closer than this is a click (the cursor), farther a range (a zoom).
 constexpr int kDragPixels = 4;
 constexpr int kScrollBarHeight = 14;
@@ -359,6 +365,12 @@ class ChartView : public QObject {
   }
 
   void reload() {
+    loadAllSamples();
+    schedule();
+  }
+
+  void loadAllSamples() {
+    decimated_ = false;
     const std::size_t count = model_->pointCount();
     for (std::size_t series = 0; series < graphs_.size(); ++series) {
       const std::vector<float>& values = model_->values(static_cast<int>(series));
@@ -367,10 +379,26 @@ class ChartView : public QObject {
       for (std::size_t i = 0; i < count; ++i) points.append({keyOf(i), static_cast<double>(values[i])});
       graphs_[series]->data()->set(points, true);
     }
-    schedule();
+  }
+
+  // The shown series as the model's summary of each column; the next drawing makes them anew.
+  void loadDecimated(std::size_t perColumn) {
+    decimated_ = true;
+    for (std::size_t series = 0; series < graphs_.size(); ++series) {
+      if (!model_->seriesEnabled(static_cast<int>(series))) continue;
+      model_->decimatedPoints(static_cast<int>(series), perColumn, drawn_);
+      QVector<QCPGraphData> points;
+      points.reserve(static_cast<qsizetype>(drawn_.size()));
+      for (const DrawnPoint& point : drawn_) points.append({keyOf(point.index), static_cast<double>(point.value)});
+      graphs_[series]->data()->set(points, true);
+    }
   }
 
   void append(std::size_t count) {
+    if (decimated_) {
+      schedule();
+      return;
+    }
     const std::size_t total = model_->pointCount();
     for (std::size_t i = total - std::min(count, total); i < total; ++i) {
       for (std::size_t series = 0; series < graphs_.size(); ++series) {
@@ -381,7 +409,9 @@ class ChartView : public QObject {
   }
 
   void removeOldest() {
-    for (QCPGraph* graph : graphs_) graph->data()->removeBefore(keyOf(0));
+    if (!decimated_) {
+      for (QCPGraph* graph : graphs_) graph->data()->removeBefore(keyOf(0));
+    }
     schedule();
   }
 
@@ -402,6 +432,9 @@ class ChartView : public QObject {
       areas_[area]->axis(QCPAxis::atBottom)->setRange(offset + view.lower, offset + view.upper);
       tickers_[area]->setTickCount(std::max(1, width / pixelsPerTimeLabel_));
     }
+    const std::size_t perColumn = model_->samplesPerColumn(width);
+    if (perColumn > kMostSamplesPerColumnDrawnWhole) loadDecimated(perColumn);
+    else if (decimated_) loadAllSamples();
     const double shownPoints = std::min(view.upper - view.lower, static_cast<double>(model_->pointCount()));
     const bool smooth = shownPoints <= kSmoothPointsPerPixel * width;
     for (QCPGraph* graph : graphs_) graph->setAntialiased(smooth);
@@ -458,6 +491,9 @@ class ChartView : public QObject {
   ChartExplorer* explorer_ = nullptr;  // owned by the plot
   int pixelsPerTimeLabel_ = 90;
   bool stale_ = false;  // something changed while the chart was not on screen
+  // The graphs hold the model's column summaries of the last drawing rather than every sample.
+  bool decimated_ = false;
+  std::vector<DrawnPoint> drawn_;
 };
 
 }  // namespace

@@ -9,7 +9,9 @@
 
 #include <qcustomplot.h>
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <limits>
 #include <vector>
 
@@ -177,6 +179,53 @@ TEST_F(ChartViewTest, AxisTitlesKeepTheWindowsFontAndBreakIntoLinesRatherThanBeC
   QApplication::processEvents();  // the drawing with the fitted title
   EXPECT_EQ(temperature->label(), QStringLiteral("Object Temperature\n[°C]"));
   EXPECT_EQ(temperature->labelFont().pointSizeF(), window.pointSizeF());
+}
+
+// Seven hours in one window are handed to QCustomPlot as a few points a pixel column, and a
+// spike of one sample among them is still drawn at its height; zoomed in to fewer samples
+// than columns, the view holds every sample again.
+TEST_F(ChartViewTest, ADenseWindowIsDrawnFromColumnSummariesAndStillShowsAOneSampleSpike) {
+  constexpr int kSamples = 50400;
+  constexpr int kSpikeAt = 31234;
+  for (int i = 0; i < kSamples; ++i) {
+    std::vector<float> values(8, kEmpty);
+    values[0] = i == kSpikeAt ? 21.0F : 20.0F;
+    model.appendSample(localMs(7, 0, 0, 0) + static_cast<std::int64_t>(i) * 500, values);
+  }
+  model.setViewSize(static_cast<double>(kSamples));
+  model.setViewStart(0.0);
+  plot.show();
+  draw();
+  QCPGraph* graph = plot.graph(0);
+  QCPAxisRect* area = plot.axisRect(0);
+  EXPECT_LE(graph->data()->size(), 5 * area->width() + 10);
+  double highest = 0.0;
+  for (const QCPGraphData& point : *graph->data()) highest = std::max(highest, point.value);
+  EXPECT_EQ(highest, 21.0);
+
+  // The spike's pixels: the series' blue near the top of its line, in the spike's column.
+  const QImage image = plot.toPixmap().toImage();
+  const int x = static_cast<int>(std::lround(graph->keyAxis()->coordToPixel(ChartModel::positionOf(kSpikeAt))));
+  const int top = static_cast<int>(std::lround(graph->valueAxis()->coordToPixel(21.0)));
+  const int base = static_cast<int>(std::lround(graph->valueAxis()->coordToPixel(20.0)));
+  ASSERT_GT(base - top, 20);  // the spike stands well above the steady line
+  int blueAtSpike = 0;
+  for (int column = x - 1; column <= x + 1; ++column) {
+    for (int row = top - 2; row <= top + 2; ++row) {
+      const QColor pixel = image.pixelColor(column, row);
+      if (pixel.blue() > 200 && pixel.red() < 100 && pixel.green() < 100) ++blueAtSpike;
+    }
+  }
+  EXPECT_GT(blueAtSpike, 0);
+
+  model.setViewSize(600.0);
+  model.setViewStart(static_cast<double>(kSpikeAt - 300));
+  draw();
+  EXPECT_EQ(graph->data()->size(), kSamples);
+  const QCPGraphDataContainer::const_iterator spike = graph->data()->findBegin(ChartModel::positionOf(kSpikeAt), false);
+  ASSERT_NE(spike, graph->data()->constEnd());
+  EXPECT_EQ(spike->value, 21.0);
+  EXPECT_EQ(std::prev(spike)->value, 20.0);
 }
 
 // A chart on a tab that is not selected draws nothing, however many samples come in; it draws
