@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "monitor/monitor_chart.h"
+#include "ui/chart_graph.h"
 #include "ui/chart_view.h"
 #include "controls/window_layout.h"
 
@@ -226,6 +227,45 @@ TEST_F(ChartViewTest, ADenseWindowIsDrawnFromColumnSummariesAndStillShowsAOneSam
   ASSERT_NE(spike, graph->data()->constEnd());
   EXPECT_EQ(spike->value, 21.0);
   EXPECT_EQ(std::prev(spike)->value, 20.0);
+}
+
+// A line wider than a pixel is drawn in pieces for speed; its pixels are those of the line
+// drawn in one go, smoothed or not, gaps included.
+TEST(ChartGraphPieces, AWideLineDrawnInPiecesLooksLikeTheLineDrawnWhole) {
+  std::vector<QCPGraphData> points;
+  for (int i = 0; i < 1500; ++i) {
+    const double value = i % 400 > 390 ? std::nan("") : std::sin(i * 0.05) + 0.3 * std::sin(i * 1.7);
+    points.push_back({static_cast<double>(i), value});
+  }
+  const auto render = [&](bool pieces, bool smooth) {
+    QCustomPlot plot;
+    plot.resize(900, 500);
+    QCPAxis* key = plot.xAxis;
+    QCPAxis* value = plot.yAxis;
+    QCPGraph* graph = pieces ? new ChartGraph(key, value) : new QCPGraph(key, value);
+    graph->setPen(QPen(Qt::blue, 2));
+    graph->setAntialiased(smooth);
+    graph->data()->set(QVector<QCPGraphData>(points.begin(), points.end()), true);
+    key->setRange(0.0, 1500.0);
+    value->setRange(-1.5, 1.5);
+    return plot.toPixmap(900, 500).toImage();
+  };
+  for (bool smooth : {false, true}) {
+    const QImage whole = render(false, smooth);
+    const QImage pieces = render(true, smooth);
+    int lineInWhole = 0;
+    int differing = 0;
+    for (int y = 0; y < whole.height(); ++y) {
+      for (int x = 0; x < whole.width(); ++x) {
+        const QColor a = whole.pixelColor(x, y);
+        const QColor b = pieces.pixelColor(x, y);
+        if (a.red() < 128) ++lineInWhole;
+        if (std::abs(a.red() - b.red()) > 64 || std::abs(a.green() - b.green()) > 64) ++differing;
+      }
+    }
+    EXPECT_GT(lineInWhole, 5000) << smooth;
+    EXPECT_LT(differing, lineInWhole / 500) << smooth;  // a few edge pixels where pieces meet
+  }
 }
 
 // A chart on a tab that is not selected draws nothing, however many samples come in; it draws
