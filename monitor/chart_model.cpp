@@ -185,8 +185,8 @@ std::size_t ChartModel::samplesPerColumn(int columns) const {
   return perColumn >= 1.0 ? static_cast<std::size_t>(perColumn) : 1;
 }
 
-void ChartModel::decimatedPoints(int series, std::size_t perColumn, std::vector<DrawnPoint>& points) {
-  if (perColumn != blocks_.blockSize()) blocks_.rebuild(perColumn, removedBefore_, values_);
+void ChartModel::decimatedPoints(int series, std::size_t blockSize, std::vector<DrawnPoint>& points) {
+  if (blockSize != blocks_.blockSize()) blocks_.rebuild(blockSize, removedBefore_, values_);
   auto [first, last] = visibleIndices();
   if (first > last) {
     points.clear();

@@ -124,13 +124,13 @@ class ChartModel : public QObject {
   // Samples that fall in one pixel column of a view `columns` wide: the view window's length
   // over the columns, rounded up, at least 1.
   std::size_t samplesPerColumn(int columns) const;
-  // The samples of `series` to draw with `perColumn` samples to a column: those in the view
-  // window and one either side (so the line reaches the window's edges), reduced to the first,
-  // the lowest, the highest and the last of each block of `perColumn` samples (and a block's
-  // first empty one, so gaps stay gaps), in order. A one-sample spike stays among them. The
-  // blocks are kept from one call to the next and follow new samples and cuts; another
-  // `perColumn` summarises the samples anew.
-  void decimatedPoints(int series, std::size_t perColumn, std::vector<DrawnPoint>& points);
+  // The samples of `series` to draw when they are far more than the pixel columns: those in
+  // the view window and one either side (so the line reaches the window's edges), reduced to
+  // the first, the lowest, the highest and the last of each block of `blockSize` samples (and
+  // a block's first empty one, so gaps stay gaps), in order. A one-sample spike stays among
+  // them. The blocks are kept from one call to the next and follow new samples and cuts;
+  // another `blockSize` summarises the samples anew.
+  void decimatedPoints(int series, std::size_t blockSize, std::vector<DrawnPoint>& points);
 
   // True while a shown series is drawn on the axis.
   bool axisInUse(int axis) const;

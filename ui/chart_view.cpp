@@ -25,12 +25,15 @@ constexpr int kTimeLabelGap = 24;
 // band of vertical strokes where smoothing shows nothing, and it would cost three times the
 // drawing time (a seven-hour window at 50,400 points).
 constexpr double kSmoothPointsPerPixel = 2.0;
-// Above this many samples a pixel column a line is handed to QCustomPlot as the model's
-// summary of each column (first, lowest, highest, last): at most four points a column draw
-// the same pixels as all of them, and a seven-hour window would otherwise make it sort
-// through hundreds of thousands of points on every drawing. At or below it every sample is
-// handed over, as a summary would not be shorter.
-constexpr std::size_t kMostSamplesPerColumnDrawnWhole = 4;
+// A dense line is handed to QCustomPlot as the model's summaries of blocks of samples (first,
+// lowest, highest, last of each), a few blocks to a pixel column: QCustomPlot then draws
+// nearly the same pixels as from every sample (blocks of a whole column, which never line up
+// with the columns, changed a tenth of a noisy line's pixels; a third of a column, under one
+// in a hundred), and a seven-hour window no longer makes it sort through hundreds of
+// thousands of points on every drawing. Blocks of four samples or fewer would not be shorter
+// than the samples themselves, which are then handed over as they are.
+constexpr std::size_t kBlocksPerColumn = 3;
+constexpr std::size_t kMostSamplesPerBlockDrawnWhole = 4;
 // A press and release closer than this is a click (the cursor), farther a range (a zoom).
 constexpr int kDragPixels = 4;
 constexpr int kScrollBarHeight = 14;
@@ -381,12 +384,12 @@ class ChartView : public QObject {
     }
   }
 
-  // The shown series as the model's summary of each column; the next drawing makes them anew.
-  void loadDecimated(std::size_t perColumn) {
+  // The shown series as the model's summaries of blocks; the next drawing makes them anew.
+  void loadDecimated(std::size_t blockSize) {
     decimated_ = true;
     for (std::size_t series = 0; series < graphs_.size(); ++series) {
       if (!model_->seriesEnabled(static_cast<int>(series))) continue;
-      model_->decimatedPoints(static_cast<int>(series), perColumn, drawn_);
+      model_->decimatedPoints(static_cast<int>(series), blockSize, drawn_);
       QVector<QCPGraphData> points;
       points.reserve(static_cast<qsizetype>(drawn_.size()));
       for (const DrawnPoint& point : drawn_) points.append({keyOf(point.index), static_cast<double>(point.value)});
@@ -432,8 +435,8 @@ class ChartView : public QObject {
       areas_[area]->axis(QCPAxis::atBottom)->setRange(offset + view.lower, offset + view.upper);
       tickers_[area]->setTickCount(std::max(1, width / pixelsPerTimeLabel_));
     }
-    const std::size_t perColumn = model_->samplesPerColumn(width);
-    if (perColumn > kMostSamplesPerColumnDrawnWhole) loadDecimated(perColumn);
+    const std::size_t blockSize = (model_->samplesPerColumn(width) + kBlocksPerColumn - 1) / kBlocksPerColumn;
+    if (blockSize > kMostSamplesPerBlockDrawnWhole) loadDecimated(blockSize);
     else if (decimated_) loadAllSamples();
     const double shownPoints = std::min(view.upper - view.lower, static_cast<double>(model_->pointCount()));
     const bool smooth = shownPoints <= kSmoothPointsPerPixel * width;
@@ -491,7 +494,7 @@ class ChartView : public QObject {
   ChartExplorer* explorer_ = nullptr;  // owned by the plot
   int pixelsPerTimeLabel_ = 90;
   bool stale_ = false;  // something changed while the chart was not on screen
-  // The graphs hold the model's column summaries of the last drawing rather than every sample.
+  // The graphs hold the model's block summaries of the last drawing rather than every sample.
   bool decimated_ = false;
   std::vector<DrawnPoint> drawn_;
 };

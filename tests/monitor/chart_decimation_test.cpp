@@ -1,5 +1,5 @@
 // A chart with many samples to a pixel column is drawn from the first, lowest, highest and
-// last sample of each column's block: checked against every sample, block by block, while the
+// last sample of each block of samples: checked against every sample, block by block, while the
 // blocks follow new samples and cuts, and the automatic limits read from them stay those of
 // all the samples.
 
@@ -37,7 +37,7 @@ struct DecimationCase {
   std::size_t cut;                          // how many
   std::optional<double> viewStart;          // with viewSize; nothing: the whole series
   double viewSize;
-  std::size_t perColumn;
+  std::size_t blockSize;
 };
 
 std::vector<DecimationCase> decimationCases() {
@@ -85,7 +85,7 @@ void feed(ChartModel& model, const DecimationCase& c, bool decimating) {
   for (std::size_t i = 0; i < c.samples; ++i) {
     model.appendSample(static_cast<std::int64_t>(i) * 500, std::vector<float>{c.value(i)});
     if (i + 1 == c.cutAt) model.removeOldest(c.cut);
-    if (decimating && (i == 0 || i % 4999 == 0)) model.decimatedPoints(0, c.perColumn, ignored);
+    if (decimating && (i == 0 || i % 4999 == 0)) model.decimatedPoints(0, c.blockSize, ignored);
   }
   if (c.viewStart) {
     model.setViewSize(c.viewSize);
@@ -99,7 +99,7 @@ TEST(ChartDecimation, EachBlockKeepsItsFirstLowestHighestLastAndGapsOfAllItsSamp
     ChartModel model(oneSeries());
     feed(model, c, true);
     std::vector<DrawnPoint> points;
-    model.decimatedPoints(0, c.perColumn, points);
+    model.decimatedPoints(0, c.blockSize, points);
     const std::vector<float>& values = model.values(0);
     const auto [from, to] = drawnIndices(model);
     ASSERT_FALSE(points.empty());
@@ -108,7 +108,7 @@ TEST(ChartDecimation, EachBlockKeepsItsFirstLowestHighestLastAndGapsOfAllItsSamp
 
     // Block by block, counted from the first sample ever taken.
     const auto blockOf = [&](std::size_t index) {
-      return (static_cast<std::size_t>(model.removedBefore()) + index) / c.perColumn;
+      return (static_cast<std::size_t>(model.removedBefore()) + index) / c.blockSize;
     };
     std::size_t next = 0;  // into points
     std::size_t blocks = 0;
@@ -154,7 +154,7 @@ TEST(ChartDecimation, EachBlockKeepsItsFirstLowestHighestLastAndGapsOfAllItsSamp
       begin = end + 1;
     }
     EXPECT_EQ(next, points.size());
-    if (c.perColumn == 1) {
+    if (c.blockSize == 1) {
       EXPECT_EQ(points.size(), to - from + 1);  // every sample, as it is
     } else {
       EXPECT_LE(points.size(), 5 * blocks);
@@ -170,7 +170,7 @@ TEST(ChartDecimation, AutomaticLimitsReadFromTheBlocksAreThoseOfAllTheSamples) {
     ChartModel whole(oneSeries());
     feed(whole, c, false);
     std::vector<DrawnPoint> ignored;
-    decimated.decimatedPoints(0, c.perColumn, ignored);
+    decimated.decimatedPoints(0, c.blockSize, ignored);
     const ValueRange expected = whole.shownRange(0);
     const ValueRange range = decimated.shownRange(0);
     EXPECT_EQ(range.lower, expected.lower);

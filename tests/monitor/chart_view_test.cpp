@@ -199,7 +199,7 @@ TEST_F(ChartViewTest, ADenseWindowIsDrawnFromColumnSummariesAndStillShowsAOneSam
   draw();
   QCPGraph* graph = plot.graph(0);
   QCPAxisRect* area = plot.axisRect(0);
-  EXPECT_LE(graph->data()->size(), 5 * area->width() + 10);
+  EXPECT_LE(graph->data()->size(), 15 * area->width());  // a few blocks a column, five points at most each
   double highest = 0.0;
   for (const QCPGraphData& point : *graph->data()) highest = std::max(highest, point.value);
   EXPECT_EQ(highest, 21.0);
