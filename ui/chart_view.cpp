@@ -38,26 +38,26 @@ constexpr std::size_t kMostSamplesPerBlockDrawnWhole = 4;
 constexpr int kDragPixels = 4;
 constexpr int kScrollBarHeight = 14;
 
-// Time labels from the model: ticks at its round local times, labelled with its format.
+// Time labels from the model: ticks at its round local times, labelled with its format. The
+// view works them out once per drawing for all areas (the model reads every time stamp in
+// the window for them) and hands them to each area's ticker.
 class ModelTimeTicker : public QCPAxisTicker {
  public:
-  explicit ModelTimeTicker(ChartModel& model) : model_(&model) {}
+  void setTicks(const QVector<double>& positions, const QVector<QString>& labels) {
+    positions_ = positions;
+    labels_ = labels;
+  }
 
   void generate(const QCPRange&, const QLocale&, QChar, int, QVector<double>& ticks, QVector<double>* subTicks,
                 QVector<QString>* tickLabels) override {
-    ticks.clear();
+    ticks = positions_;
     if (subTicks) subTicks->clear();
-    if (tickLabels) tickLabels->clear();
-    if (!model_) return;
-    const double offset = static_cast<double>(model_->removedBefore());
-    for (const TimeTick& tick : model_->timeTicks(tickCount())) {
-      ticks.append(offset + tick.position);
-      if (tickLabels) tickLabels->append(tick.label);
-    }
+    if (tickLabels) *tickLabels = labels_;
   }
 
  private:
-  QPointer<ChartModel> model_;
+  QVector<double> positions_;
+  QVector<QString> labels_;
 };
 
 // The gestures of a chart of snapshots on top of its view: dragging across the time axis of
@@ -330,7 +330,7 @@ class ChartView : public QObject {
       }
       QCPAxis* time = rect->axis(QCPAxis::atBottom);
       time->setLabel(description.timeTitle);
-      auto ticker = QSharedPointer<ModelTimeTicker>::create(*model_);
+      auto ticker = QSharedPointer<ModelTimeTicker>::create();
       time->setTicker(ticker);
       tickers_.push_back(ticker);
       areas_.push_back(rect);
@@ -431,9 +431,15 @@ class ChartView : public QObject {
     const double offset = static_cast<double>(model_->removedBefore());
     // The areas are laid out during the drawing; before the first one only the plot has a size.
     const int width = std::max(1, areas_.front()->width() > 0 ? areas_.front()->width() : plot_.width());
+    QVector<double> tickPositions;
+    QVector<QString> tickLabels;
+    for (const TimeTick& tick : model_->timeTicks(std::max(1, width / pixelsPerTimeLabel_))) {
+      tickPositions.append(offset + tick.position);
+      tickLabels.append(tick.label);
+    }
     for (std::size_t area = 0; area < areas_.size(); ++area) {
       areas_[area]->axis(QCPAxis::atBottom)->setRange(offset + view.lower, offset + view.upper);
-      tickers_[area]->setTickCount(std::max(1, width / pixelsPerTimeLabel_));
+      tickers_[area]->setTicks(tickPositions, tickLabels);
     }
     const std::size_t blockSize = (model_->samplesPerColumn(width) + kBlocksPerColumn - 1) / kBlocksPerColumn;
     if (blockSize > kMostSamplesPerBlockDrawnWhole) loadDecimated(blockSize);
