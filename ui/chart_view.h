@@ -3,7 +3,9 @@
 // stacked, with the same time window and aligned left and right edges; a value axis per model
 // axis (secondary ones on the right); one line per series in its colour and width, empty
 // points as gaps. The view follows the model's signals and repaints at most once per event
-// loop turn; every range it draws is the model's. A chart described for range zoom also takes
+// loop turn; every range it draws is the model's. A window of many samples to a pixel column
+// is drawn from the model's summaries of short blocks of samples (their first, lowest,
+// highest and last), which look the same at that density. A chart described for range zoom also takes
 // the mouse: a dragged time range zooms, a click places a cursor with a read-out, a right click
 // steps back out, and a scroll bar under the lowest area moves a zoomed window.
 
