@@ -318,7 +318,8 @@ bool SerialPortFtdi::waitForReceivedBytes(FT_HANDLE handle, std::chrono::microse
     const int ready = ::ppoll(&waitFor, 1, &timeout, nullptr);
     if (ready == 0) return false;
     if (ready < 0 && errno == EINTR) continue;
-    // Bytes and nothing else, the usual answer, need no further question to the port.
+    // Bytes and nothing else, the usual case, need no further question to the port. A line
+    // that hung up also reports bytes, but has none to read: only then is the port asked.
     if (ready > 0 && waitFor.revents == POLLIN) return true;
     std::uint32_t input = 0;
     if (ready > 0 && (waitFor.revents & POLLIN) && serial::inputQueueSize(port->fd, input) && input > 0) return true;
