@@ -71,8 +71,8 @@ class FtdiApi {
   virtual FT_STATUS FT_SetLatencyTimer(FT_HANDLE handle, std::uint8_t timerMs) = 0;
   virtual FT_STATUS FT_Write(FT_HANDLE handle, const void* buffer, std::uint32_t bytesToWrite,
                              std::uint32_t* bytesWritten) = 0;
-  virtual FT_STATUS FT_GetStatus(FT_HANDLE handle, std::uint32_t* rxBytes, std::uint32_t* txBytes,
-                                 std::uint32_t* eventStatus) = 0;
+  // The number of received bytes waiting to be read.
+  virtual FT_STATUS FT_GetQueueStatus(FT_HANDLE handle, std::uint32_t* rxBytes) = 0;
   virtual FT_STATUS FT_Read(FT_HANDLE handle, void* buffer, std::uint32_t bytesToRead, std::uint32_t* bytesReturned) = 0;
 
   // Blocks until received bytes wait to be read or `limit` has passed; true when they wait.

@@ -288,12 +288,11 @@ FT_STATUS SerialPortFtdi::FT_Write(FT_HANDLE handle, const void* buffer, std::ui
   return FT_OK;
 }
 
-FT_STATUS SerialPortFtdi::FT_GetStatus(FT_HANDLE handle, std::uint32_t* rxBytes, std::uint32_t* txBytes,
-                                       std::uint32_t* eventStatus) {
+FT_STATUS SerialPortFtdi::FT_GetQueueStatus(FT_HANDLE handle, std::uint32_t* rxBytes) {
+  *rxBytes = 0;
   OpenPort* port = find(handle);
   if (!port) return FT_INVALID_HANDLE;
-  *eventStatus = 0;
-  return serial::queueSizes(port->fd, *rxBytes, *txBytes) ? FT_OK : FT_IO_ERROR;
+  return serial::inputQueueSize(port->fd, *rxBytes) ? FT_OK : FT_IO_ERROR;
 }
 
 FT_STATUS SerialPortFtdi::FT_Read(FT_HANDLE handle, void* buffer, std::uint32_t bytesToRead,
@@ -319,9 +318,11 @@ bool SerialPortFtdi::waitForReceivedBytes(FT_HANDLE handle, std::chrono::microse
     const int ready = ::ppoll(&waitFor, 1, &timeout, nullptr);
     if (ready == 0) return false;
     if (ready < 0 && errno == EINTR) continue;
+    // Bytes and nothing else, the usual case, need no further question to the port. A line
+    // that hung up also reports bytes, but has none to read: only then is the port asked.
+    if (ready > 0 && waitFor.revents == POLLIN) return true;
     std::uint32_t input = 0;
-    std::uint32_t output = 0;
-    if (ready > 0 && (waitFor.revents & POLLIN) && serial::queueSizes(port->fd, input, output) && input > 0) return true;
+    if (ready > 0 && (waitFor.revents & POLLIN) && serial::inputQueueSize(port->fd, input) && input > 0) return true;
     break;  // a hang-up or an error: nothing will come
   }
   std::this_thread::sleep_until(deadline);

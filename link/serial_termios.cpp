@@ -69,12 +69,10 @@ bool setHardwareFlowControl(int fd, bool on) {
 bool flushInput(int fd) { return ioctl(fd, TCFLSH, TCIFLUSH) == 0; }
 bool flushOutput(int fd) { return ioctl(fd, TCFLSH, TCOFLUSH) == 0; }
 
-bool queueSizes(int fd, std::uint32_t& input, std::uint32_t& output) {
+bool inputQueueSize(int fd, std::uint32_t& input) {
   int in = 0;
-  int out = 0;
-  if (ioctl(fd, TIOCINQ, &in) != 0 || ioctl(fd, TIOCOUTQ, &out) != 0) return false;
+  if (ioctl(fd, TIOCINQ, &in) != 0) return false;
   input = in < 0 ? 0 : static_cast<std::uint32_t>(in);
-  output = out < 0 ? 0 : static_cast<std::uint32_t>(out);
   return true;
 }
 

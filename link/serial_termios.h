@@ -15,8 +15,8 @@ bool setCharacteristics(int fd, std::uint8_t dataBits, bool twoStopBits, std::ui
 bool setHardwareFlowControl(int fd, bool on);
 bool flushInput(int fd);
 bool flushOutput(int fd);
-// Bytes waiting to be read (TIOCINQ) and waiting to be sent (TIOCOUTQ); false on failure.
-bool queueSizes(int fd, std::uint32_t& input, std::uint32_t& output);
+// Bytes waiting to be read (TIOCINQ); false on failure.
+bool inputQueueSize(int fd, std::uint32_t& input);
 // Only this process may open the port until it is closed (TIOCEXCL / TIOCNXCL).
 bool setExclusive(int fd, bool on);
 

@@ -28,9 +28,7 @@ bool UsbLink::deliverBuffered(FrameReceiver& receiver) {
 void UsbLink::receiveFrame(FrameReceiver& receiver) {
   if (deliverBuffered(receiver)) return;
   std::uint32_t waiting = 0;
-  std::uint32_t transmitQueue = 0;
-  std::uint32_t events = 0;
-  ftStatus = api_.FT_GetStatus(ftHandle, &waiting, &transmitQueue, &events);
+  ftStatus = api_.FT_GetQueueStatus(ftHandle, &waiting);
   if (ftStatus != FT_OK || waiting == 0) return;
   // Only what is waiting is read, so the read never sits out its time-out.
   const auto toRead = std::min<std::uint32_t>(waiting, kRxBufferSize);

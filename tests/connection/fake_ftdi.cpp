@@ -132,10 +132,9 @@ FT_STATUS FakeFtdi::FT_Write(FT_HANDLE handle, const void* buffer, std::uint32_t
   return FT_OK;
 }
 
-FT_STATUS FakeFtdi::FT_GetStatus(FT_HANDLE handle, std::uint32_t* rxBytes, std::uint32_t* txBytes,
-                                 std::uint32_t* eventStatus) {
+FT_STATUS FakeFtdi::FT_GetQueueStatus(FT_HANDLE handle, std::uint32_t* rxBytes) {
   // Polled every millisecond: not recorded, so the call log stays readable.
-  *rxBytes = *txBytes = *eventStatus = 0;
+  *rxBytes = 0;
   Device* device = deviceOf(handle);
   if (!device) return FT_INVALID_HANDLE;
   *rxBytes = static_cast<std::uint32_t>(device->rx.size());

@@ -187,10 +187,8 @@ TEST(SerialPortDriver, MovesBytesAndTakesAnySpeed) {
   EXPECT_EQ(::read(pty.master, echo, sizeof echo), 3);
   ASSERT_EQ(::write(pty.master, "!0012", 5), 5);
   std::uint32_t waiting = 0;
-  std::uint32_t queued = 0;
-  std::uint32_t events = 0;
   for (int i = 0; i < 100 && waiting < 5; ++i) {
-    driver.FT_GetStatus(handle, &waiting, &queued, &events);
+    driver.FT_GetQueueStatus(handle, &waiting);
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
   EXPECT_EQ(waiting, 5u);
