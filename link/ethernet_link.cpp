@@ -23,17 +23,17 @@ constexpr std::size_t kDiscardChunk = 1000;
 // The longest name the name service can carry.
 constexpr std::size_t kMaxHostLength = 253;
 
-std::vector<SocketAddress> lookUp(const std::string& host, std::uint16_t port, int flags) {
+std::vector<ResolvedAddress> lookUp(const std::string& host, std::uint16_t port, int flags) {
   addrinfo hints{};
   hints.ai_family = AF_UNSPEC;
   hints.ai_socktype = SOCK_STREAM;
   hints.ai_flags = AI_NUMERICSERV | flags;
   addrinfo* found = nullptr;
-  std::vector<SocketAddress> addresses;
+  std::vector<ResolvedAddress> addresses;
   if (::getaddrinfo(host.c_str(), std::to_string(port).c_str(), &hints, &found) != 0) return addresses;
   for (const addrinfo* entry = found; entry; entry = entry->ai_next) {
     if (entry->ai_addrlen > sizeof(sockaddr_storage)) continue;
-    SocketAddress address;
+    ResolvedAddress address;
     std::memcpy(&address.storage, entry->ai_addr, entry->ai_addrlen);
     address.length = entry->ai_addrlen;
     addresses.push_back(address);
@@ -63,10 +63,10 @@ struct EthernetLink::Lookup {
   std::string host;
   std::mutex mutex;
   bool done = false;
-  std::vector<SocketAddress> addresses;
+  std::vector<ResolvedAddress> addresses;
 };
 
-std::vector<SocketAddress> EthernetLink::resolveHost(const std::string& host, std::uint16_t port) {
+std::vector<ResolvedAddress> EthernetLink::resolveHost(const std::string& host, std::uint16_t port) {
   return lookUp(host, port, 0);
 }
 
@@ -103,7 +103,7 @@ bool EthernetLink::startLookup(const std::string& host) {
   try {
     // Detached: a lookup cannot be cancelled, and closing the window must not wait for it.
     std::thread([lookup, resolve = resolver_, port = port_] {
-      std::vector<SocketAddress> addresses = resolve(lookup->host, port);
+      std::vector<ResolvedAddress> addresses = resolve(lookup->host, port);
       const std::lock_guard<std::mutex> guard(lookup->mutex);
       lookup->addresses = std::move(addresses);
       lookup->done = true;
@@ -167,7 +167,7 @@ bool EthernetLink::advanceAttempts() {
   return false;
 }
 
-void EthernetLink::startAttempt(const SocketAddress& address) {
+void EthernetLink::startAttempt(const ResolvedAddress& address) {
   lastAttemptStart_ = Clock::now();
   const int fd = ::socket(address.storage.ss_family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
   if (fd < 0) return;

@@ -33,7 +33,7 @@
 namespace vkc {
 
 // One address a host text stands for, ready for `connect`.
-struct SocketAddress {
+struct ResolvedAddress {
   sockaddr_storage storage{};
   socklen_t length = 0;
 };
@@ -49,9 +49,9 @@ class EthernetLink : public FrameLink {
 
   // Resolves a host text to its addresses (none when it cannot be resolved). It runs on a
   // worker thread, so it must touch nothing else.
-  using Resolver = std::function<std::vector<SocketAddress>(const std::string& host, std::uint16_t port)>;
+  using Resolver = std::function<std::vector<ResolvedAddress>(const std::string& host, std::uint16_t port)>;
   // The system resolver; blocks for as long as the name service takes.
-  static std::vector<SocketAddress> resolveHost(const std::string& host, std::uint16_t port);
+  static std::vector<ResolvedAddress> resolveHost(const std::string& host, std::uint16_t port);
 
   EthernetLink(LinkState& state, Sleeper& sleeper, std::uint16_t port = kControllerPort);
   ~EthernetLink() override;
@@ -92,7 +92,7 @@ class EthernetLink : public FrameLink {
   bool startLookup(const std::string& host);
   bool takeLookupResult();
   bool advanceAttempts();
-  void startAttempt(const SocketAddress& address);
+  void startAttempt(const ResolvedAddress& address);
   void closeAttempts();
   Clock::time_point newDeadline() const;
   bool waitFor(short events, Clock::time_point deadline) const;
@@ -105,7 +105,7 @@ class EthernetLink : public FrameLink {
   Resolver resolver_ = resolveHost;
   Phase phase_ = Phase::Idle;
   std::shared_ptr<Lookup> lookup_;
-  std::vector<SocketAddress> addresses_;
+  std::vector<ResolvedAddress> addresses_;
   std::size_t nextAddress_ = 0;
   std::vector<int> attempts_;  // sockets with a connection under way, oldest first
   Clock::time_point lastAttemptStart_{};

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Installs what the tests need, builds everything with AddressSanitizer and
-# UndefinedBehaviorSanitizer, and runs the whole test suite. Then builds (without running)
-# the benchmarks as they are measured: Release, no sanitizers, warnings as errors. Then runs
-# each libFuzzer harness briefly (clang), and last builds and checks the Debian package.
+# UndefinedBehaviorSanitizer (clang), runs the whole test suite and each libFuzzer harness
+# briefly. Then builds (without running) the benchmarks as they are measured: Release, no
+# sanitizers, warnings as errors (gcc). Last it builds and checks the Debian package.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -31,30 +31,29 @@ trap report_stages EXIT
 
 stage "packages"
 bash scripts/install-packages.sh
+# One clang build with AddressSanitizer and UndefinedBehaviorSanitizer holds the tests and the
+# libFuzzer harnesses, so the libraries are compiled once for both.
 stage "sanitizer build"
 build=build-test
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVKC_SANITIZE=ON -DVKC_BUILD_BENCH=OFF
+CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVKC_SANITIZE=ON -DVKC_FUZZ=ON \
+      -DVKC_FUZZ_SECONDS=10 -DVKC_BUILD_BENCH=OFF
 cmake --build "$build" -j"$(nproc)"
 export QT_QPA_PLATFORM=offscreen
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 export LSAN_OPTIONS=suppressions=$PWD/scripts/lsan.supp
 stage "tests"
-ctest --test-dir "$build" --output-on-failure -j2
+ctest --test-dir "$build" --output-on-failure -j2 -LE fuzz
+
+# Fuzzing: every libFuzzer harness runs 10 s on a copy of its seed corpus.
+stage "fuzzing"
+ctest --test-dir "$build" --output-on-failure -j2 -L fuzz
 
 stage "benchmark build"
 bench_build=build-bench-ci
 cmake -S . -B "$bench_build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVKC_SANITIZE=OFF -DVKC_BUILD_TESTS=OFF \
       -DVKC_BUILD_BENCH=ON -DCMAKE_COMPILE_WARNING_AS_ERROR=ON
 cmake --build "$bench_build" -j"$(nproc)"
-
-# Fuzzing: every libFuzzer harness runs 10 s on a copy of its seed corpus (clang).
-stage "fuzzing"
-fuzz_build=build-fuzz-ci
-CC=clang CXX=clang++ cmake -S . -B "$fuzz_build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVKC_FUZZ=ON \
-      -DVKC_FUZZ_SECONDS=10 -DVKC_BUILD_BENCH=OFF
-cmake --build "$fuzz_build" -j"$(nproc)" --target vkc_fuzzers
-ctest --test-dir "$fuzz_build" -L fuzz --output-on-failure -j2
 
 # The installable package, from the Release programs of the benchmark build: the .deb, and its
 # check, which installs it, runs the installed programs for a few seconds and removes it again.

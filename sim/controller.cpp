@@ -1,5 +1,7 @@
 #include "sim/controller.h"
 
+#include <cmath>
+
 namespace vkc::sim {
 namespace {
 
@@ -12,7 +14,8 @@ Controller::Controller(ControllerOptions options)
     : device_(options.seed),
       faultRng_(options.seed ^ 0x9E3779B9u),
       manual_(options.manualClock),
-      start_(std::chrono::steady_clock::now()) {
+      start_(std::chrono::steady_clock::now()),
+      timeScale_(options.timeScale) {
   registerAllModules(dispatcher_);
 }
 
@@ -30,7 +33,18 @@ void Controller::advance(std::chrono::milliseconds delta) {
 
 SimTime Controller::now() const {
   if (manual_) return manualNow_;
-  return std::chrono::duration_cast<SimTime>(std::chrono::steady_clock::now() - start_);
+  const auto wall = std::chrono::duration_cast<SimTime>(std::chrono::steady_clock::now() - start_);
+  if (timeScale_ == 1.0) return wall;
+  return SimTime(static_cast<SimTime::rep>(static_cast<double>(wall.count()) * timeScale_));
+}
+
+std::chrono::microseconds Controller::wallTimeUntil(SimTime due) const {
+  const SimTime left = due - now();
+  if (left <= SimTime(0)) return std::chrono::microseconds(0);
+  if (manual_ || timeScale_ == 1.0) return left;
+  // Rounded up, so a wait never ends before the time it waits for.
+  return std::chrono::microseconds(static_cast<std::chrono::microseconds::rep>(
+      std::ceil(static_cast<double>(left.count()) / timeScale_)));
 }
 
 void Controller::sync() { device_.advanceTo(now()); }

@@ -22,6 +22,9 @@ namespace vkc::sim {
 struct ControllerOptions {
   std::uint32_t seed = 1;
   bool manualClock = false;
+  // How many times faster than the wall clock the device's time runs (>= 1): everything timed
+  // on it (the thermal model, tuning, tables, reboots, flash busy, answer delays) speeds up.
+  double timeScale = 1.0;
 };
 
 class Controller {
@@ -40,6 +43,8 @@ class Controller {
   bool manualClock() const { return manual_; }
   void advance(std::chrono::milliseconds delta);
   SimTime now() const;
+  // Wall time until the device's clock reaches `due` (zero once it has).
+  std::chrono::microseconds wallTimeUntil(SimTime due) const;
 
   Faults& faults() { return faults_; }
   // Arms `fault` from the next request on (replacing one armed before).
@@ -105,6 +110,7 @@ class Controller {
   bool manual_ = false;
   SimTime manualNow_{0};
   std::chrono::steady_clock::time_point start_;
+  double timeScale_ = 1.0;
   struct Pending {
     SimTime due;
     std::string bytes;

@@ -10,7 +10,7 @@ std::chrono::microseconds GuardedController::pollTimeout() {
   constexpr std::chrono::microseconds kLongest = std::chrono::milliseconds(100);
   std::lock_guard<std::mutex> guard(mutex_);
   if (auto due = controller_.nextOutputDue()) {
-    return std::clamp<std::chrono::microseconds>(*due - controller_.now(), std::chrono::microseconds(0), kLongest);
+    return std::min(controller_.wallTimeUntil(*due), kLongest);
   }
   return kLongest;
 }

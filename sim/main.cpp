@@ -114,6 +114,7 @@ int main(int argc, char** argv) {
 
   vkc::sim::ControllerOptions copts;
   copts.seed = o.seed;
+  copts.timeScale = o.timeScale;
   std::string error;
   if (!o.pty.empty() || !o.serial.empty()) {
     vkc::sim::SerialServer server(copts);

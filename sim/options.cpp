@@ -102,6 +102,9 @@ Identity:
   --reboot-time MS         silent time after "RS" (default 1000)
   --initial-speed BAUD     serial speed after power-up (default 57600)
   --seed N                 seed of noise and random faults (default 1)
+  --time-scale F           run the device's clock F times faster than the wall clock (1 to
+                           1000, default 1): the thermal model, tuning, tables, reboots, flash
+                           busy, delays and wire time; for tests that would otherwise wait
   --wire-time              hold every answer back by the time its request and itself take on
                            a serial line at the current speed (10 bits a byte), on TCP too,
                            where the speed is --initial-speed unless a "CS" changed it
@@ -263,6 +266,9 @@ ParseResult parseOptions(const std::vector<std::string>& args) {
     } else if (a == "--seed") {
       if (!value(v)) return r;
       if (!parseUnsigned(v, o.seed, 0xFFFFFFFFu)) return bad(v), r;
+    } else if (a == "--time-scale") {
+      if (!value(v)) return r;
+      if (!parseDouble(v, o.timeScale) || !(o.timeScale >= 1.0 && o.timeScale <= 1000.0)) return bad(v), r;
     } else if (a == "--lut-busy-every") {
       if (!value(v)) return r;
       if (!parseUnsigned(v, o.lutBusyEvery, 1000000000)) return bad(v), r;

@@ -37,6 +37,7 @@ struct SimOptions {
   BootloaderErrorStage bootloaderErrorStage = BootloaderErrorStage::Verify;
   unsigned lutBusyEvery = 0;
   std::uint32_t seed = 1;
+  double timeScale = 1.0;
   bool verbose = false;
   bool wireTime = false;
   bool help = false;

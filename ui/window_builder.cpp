@@ -36,7 +36,6 @@ namespace {
 constexpr int kCaptionColumn = 0;
 constexpr int kActualColumn = 1;
 constexpr int kNewColumn = 2;
-constexpr int kBesideColumn = 3;
 constexpr int kColumnCount = 4;
 
 constexpr int kValueWidth = 90;

@@ -57,7 +57,10 @@ struct CycleFixture : ::testing::Test {
         {CycleSlot::SeSoTCP_Run, "SeSoTCP_Run"},
         {CycleSlot::CalculateMonitorCHxActualOutputPower, "CalculateMonitorCHxActualOutputPower"},
     };
-    for (const auto& [slot, name] : names) cycleSlots.add(slot, [this, name] { calls << QLatin1String(name); });
+    for (const auto& entry : names) {
+      const auto name = entry.second;
+      cycleSlots.add(entry.first, [this, name] { calls << QLatin1String(name); });
+    }
   }
 
   QStringList runCycle() {

@@ -18,7 +18,8 @@ def main():
     args = test_arguments(__doc__.splitlines()[0])
     client_dir = os.path.join(args.source, "clients", "python")
     with Rig(args.service, args.sim) as rig:
-        tool_port = rig.start_tool("tool", rig.start_sim("sim"))
+        # The controller's clock runs 10 times faster, so the tuning settles in seconds, not minutes.
+        tool_port = rig.start_tool("tool", rig.start_sim("sim", "--time-scale", "10"))
         workdir = rig.path("session")
         command = [sys.executable, os.path.join(client_dir, "examples", "configure_and_tune.py"),
                    "--port", str(tool_port), "--workdir", workdir, "--value", VALUE,

@@ -250,7 +250,7 @@ TEST_F(EthernetConnectTest, TextsThatCannotNameAHostFailAtOnceWithoutALookup) {
   std::atomic<int> lookups{0};
   link.setResolver([&lookups](const std::string&, std::uint16_t) {
     ++lookups;
-    return std::vector<SocketAddress>{};
+    return std::vector<ResolvedAddress>{};
   });
   for (const QString& host : {QString(), QStringLiteral("   "), QStringLiteral("no such host"),
                               QStringLiteral("tab\there"), QString(300, QLatin1Char('a'))}) {
@@ -268,7 +268,7 @@ TEST_F(EthernetConnectTest, EveryAddressOfANameIsTriedInTurn) {
   link.setResolver([&, port = peer.port](const std::string& host, std::uint16_t askedPort) {
     askedFor = host + ":" + std::to_string(askedPort);
     asked.set_value();
-    return std::vector<SocketAddress>{RawPeer::loopback("::1", port), RawPeer::loopback("127.0.0.1", port)};
+    return std::vector<ResolvedAddress>{RawPeer::loopback("::1", port), RawPeer::loopback("127.0.0.1", port)};
   });
   ASSERT_TRUE(link.startConnect(QStringLiteral("controller.example")));
   ASSERT_TRUE(connectsWithin(5000ms));
@@ -280,12 +280,12 @@ TEST_F(EthernetConnectTest, EveryAddressOfANameIsTriedInTurn) {
 TEST_F(EthernetConnectTest, AnAddressThatNeverAnswersDoesNotHoldUpTheNext) {
   // A listener whose only queue place is taken drops further connection requests unanswered.
   RawPeer blackHole("127.0.0.1", 0);
-  const SocketAddress blackHoleAddress = RawPeer::loopback("127.0.0.1", blackHole.port);
+  const ResolvedAddress blackHoleAddress = RawPeer::loopback("127.0.0.1", blackHole.port);
   const int filler = ::socket(AF_INET, SOCK_STREAM, 0);
   const auto* target = reinterpret_cast<const sockaddr*>(&blackHoleAddress.storage);
   ASSERT_EQ(::connect(filler, target, blackHoleAddress.length), 0);
   link.setResolver([&](const std::string&, std::uint16_t) {
-    return std::vector<SocketAddress>{blackHoleAddress, RawPeer::loopback("127.0.0.1", peer.port)};
+    return std::vector<ResolvedAddress>{blackHoleAddress, RawPeer::loopback("127.0.0.1", peer.port)};
   });
   ASSERT_TRUE(link.startConnect(QStringLiteral("controller.example")));
   EXPECT_TRUE(connectsWithin(5000ms));
@@ -302,7 +302,7 @@ TEST_F(EthernetConnectTest, ASlowLookupHoldsNothingAndIsNotStartedTwice) {
   link.setResolver([released, lookups, port = peer.port](const std::string&, std::uint16_t) {
     ++*lookups;
     released.wait_for(10s);
-    return std::vector<SocketAddress>{RawPeer::loopback("127.0.0.1", port)};
+    return std::vector<ResolvedAddress>{RawPeer::loopback("127.0.0.1", port)};
   });
   ASSERT_TRUE(link.startConnect(QStringLiteral("slow.example")));
   for (int check = 0; check < 3; ++check) {

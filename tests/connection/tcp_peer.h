@@ -19,7 +19,7 @@ class RawPeer {
   // `address`: "127.0.0.1" or "::1". `backlog` 0 lets one connection wait unaccepted; the
   // listener then ignores further ones, which is how a host that never answers looks.
   explicit RawPeer(const char* address = "127.0.0.1", int backlog = 4) {
-    const SocketAddress bound = loopback(address, 0);
+    const ResolvedAddress bound = loopback(address, 0);
     listen_ = ::socket(bound.storage.ss_family, SOCK_STREAM, 0);
     if (bound.storage.ss_family == AF_INET6) {
       const int only6 = 1;
@@ -41,8 +41,8 @@ class RawPeer {
   RawPeer& operator=(const RawPeer&) = delete;
 
   // A loopback address with a port, as a resolver hands it to the link.
-  static SocketAddress loopback(const char* address, std::uint16_t port) {
-    SocketAddress result;
+  static ResolvedAddress loopback(const char* address, std::uint16_t port) {
+    ResolvedAddress result;
     if (std::string(address).find(':') != std::string::npos) {
       auto* v6 = reinterpret_cast<sockaddr_in6*>(&result.storage);
       v6->sin6_family = AF_INET6;

@@ -2,7 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <thread>
 
+#include "sim/controller.h"
 #include "sim/options.h"
 
 namespace vkc::sim::test {
@@ -53,6 +55,27 @@ TEST(SimIdentityOptions, UniqueIdAndReadoutProtection) {
       {"--rdp-level", "3"},  {"--rdp-code", "123456789"}, {"--rdp-code", "0x"}, {"--rdp-code", "xyz"},
   };
   for (const auto& args : bad) EXPECT_NE(parseOptions(args).error.find(args[0]), std::string::npos) << args[1];
+}
+
+// Tests that would wait for the thermal model run the device's clock faster.
+TEST(SimTimeScale, TheDeviceClockRunsFasterAndWaitsShrinkWithIt) {
+  EXPECT_EQ(parseOptions({}).options.timeScale, 1.0);
+  EXPECT_EQ(parseOptions({"--time-scale", "12.5"}).options.timeScale, 12.5);
+  EXPECT_NE(usageText().find("--time-scale"), std::string::npos);
+  for (const char* bad : {"0.5", "0", "-3", "1001", "nan", "inf", "x", ""}) {
+    EXPECT_NE(parseOptions({"--time-scale", bad}).error.find("--time-scale"), std::string::npos) << bad;
+  }
+  EXPECT_NE(parseOptions({"--time-scale"}).error.find("--time-scale"), std::string::npos);
+
+  using namespace std::chrono_literals;
+  Controller fast({.timeScale = 50.0});
+  std::this_thread::sleep_for(20ms);
+  EXPECT_GE(fast.now(), SimTime(1s));
+  // A reply due one device second from now is out within a fiftieth of it.
+  EXPECT_LE(fast.wallTimeUntil(fast.now() + SimTime(1s)), 20ms);
+  EXPECT_EQ(fast.wallTimeUntil(fast.now() - SimTime(1ms)), 0us);
+  Controller normal;
+  EXPECT_GT(normal.wallTimeUntil(normal.now() + SimTime(1s)), 900ms);
 }
 
 }  // namespace
