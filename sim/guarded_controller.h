@@ -25,8 +25,9 @@ class GuardedController {
   Controller& controller() { return controller_; }
 
  protected:
-  // How long a poll loop may sleep: until the controller's next timed output is due, at most
-  // 100 ms; to the microsecond, since wire time holds answers back for fractions of a millisecond.
+  // How long a poll loop may sleep: until shortly before the controller's next timed output is
+  // due (the rest it polls awake), at most 100 ms; wire time holds answers back for fractions of
+  // a millisecond.
   std::chrono::microseconds pollTimeout();
   // For the calling poll thread: wake at the time-out, not up to the default 50 us later.
   static void usePreciseTimeouts();
