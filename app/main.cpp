@@ -11,12 +11,8 @@
 #include <memory>
 
 #include "app/access_code.h"
-#include "app/form1.h"
 #include "app/startup_options.h"
-#include "link/sleeper.h"
-#include "params/binding_table.h"
-#include "ui/main_window.h"
-#include "ui/qt_dialogs.h"
+#include "app/tool_window.h"
 
 namespace {
 
@@ -80,24 +76,13 @@ int main(int argc, char* argv[]) {
   QSettings settings;
   const QStringList arguments = QApplication::arguments();
 
-  vkc::QtDialogs dialogs;
-  vkc::ThreadSleeper sleeper;
-  std::unique_ptr<vkc::Form1> formOwner;
+  std::unique_ptr<vkc::ToolWindow> tool;
   try {
-    formOwner = std::make_unique<vkc::Form1>(dialogs, sleeper, settings, vkc::controllerPortFromEnvironment());
+    tool = std::make_unique<vkc::ToolWindow>(settings);
   } catch (const vkc::MissingControls& defect) {
     std::fprintf(stderr, "%s\n", defect.what());
     return 3;
   }
-  vkc::Form1& form = *formOwner;
-  vkc::MainWindow window(form.controls(), [](const QString& label) {
-    const vkc::BindingRow* row = vkc::BindingTable::builtIn().findByLabel(label);
-    return row ? row->caption : QString();
-  });
-  dialogs.setParent(&window);
-  QObject::connect(&window, &vkc::MainWindow::closing, &form, &vkc::Form1::Form1_FormClosing);
-
-  form.Form1_Load(arguments);
-  window.showCentred();
+  tool->start(arguments);
   return QApplication::exec();
 }

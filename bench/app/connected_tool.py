@@ -8,9 +8,12 @@ of one core the tool used and how fast its resident memory grew, then the median
 the per-sample CPU share and the memory growth after the warm-up.
 
     python3 bench/app/connected_tool.py --build build-release --minutes 30
+    python3 bench/app/connected_tool.py --build build-release --minutes 30 --page tabPage_Chart
 
-The window opens on its first page; the chart's own cost with its tab shown and hidden is
-measured in compressed time by `bench_monitor --benchmark_filter=BM_ChartSteadyHalfHourCpu`.
+The window opens on its first page, or with --page on that page (the tool is then started as
+`bench/app/vkc_tool_on_page`, the same window with that page selected, so the build folder
+needs the benchmarks). The chart's own cost with its tab shown and hidden is also measured
+in compressed time by `bench_monitor --benchmark_filter=BM_ChartSteadyHalfHourCpu`.
 """
 import argparse
 import os
@@ -54,6 +57,7 @@ def main():
     parser.add_argument("--warm-up-minutes", type=float, default=3)
     parser.add_argument("--sample-seconds", type=float, default=5)
     parser.add_argument("--stretch-minutes", type=float, default=5)
+    parser.add_argument("--page", help="the page shown, e.g. tabPage_Chart (default: the first)")
     args = parser.parse_args()
 
     work = tempfile.mkdtemp()
@@ -63,7 +67,10 @@ def main():
     sim = subprocess.Popen([os.path.join(args.build, "sim", "vkc-sim"), "--port", str(sim_port)],
                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     time.sleep(0.5)
-    tool = subprocess.Popen([os.path.join(args.build, "app", "vkc-service"), "/IP", "127.0.0.1"], env=env,
+    program = [os.path.join(args.build, "app", "vkc-service")]
+    if args.page:
+        program = [os.path.join(args.build, "bench", "app", "vkc_tool_on_page"), args.page]
+    tool = subprocess.Popen([*program, "/IP", "127.0.0.1"], env=env,
                             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     samples = []  # (seconds since start, cpu seconds, resident kB)
     try:

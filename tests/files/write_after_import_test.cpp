@@ -21,7 +21,6 @@ namespace {
 constexpr std::uint32_t kSerialNumber = 0x02010001;       // hardware block
 constexpr std::uint32_t kTargetTemperature = 0x00020014;  // float, both channels
 constexpr std::uint32_t kObjectAdcRs = 0x02020011;        // calibration block, float
-constexpr std::uint32_t kDeviceAddress = 0x00010012;
 
 struct WriteAfterImport : FilesFixture, ::testing::Test {
   WriteAfterImport() {

@@ -18,7 +18,8 @@ namespace {
 constexpr float kEmpty = std::numeric_limits<float>::quiet_NaN();
 
 ChartDescription twoAxes() {
-  return {{{0, AxisSide::Primary, QStringLiteral("T"), true}, {1, AxisSide::Secondary, QStringLiteral("%"), false}},
+  return {{{0, AxisSide::Primary, QStringLiteral("T"), true, QString(), 0.0},
+           {1, AxisSide::Secondary, QStringLiteral("%"), false, QString(), 0.0}},
           {{QStringLiteral("a"), 0, Qt::blue, 2}, {QStringLiteral("b"), 0, Qt::red, 1}, {QStringLiteral("c"), 1, Qt::green, 1}},
           QStringLiteral("Time"),
           QStringLiteral("HH:mm"),
