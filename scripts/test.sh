@@ -35,7 +35,12 @@ bash scripts/install-packages.sh
 # libFuzzer harnesses, so the libraries are compiled once for both.
 stage "sanitizer build"
 build=build-test
-CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVKC_SANITIZE=ON -DVKC_FUZZ=ON \
+# A folder configured by an earlier gcc build keeps its compiler in the cache; start it afresh.
+fresh=()
+if [[ -f $build/CMakeCache.txt ]] && ! grep -q '^CMAKE_CXX_COMPILER:FILEPATH=.*clang++' "$build/CMakeCache.txt"; then
+  fresh=(--fresh)
+fi
+CC=clang CXX=clang++ cmake "${fresh[@]}" -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVKC_SANITIZE=ON -DVKC_FUZZ=ON \
       -DVKC_FUZZ_SECONDS=10 -DVKC_BUILD_BENCH=OFF
 cmake --build "$build" -j"$(nproc)"
 export QT_QPA_PLATFORM=offscreen
