@@ -16,11 +16,6 @@
 
 namespace {
 
-void nameTheApplication() {
-  QCoreApplication::setOrganizationName(QStringLiteral("VKC"));
-  QCoreApplication::setApplicationName(QStringLiteral("VKC Service Software"));
-}
-
 // Reads a new access code from standard input and stores its salted hash.
 int changeAccessCode(QSettings& settings) {
   std::fputs("New access code: ", stderr);
@@ -52,7 +47,7 @@ int main(int argc, char* argv[]) {
   for (int i = 0; i < argc; ++i) rawArguments << QString::fromLocal8Bit(argv[i]);
   if (rawArguments.contains(QStringLiteral("--set-access-code"))) {
     QCoreApplication application(argc, argv);
-    nameTheApplication();
+    vkc::nameTheApplication();
     QSettings settings;
     return changeAccessCode(settings);
   }
@@ -71,7 +66,7 @@ int main(int argc, char* argv[]) {
   // log keeps its rows and says so), not a reason to end the program.
   std::signal(SIGXFSZ, SIG_IGN);
   QApplication application(argc, argv);
-  nameTheApplication();
+  vkc::nameTheApplication();
   QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
   QSettings settings;
   const QStringList arguments = QApplication::arguments();

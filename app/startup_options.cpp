@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdio>
 
+#include <QCoreApplication>
 #include <QHostAddress>
 
 #include "controls/control_model.h"
@@ -209,5 +210,10 @@ std::uint16_t controllerPortFromEnvironment() {
 }
 
 QString versionText() { return QStringLiteral("VKC Service Software %1\n").arg(5.1, 0, 'f', 2); }
+
+void nameTheApplication() {
+  QCoreApplication::setOrganizationName(QStringLiteral("VKC"));
+  QCoreApplication::setApplicationName(QStringLiteral("VKC Service Software"));
+}
 
 }  // namespace vkc

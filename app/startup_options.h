@@ -80,4 +80,8 @@ QString versionText();
 inline constexpr const char* kControllerPortVariable = "VKC_CONTROLLER_PORT";
 std::uint16_t controllerPortFromEnvironment();
 
+// The organisation and application names, which place the settings file
+// (~/.config/VKC/VKC Service Software.conf).
+void nameTheApplication();
+
 }  // namespace vkc

@@ -9,12 +9,12 @@
 #include <cstdio>
 #include <optional>
 
+#include "app/startup_options.h"
 #include "app/tool_window.h"
 
 int main(int argc, char* argv[]) {
   QApplication application(argc, argv);
-  QCoreApplication::setOrganizationName(QStringLiteral("VKC"));
-  QCoreApplication::setApplicationName(QStringLiteral("VKC Service Software"));
+  vkc::nameTheApplication();
   QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
   QStringList arguments = QApplication::arguments();
   if (arguments.size() < 2) {
