@@ -23,6 +23,14 @@ namespace {
 
 constexpr std::uint32_t kFtdiVendorId = 0x0403;
 
+// A thread asleep in poll() wakes some microseconds after the bytes arrive, tens on a virtual
+// machine: about as long as a whole round trip to a controller on a pseudo-terminal. A port that
+// answered that quickly is asked awake over this much of the next wait before the thread sleeps.
+// A converter's bytes come with its latency timer, a millisecond or more after the request, so
+// its waits sleep from the start; so does every wait after one that saw no bytes this early, and
+// a controller that falls silent costs one awake stretch.
+constexpr std::chrono::microseconds kAwakeWait{100};
+
 std::string readLine(const fs::path& file) {
   std::ifstream in(file);
   std::string line;
@@ -306,27 +314,46 @@ FT_STATUS SerialPortFtdi::FT_Read(FT_HANDLE handle, void* buffer, std::uint32_t 
   return FT_OK;
 }
 
-bool SerialPortFtdi::waitForReceivedBytes(FT_HANDLE handle, std::chrono::microseconds limit) {
-  using Clock = std::chrono::steady_clock;
-  const Clock::time_point deadline = Clock::now() + limit;
-  const OpenPort* port = find(handle);
+bool SerialPortFtdi::bytesWaitBefore(const OpenPort& port, std::chrono::steady_clock::time_point until) {
+  // The same question a read loop asks, and not a poll: polling a terminal that has nothing to
+  // read first waits for the kernel's delivery work in flight, which slows the very answer
+  // waited for.
+  std::uint32_t waiting = 0;
+  while (std::chrono::steady_clock::now() < until) {
+    if (!serial::inputQueueSize(port.fd, waiting)) return false;
+    if (waiting > 0) return true;
+  }
+  return false;
+}
+
+bool SerialPortFtdi::pollForBytes(const OpenPort& port, std::chrono::steady_clock::time_point deadline) {
   for (;;) {
-    const auto left = std::chrono::ceil<std::chrono::microseconds>(deadline - Clock::now());
-    if (!port || left.count() <= 0) break;
-    pollfd waitFor{port->fd, POLLIN, 0};
+    const auto left = std::chrono::ceil<std::chrono::microseconds>(deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) return false;
+    pollfd waitFor{port.fd, POLLIN, 0};
     const timespec timeout{static_cast<time_t>(left.count() / 1000000), static_cast<long>(left.count() % 1000000) * 1000};
     const int ready = ::ppoll(&waitFor, 1, &timeout, nullptr);
     if (ready == 0) return false;
     if (ready < 0 && errno == EINTR) continue;
+    if (ready < 0) return false;
     // Bytes and nothing else, the usual case, need no further question to the port. A line
     // that hung up also reports bytes, but has none to read: only then is the port asked.
-    if (ready > 0 && waitFor.revents == POLLIN) return true;
+    if (waitFor.revents == POLLIN) return true;
     std::uint32_t input = 0;
-    if (ready > 0 && (waitFor.revents & POLLIN) && serial::inputQueueSize(port->fd, input) && input > 0) return true;
-    break;  // a hang-up or an error: nothing will come
+    return (waitFor.revents & POLLIN) && serial::inputQueueSize(port.fd, input) && input > 0;
   }
-  std::this_thread::sleep_until(deadline);
-  return false;
+}
+
+bool SerialPortFtdi::waitForReceivedBytes(FT_HANDLE handle, std::chrono::microseconds limit) {
+  const auto start = std::chrono::steady_clock::now();
+  const auto deadline = start + limit;
+  OpenPort* port = find(handle);
+  if (port && port->answersQuickly && bytesWaitBefore(*port, start + std::min(kAwakeWait, limit))) return true;
+  const bool arrived = port && pollForBytes(*port, deadline);
+  if (port) port->answersQuickly = arrived && std::chrono::steady_clock::now() - start <= kAwakeWait;
+  // A hang-up or an error is waited out like silence: nothing will come.
+  if (!arrived) std::this_thread::sleep_until(deadline);
+  return arrived;
 }
 
 }  // namespace vkc

@@ -6,6 +6,7 @@
 
 #include <QString>
 
+#include <chrono>
 #include <functional>
 #include <map>
 #include <string>
@@ -58,7 +59,9 @@ class SerialPortFtdi : public FtdiApi {
   FT_STATUS FT_Read(FT_HANDLE handle, void* buffer, std::uint32_t bytesToRead, std::uint32_t* bytesReturned) override;
   // poll() on the port. A port that reports a hang-up or an error instead of bytes (an adapter
   // pulled out, the other end of a pseudo-terminal closed) is waited out like a silent one, so
-  // the request layer's waits keep their length instead of spinning.
+  // the request layer's waits keep their length instead of spinning. A port whose bytes came
+  // within 100 µs of the start of the last wait (a pseudo-terminal) is asked awake over the first
+  // 100 µs of the next one before the thread sleeps (kAwakeWait).
   bool waitForReceivedBytes(FT_HANDLE handle, std::chrono::microseconds limit) override;
 
   // The ports of the last scan, in device-number order.
@@ -69,9 +72,14 @@ class SerialPortFtdi : public FtdiApi {
     int fd = -1;
     std::string sysfsPath;
     std::uint32_t writeTimeoutMs = 100;
+    bool answersQuickly = false;  // the last wait's bytes came within kAwakeWait of its start
   };
 
   OpenPort* find(FT_HANDLE handle);
+  // Asks the port without sleeping until `until`: true as soon as bytes wait.
+  static bool bytesWaitBefore(const OpenPort& port, std::chrono::steady_clock::time_point until);
+  // Sleeps in poll() until bytes come (true), the deadline passes or the line hangs up (false).
+  static bool pollForBytes(const OpenPort& port, std::chrono::steady_clock::time_point deadline);
   void noteLine(const QString& text) const;
   std::vector<SerialPortInfo> scanPorts() const;
 

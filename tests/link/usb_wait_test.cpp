@@ -1,9 +1,11 @@
 // Waiting for bytes on the USB link: bytes a read left over count at once; the serial driver
-// polls the port, ends its wait when bytes come and sits out a port that hung up.
+// polls the port, ends its wait when bytes come, sits out a port that hung up, and watches a
+// quickly answering port awake only briefly.
 
 #include <gtest/gtest.h>
 
 #include <pty.h>
+#include <time.h>
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -83,6 +85,38 @@ TEST_F(PtyDriver, WaitEndsWhenBytesArrive) {
   EXPECT_LT(waited, 30s);  // ended by the bytes, long before its limit
 
   EXPECT_TRUE(driver.waitForReceivedBytes(handle, 2ms));  // still unread: they wait at once
+}
+
+std::chrono::microseconds threadCpuTime() {
+  timespec now{};
+  ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return std::chrono::seconds(now.tv_sec) + std::chrono::microseconds(now.tv_nsec / 1000);
+}
+
+// After a quick answer the next wait starts awake; a line that then stays silent, or hangs up,
+// is still waited out whole, and asleep.
+TEST_F(PtyDriver, AfterAQuickAnswerASilentOrHungUpLineIsWaitedOutAsleep) {
+  for (const bool hangUp : {false, true}) {
+    SCOPED_TRACE(hangUp ? "hung up" : "silent");
+    controllerSends("!00");
+    ASSERT_TRUE(driver.waitForReceivedBytes(handle, 2ms));  // bytes at once: the port answers quickly
+    char bytes[8];
+    std::uint32_t read = 0;
+    ASSERT_EQ(driver.FT_Read(handle, bytes, sizeof bytes, &read), FT_OK);
+    ASSERT_EQ(read, 3u);
+    if (hangUp) {
+      ::close(controllerEnd);
+      controllerEnd = -1;
+    }
+    for (int wait = 0; wait < 3; ++wait) {
+      const auto cpuBefore = threadCpuTime();
+      const auto start = std::chrono::steady_clock::now();
+      EXPECT_FALSE(driver.waitForReceivedBytes(handle, 30ms));
+      EXPECT_GE(std::chrono::steady_clock::now() - start, 30ms) << "wait " << wait;
+      // A wait watched awake throughout would cost the whole 30 ms of a core.
+      EXPECT_LT(threadCpuTime() - cpuBefore, 10ms) << "wait " << wait;
+    }
+  }
 }
 
 TEST_F(PtyDriver, AHungUpLineOrAnUnknownHandleHasNoBytes) {
