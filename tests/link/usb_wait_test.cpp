@@ -5,8 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <pty.h>
-#include <time.h>
 #include <stdlib.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <chrono>
