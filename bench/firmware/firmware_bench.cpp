@@ -11,16 +11,25 @@
 // And what a user with an adapter waits for after connecting: ReadLimits plus ReadAll over the
 // pseudo-terminal at 1 Mbaud with wire time, against its wire floor (median and 99th
 // percentile of the ratio over the runs).
+// Over the pseudo-terminal the same requests are also sent by a bare client, once asleep in
+// poll() and once asking the line without pause: what the machine allows without the tool. On a
+// virtual machine a thread woken on an idle virtual processor can wait milliseconds for it to
+// run; that shows in the bare client asleep as it does in the tool, and `BM_SleepWakeUpLateness`
+// tells how often it happens on the machine at hand.
 
 #include <benchmark/benchmark.h>
 
+#include <fcntl.h>
+#include <poll.h>
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <QTemporaryDir>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <map>
 #include <memory>
 #include <string>
 #include <thread>
@@ -31,6 +40,7 @@
 #include "firmware/bootloader_sequence.h"
 #include "link/connection_manager.h"
 #include "link/serial_port_ftdi.h"
+#include "link/serial_termios.h"
 #include "sim/serial_link.h"
 #include "sim/tcp_server.h"
 #include "tests/firmware/hex_files.h"
@@ -71,10 +81,17 @@ std::vector<std::string> payloadsOf(const QString& path) {
   return payloads;
 }
 
-// Counts every byte of every request and answer the simulated controller handles.
-void countWireBytes(sim::Controller& controller, std::atomic<std::uint64_t>& bytes) {
-  controller.setLogger([&bytes](char kind, std::string_view text) {
-    if (kind == '<' || kind == '>') bytes += text.size();
+// Counts every byte of every request and answer the simulated controller handles and, while
+// `recording` is set, keeps the requests in `requests`.
+struct WireRecord {
+  std::atomic<std::uint64_t> bytes{0};
+  std::atomic<bool> recording{false};
+  std::vector<std::string> requests;
+};
+void countWireBytes(sim::Controller& controller, WireRecord& record) {
+  controller.setLogger([&record](char kind, std::string_view text) {
+    if (kind == '<' || kind == '>') record.bytes += text.size();
+    if (kind == '<' && record.recording) record.requests.emplace_back(text);
   });
   // The clear is no part of the download.
   controller.device().bootloader().settings().clearTime = std::chrono::milliseconds(0);
@@ -105,11 +122,14 @@ struct Tool : vkc::bench::BenchLink {
       requests, state, gbButton_Bootloader, dialogs, [] { return QString(); }};
 };
 
-// The first `count` payloads sent straight through the request layer, each after the answer to
-// the one before, in a session of the controller's own (the update's activation and clear
-// start it anew): the seconds they take on their own, or a negative number on failure.
-double requestLayerSeconds(Tool& tool, const std::vector<std::string>& payloads, std::size_t count) {
+// A download session of the controller's own (the update's activation and clear start it anew).
+void startDownloadSession(Tool& tool) {
   for (const char* command : {"?BC00000001", "?BC00000002"}) tool.requests.BL_Query(0, 11, command);
+}
+
+// The first `count` payloads sent straight through the request layer, each after the answer to
+// the one before: the seconds they take on their own, or a negative number on failure.
+double requestLayerSeconds(Tool& tool, const std::vector<std::string>& payloads, std::size_t count) {
   double seconds = 0;
   for (std::size_t i = 0; i < std::min(count, payloads.size()); ++i) {
     const auto t0 = Clock::now();
@@ -171,11 +191,49 @@ std::string updateFailure(Tool& tool) {
                                      .toStdString();
 }
 
+// How a bare client waits for an answer: asleep in poll() as a program that shares the machine
+// does, or asking the line without pause, which keeps a core busy and never waits for the
+// scheduler to wake it.
+enum class BareWait { Asleep, Awake };
+constexpr BareWait kBareWaits[] = {BareWait::Asleep, BareWait::Awake};
+const char* nameOf(BareWait wait) { return wait == BareWait::Asleep ? "bare_asleep" : "bare_awake"; }
+
+// Until the line has bytes: true, or false after a second without.
+bool bareWaitForBytes(int fd, BareWait wait) {
+  if (wait == BareWait::Asleep) {
+    pollfd line{fd, POLLIN, 0};
+    return ::poll(&line, 1, 1000) == 1 && (line.revents & POLLIN);
+  }
+  const auto until = Clock::now() + std::chrono::seconds(1);
+  for (std::uint32_t waiting = 0; Clock::now() < until;) {
+    if (!serial::inputQueueSize(fd, waiting)) return false;
+    if (waiting > 0) return true;
+  }
+  return false;
+}
+
+// Sends `frames` one after the other as a bare client would: write a frame, then wait for its
+// answer and read until it is complete. The seconds that takes, or a negative number when an
+// answer does not come within a second.
+double bareReplaySeconds(int fd, const std::vector<std::string>& frames, BareWait wait) {
+  const auto start = Clock::now();
+  char buffer[4096];
+  for (const std::string& frame : frames) {
+    if (::write(fd, frame.data(), frame.size()) != static_cast<ssize_t>(frame.size())) return -1;
+    for (bool complete = false; !complete;) {
+      if (!bareWaitForBytes(fd, wait)) return -1;
+      const ssize_t n = ::read(fd, buffer, sizeof buffer);
+      complete = n > 0 && buffer[n - 1] == '\r';
+    }
+  }
+  return secondsSince(start);
+}
+
 struct PtySim {
   PtySim() {
     path = dir.path().toStdString() + "/vkc-sim-pty";
     server.controller().setWireTime(true);
-    countWireBytes(server.controller(), bytes);
+    countWireBytes(server.controller(), wire);
     ok = server.startPty(path);
     ::setenv(kExtraSerialPortsVariable, path.c_str(), 1);
   }
@@ -183,10 +241,28 @@ struct PtySim {
   QTemporaryDir dir;
   QTemporaryDir emptySysfs;
   std::string path;
-  std::atomic<std::uint64_t> bytes{0};
+  WireRecord wire;
   sim::SerialServer server;
   bool ok = false;
 };
+
+// The recorded session (its activation and clear, then the sample's payloads) sent again by a
+// bare client: the wire time of the payloads' bytes over the time they took, or a negative
+// number when an answer did not come.
+double bareReplayCapacity(PtySim& sim, BareWait wait) {
+  const std::vector<std::string>& frames = sim.wire.requests;
+  if (frames.size() < 2) return -1;
+  const int fd = ::open(sim.path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return -1;
+  double capacity = -1;
+  if (bareReplaySeconds(fd, {frames.begin(), frames.begin() + 2}, wait) >= 0) {
+    const std::uint64_t before = sim.wire.bytes;
+    const double seconds = bareReplaySeconds(fd, {frames.begin() + 2, frames.end()}, wait);
+    if (seconds > 0) capacity = wireSeconds(sim.wire.bytes - before) / seconds;
+  }
+  ::close(fd);
+  return capacity;
+}
 
 void BM_PtyDownloadAgainstWireFloor(benchmark::State& state) {
   const bool cycleGap = state.range(0) != 0;
@@ -198,16 +274,35 @@ void BM_PtyDownloadAgainstWireFloor(benchmark::State& state) {
   double best = 1e9;
   double floor = 0;
   double bestSample = 1e9;
+  double sampleCapacity = 0;
+  std::map<BareWait, double> bareSampleCapacity;
   std::vector<double> cycleTimesFloor;
   for (auto _ : state) {
     auto sim = std::make_unique<PtySim>();
     if (!sim->ok) return state.SkipWithError("no pseudo-terminal");
     auto tool = std::make_unique<Tool>(0, sim->emptySysfs.path().toStdString());
     if (!tool->connect("USB", "")) return state.SkipWithError("not connected");
+    sim->wire.recording = true;
+    startDownloadSession(*tool);
+    const std::uint64_t sampleStart = sim->wire.bytes;
     const double sample = requestLayerSeconds(*tool, payloads, kSample);
+    sim->wire.recording = false;
     if (sample < 0) return state.SkipWithError("request failed");
     bestSample = std::min(bestSample, sample);
-    const DownloadFigures figures = update(*tool, path, sim->bytes, cycleGap);
+    sampleCapacity = std::max(sampleCapacity, wireSeconds(sim->wire.bytes - sampleStart) / sample);
+
+    // The sample again from a bare client, asleep and awake: what this machine's pseudo-terminal
+    // and the simulated controller's wire time allow without the tool. Then the tool connects
+    // anew for the update.
+    tool.reset();
+    for (BareWait wait : kBareWaits) {
+      const double bare = bareReplayCapacity(*sim, wait);
+      if (bare < 0) return state.SkipWithError("the bare client had no answer");
+      bareSampleCapacity[wait] = std::max(bareSampleCapacity[wait], bare);
+    }
+    tool = std::make_unique<Tool>(0, sim->emptySysfs.path().toStdString());
+    if (!tool->connect("USB", "")) return state.SkipWithError("not connected again");
+    const DownloadFigures figures = update(*tool, path, sim->wire.bytes, cycleGap);
     if (!figures.succeeded) return state.SkipWithError(updateFailure(*tool).c_str());
     state.SetIterationTime(figures.downloadSeconds);
     best = std::min(best, figures.downloadSeconds);
@@ -221,6 +316,10 @@ void BM_PtyDownloadAgainstWireFloor(benchmark::State& state) {
   const double requestLayer = bestSample * static_cast<double>(payloads.size()) / static_cast<double>(kSample);
   state.counters["request_layer_s"] = requestLayer;
   state.counters["of_request_layer_pct"] = 100.0 * requestLayer / best;
+  state.counters["sample_capacity_pct"] = 100.0 * sampleCapacity;
+  for (const auto& [wait, capacity] : bareSampleCapacity) {
+    state.counters[std::string(nameOf(wait)) + "_sample_capacity_pct"] = 100.0 * capacity;
+  }
   state.counters["file_MB"] = static_cast<double>(QFileInfo(path).size()) / 1e6;
   state.SetLabel(cycleGap ? "cycles with the timer pause" : "back-to-back steps");
 }
@@ -234,18 +333,19 @@ void BM_TcpDownloadAgainstRoundTrips(benchmark::State& state) {
   double bestDownload = 1e9;
   double bestRoundTrips = 1e9;
   for (auto _ : state) {
-    std::atomic<std::uint64_t> bytes{0};
+    WireRecord wire;
     sim::TcpServer server;
-    countWireBytes(server.controller(), bytes);
+    countWireBytes(server.controller(), wire);
     if (!server.start(0)) return state.SkipWithError("cannot listen");
     auto tool = std::make_unique<Tool>(server.port());
     if (!tool->connect("Ethernet", "127.0.0.1")) return state.SkipWithError("not connected");
 
     // The same download sent straight through the request layer.
+    startDownloadSession(*tool);
     const double roundTrips = requestLayerSeconds(*tool, payloads, payloads.size());
     if (roundTrips < 0) return state.SkipWithError("request failed");
 
-    const DownloadFigures figures = update(*tool, path, bytes, cycleGap);
+    const DownloadFigures figures = update(*tool, path, wire.bytes, cycleGap);
     if (!figures.succeeded) return state.SkipWithError(updateFailure(*tool).c_str());
     state.SetIterationTime(figures.downloadSeconds);
     bestDownload = std::min(bestDownload, figures.downloadSeconds);
@@ -274,28 +374,74 @@ void BM_BuildPayloadsOfTheFile(benchmark::State& state) {
 }
 BENCHMARK(BM_BuildPayloadsOfTheFile)->Unit(benchmark::kMillisecond);
 
+// How late a thread wakes from sleeps of 1 ms on this machine (the default timer slack of 50 us
+// included): what a quiet machine adds to every wait, and how often it adds a great deal more.
+void BM_SleepWakeUpLateness(benchmark::State& state) {
+  constexpr auto kSleep = std::chrono::milliseconds(1);
+  std::vector<double> lateUs;
+  for (auto _ : state) {
+    const auto start = Clock::now();
+    std::this_thread::sleep_for(kSleep);
+    lateUs.push_back(std::chrono::duration<double, std::micro>(Clock::now() - start - kSleep).count());
+  }
+  vkc::bench::reportSpread(state, "late_us", lateUs);
+  const auto over = std::count_if(lateUs.begin(), lateUs.end(), [](double us) { return us > 500.0; });
+  state.counters["over_500us_pct"] = 100.0 * static_cast<double>(over) / static_cast<double>(lateUs.size());
+  state.counters["max_late_us"] = *std::max_element(lateUs.begin(), lateUs.end());
+}
+BENCHMARK(BM_SleepWakeUpLateness)->Iterations(4000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 void BM_PtyReadLimitsAndReadAllAgainstWireFloor(benchmark::State& state) {
   auto sim = std::make_unique<PtySim>();
   if (!sim->ok) return state.SkipWithError("no pseudo-terminal");
   auto tool = std::make_unique<Tool>(0, sim->emptySysfs.path().toStdString());
   if (!tool->connect("USB", "")) return state.SkipWithError("not connected");
+  // One pass first, its requests kept for the bare client below.
+  sim->wire.recording = true;
+  tool->engine.PAR_Config(ParConfigMode::ReadLimits);
+  tool->engine.PAR_Config(ParConfigMode::ReadAll);
+  sim->wire.recording = false;
+  const std::vector<std::string>& frames = sim->wire.requests;
   std::vector<double> readMs, timesFloor;
   double floor = 0;
   for (auto _ : state) {
-    const std::uint64_t before = sim->bytes;
+    const std::uint64_t before = sim->wire.bytes;
     const auto start = Clock::now();
     tool->engine.PAR_Config(ParConfigMode::ReadLimits);
     tool->engine.PAR_Config(ParConfigMode::ReadAll);
     const double took = secondsSince(start);
     if (!tool->state.gbServiceComOK) return state.SkipWithError("the connection was lost");
     state.SetIterationTime(took);
-    floor = wireSeconds(sim->bytes - before);
+    floor = wireSeconds(sim->wire.bytes - before);
     readMs.push_back(1000.0 * took);
     timesFloor.push_back(took / floor);
   }
   vkc::bench::reportSpread(state, "read_ms", readMs);
   state.counters["wire_floor_ms"] = 1000.0 * floor;
   vkc::bench::reportSpread(state, "times_floor", timesFloor);
+
+  // The same requests from a bare client on the same line, asleep and awake, as often: what this
+  // machine's pseudo-terminal and the simulated controller's wire time cost without the tool.
+  tool.reset();
+  const int fd = ::open(sim->path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return state.SkipWithError("cannot open the pseudo-terminal for the bare client");
+  std::map<BareWait, std::vector<double>> bareTimesFloor;
+  for (std::size_t i = 0; i < readMs.size(); ++i) {
+    for (BareWait wait : kBareWaits) {
+      const std::uint64_t before = sim->wire.bytes;
+      const double took = bareReplaySeconds(fd, frames, wait);
+      if (took < 0) break;
+      bareTimesFloor[wait].push_back(took / wireSeconds(sim->wire.bytes - before));
+    }
+  }
+  ::close(fd);
+  for (const auto& [wait, ratios] : bareTimesFloor) {
+    if (ratios.size() != readMs.size()) return state.SkipWithError("the bare client had no answer");
+    vkc::bench::reportSpread(state, std::string(nameOf(wait)) + "_times_floor", ratios);
+  }
+  state.counters["tool_over_bare_asleep_median"] = vkc::bench::percentile(timesFloor, 0.5) /
+                                                   vkc::bench::percentile(bareTimesFloor[BareWait::Asleep], 0.5);
+  state.counters["requests"] = static_cast<double>(frames.size());
 }
 BENCHMARK(BM_PtyReadLimitsAndReadAllAgainstWireFloor)->Iterations(15)->UseManualTime()->Unit(benchmark::kMillisecond);
 
