@@ -430,13 +430,15 @@ void BM_PtyReadLimitsAndReadAllAgainstWireFloor(benchmark::State& state) {
     for (BareWait wait : kBareWaits) {
       const std::uint64_t before = sim->wire.bytes;
       const double took = bareReplaySeconds(fd, frames, wait);
-      if (took < 0) break;
+      if (took < 0) {
+        ::close(fd);
+        return state.SkipWithError("the bare client had no answer");
+      }
       bareTimesFloor[wait].push_back(took / wireSeconds(sim->wire.bytes - before));
     }
   }
   ::close(fd);
   for (const auto& [wait, ratios] : bareTimesFloor) {
-    if (ratios.size() != readMs.size()) return state.SkipWithError("the bare client had no answer");
     vkc::bench::reportSpread(state, std::string(nameOf(wait)) + "_times_floor", ratios);
   }
   state.counters["tool_over_bare_asleep_median"] = vkc::bench::percentile(timesFloor, 0.5) /
