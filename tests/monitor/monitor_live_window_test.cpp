@@ -33,13 +33,16 @@ TEST(MonitorLiveWindow, TheChartDrawsAMinuteOfTheSimulatedControllersValues) {
   harness.sim.setParameter(sim::pid::kTargetTemp, 1, 40.0);
   harness.sim.setParameter(sim::pid::kTargetTemp, 2, 15.0);
 
-  // The form's own chart runs on the computer's clock; this one, on the same controls, runs
-  // on simulated time and is the one the window shows (the last attached).
+  // The form's own chart would run on the computer's clock; this one, on the same controls, runs
+  // on simulated time and is the one the window shows (the last attached). Both follow the
+  // window's chart timer, so it is stopped: the test samples by hand, and a real tick inside
+  // processEvents() (the form's chart showing for the first time) would untick the boxes below.
   Form1& form = harness.form;
   SideContext side(harness);
   FeatureContext& context = side.context;
   ManualClock clock;
   MonitorChart chart(context, clock);
+  form.controls()[QStringLiteral("timer_ChartRun")].setEnabled(false);
 
   MainWindow window(form.controls(), [](const QString& label) {
     const BindingRow* row = BindingTable::builtIn().findByLabel(label);
