@@ -17,7 +17,7 @@ namespace vkc {
 namespace {
 
 enum class Switch { IP, DevAddr, LoSpeed, HiSpeed, Speed, SeSoTCPInterface, SeSoTCPListenAddress, NoUSBDelay, DummyBranchID,
-                    Trace, Unattended };
+                    Trace, Unattended, Headless, Port, AdapterSerial };
 
 struct SwitchSpec {
   const char* text;
@@ -38,6 +38,9 @@ constexpr std::array kSwitches{
     SwitchSpec{"/DummyBranchID", Switch::DummyBranchID, false},
     SwitchSpec{"/Trace", Switch::Trace, false},
     SwitchSpec{"/Unattended", Switch::Unattended, false},
+    SwitchSpec{"/Headless", Switch::Headless, false},
+    SwitchSpec{"/Port", Switch::Port, true},
+    SwitchSpec{"/AdapterSerial", Switch::AdapterSerial, true},
 };
 
 constexpr int kMaxPort = 65535;
@@ -83,6 +86,9 @@ bool apply(Switch which, const QString& argument, ControlModel& controls, Comman
     case Switch::DummyBranchID: scan.options.QueryDummyBranchId = true; return true;
     case Switch::Trace: controls[QStringLiteral("checkBox_ProtocolTrace")].setChecked(true); return true;
     case Switch::Unattended: scan.options.Unattended = true; return true;
+    case Switch::Headless: scan.options.Headless = true; return true;
+    case Switch::Port: scan.options.AdapterPath = argument; return true;
+    case Switch::AdapterSerial: scan.options.AdapterSerial = argument; return true;
   }
   return true;
 }
@@ -107,6 +113,21 @@ CommandLineScan scanCommandLine(const QStringList& arguments, ControlModel& cont
     }
   }
   return scan;
+}
+
+QString adapterSwitchProblem(const QStringList& arguments) {
+  for (qsizetype i = 1; i < arguments.size(); ++i) {
+    const bool port = arguments[i] == QLatin1String("/Port");
+    if (!port && arguments[i] != QLatin1String("/AdapterSerial")) continue;
+    if (i + 1 < arguments.size() && !arguments[i + 1].isEmpty()) {
+      ++i;  // the argument is no switch of its own
+      continue;
+    }
+    return QStringLiteral("%1 needs %2 as its next argument; without it the tool would take any adapter, "
+                          "perhaps another unit's, so it does not start.")
+        .arg(arguments[i], port ? QStringLiteral("a serial device path") : QStringLiteral("an adapter serial number"));
+  }
+  return {};
 }
 
 void reportStartupWarnings(const QStringList& warnings, DebugOutput& debug) {
