@@ -207,14 +207,31 @@ QString helpText(const QString& programName) {
              "  /Unattended                nobody answers message boxes: their text goes to the status\n"
              "                             line and the debug output and they take their default answer\n"
              "                             (No for a Yes/No question); file dialogs are cancelled. Message\n"
-             "                             boxes behave so too while a remote client is connected\n"
+             "                             boxes behave so too while a remote client is connected.\n"
+             "                             Started from a terminal, box texts, status-line texts and the\n"
+             "                             debug output also go to standard error with a time stamp\n"
+             "  /Headless                  run without a window, where there is no display (a service):\n"
+             "                             all else works as with one, the remote interface included;\n"
+             "                             nobody answers boxes (as with /Unattended), and box texts,\n"
+             "                             status-line texts and the debug output go to standard error\n"
+             "                             with a time stamp. SIGTERM or SIGINT stops the tool as closing\n"
+             "                             the window does (logs closed, exit code 0)\n"
+             "  /Port <path>               use only this serial device; a /dev/serial/by-id/... path\n"
+             "                             names one adapter for good, whichever ttyUSB it becomes\n"
+             "  /AdapterSerial <number>    use only the FTDI adapter with this USB serial number\n"
+             "  --list-ports               list the serial adapters with their serial numbers, by-id\n"
+             "                             paths and whether a controller answers (at /DevAddr), and exit\n"
              "  --help, -h                 show this text and exit\n"
              "  --version                  show the version and exit\n"
              "\n"
              "Environment:\n"
              "  %2  further serial ports to scan for controllers, separated by ':'\n"
              "  VKC_CONTROLLER_PORT       the controller's TCP port (default 50000), for a simulated one\n"
-             "  QT_QPA_PLATFORM            Qt platform plugin (for example offscreen)\n")
+             "  QT_QPA_PLATFORM            Qt platform plugin (for example offscreen)\n"
+             "\n"
+             "Exit codes: 0 closed or stopped by a signal; 2 no display to show the window on\n"
+             "(start with /Headless), or /Port or /AdapterSerial without its argument; 3 a defect of\n"
+             "the window's layout.\n")
       .arg(programName, QString::fromLatin1(kExtraSerialPortsVariable).leftJustified(24),
            QStringLiteral("~/.local/share/VKC/VKC Service Software"));
 }
