@@ -11,7 +11,12 @@ install(FILES ${CMAKE_CURRENT_LIST_DIR}/vkc-service.svg DESTINATION ${CMAKE_INST
 # udev reads rules from lib/udev/rules.d under /usr as well, whatever the library folder is called.
 install(FILES ${CMAKE_CURRENT_LIST_DIR}/60-vkc-ftdi.rules DESTINATION lib/udev/rules.d)
 # systemd reads units from lib/systemd/system under /usr as well.
-configure_file(${CMAKE_CURRENT_LIST_DIR}/vkc-service@.service.in ${CMAKE_CURRENT_BINARY_DIR}/vkc-service@.service @ONLY)
+# The unit names the program where this installation puts it, /usr/bin for the package and
+# /usr/local/bin for a plain `cmake --install`: the prefix is known only when installing.
+install(CODE "
+  set(VKC_BINDIR \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}\")
+  configure_file(\"${CMAKE_CURRENT_LIST_DIR}/vkc-service@.service.in\" \"${CMAKE_CURRENT_BINARY_DIR}/vkc-service@.service\" @ONLY)
+")
 install(FILES ${CMAKE_CURRENT_BINARY_DIR}/vkc-service@.service DESTINATION lib/systemd/system)
 install(FILES ${CMAKE_CURRENT_LIST_DIR}/vkc-service-unit.conf DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/vkc-service/examples)
 
