@@ -28,7 +28,11 @@ RemoteFeature::RemoteFeature(FeatureContext& context) : context_(context) {
       [link] { return connectionWord(*link); },
       [debug](const QString& line) { debug->DebugMsg(line); },
       [status](const QString& text) { status->setText(text); },
-      [attendance](bool connected) { attendance->remoteClientConnected = connected; },
+      [attendance, numbers = &context.remoteCommands](bool connected) {
+        attendance->remoteClientConnected = connected;
+        // The number format is the connection's: the next client starts with the locale's.
+        numbers->setNumberFormat(RemoteNumberFormat::Locale);
+      },
   });
   context.cycle.add(CycleSlot::SeSoTCP_Run, [this] { run(); });
 

@@ -14,6 +14,7 @@
 #include "remote/device_commands.h"
 #include "remote/remote_reply.h"
 #include "sim/device.h"
+#include "tests/params/german_locale.h"
 #include "tests/support/form1_harness.h"
 
 namespace vkc::test {
@@ -284,6 +285,39 @@ TEST_F(RemoteCommandsTest, RecorderSettingsAndData) {
   const qsizetype points = groups[0].split(QLatin1Char(';')).size();
   EXPECT_GT(points, 1);
   for (int k = 0; k < 6; ++k) EXPECT_EQ(groups[k].split(QLatin1Char(';')).size(), points) << "group " << k;
+}
+
+// A script written where "." is the decimal separator runs unchanged on a German computer once
+// it asks for the point format: its numbers go in and come back with "."; a connection that did
+// not ask keeps the window's numbers, and the next client starts with them again.
+struct RemoteNumbersGermanTest : GermanLocale, RemoteCommandsTest {};
+
+TEST_F(RemoteNumbersGermanTest, ThePointFormatHoldsForTheConnectionWhateverTheLocale) {
+  h.connect();
+  const QString current = QStringLiteral("Operation.CH1 Output Stage.Set Current");
+  const QString temperature = QStringLiteral("Monitor.CH1 Temperature Measurement.Object Temperature");
+  EXPECT_EQ(request(QStringLiteral("Set Parameter|%1|1.5").arg(current)), QStringLiteral(">Error value out of Range"));
+  EXPECT_EQ(request(QStringLiteral("Set Parameter|%1|1,5").arg(current)), QStringLiteral(">OK"));
+  const QString shown = request(QStringLiteral("Get Parameter|%1").arg(temperature)).mid(1);
+  EXPECT_TRUE(shown.contains(QLatin1Char(','))) << shown.toStdString();
+
+  EXPECT_EQ(request(QStringLiteral("Number Format|Point")), QStringLiteral(">OK"));
+  EXPECT_EQ(request(QStringLiteral("Set Parameter|%1|2.25").arg(current)), QStringLiteral(">OK"));
+  EXPECT_EQ(control("textBox_PAR_TEC1_Set_I").text(), QStringLiteral("2,25")) << "as a German user types it";
+  EXPECT_EQ(request(QStringLiteral("Write Config")), QStringLiteral(">OK"));
+  EXPECT_EQ(sim.parameter(0x00020004, 1), 2.25);
+  const QString point = request(QStringLiteral("Get Parameter|%1").arg(temperature)).mid(1);
+  EXPECT_EQ(point, QString(shown).replace(QLatin1Char(','), QLatin1Char('.')));
+  bool isNumber = false;
+  point.toDouble(&isNumber);
+  EXPECT_TRUE(isNumber) << point.toStdString();
+  EXPECT_EQ(request(QStringLiteral("Set Parameter|%1|3,5").arg(current)), QStringLiteral(">Error value out of Range"));
+  EXPECT_EQ(control("textBox_PAR_TEC1_Set_I").text(), QString()) << "a number the window would misread is not typed";
+
+  EXPECT_EQ(request(QStringLiteral("Number Format|Comma")),
+            QStringLiteral(">ERROR Exception: field 1 \"Comma\" is not a number format (Point or Locale)"));
+  EXPECT_EQ(request(QStringLiteral("Number Format|Locale<Get Parameter|%1").arg(temperature)).section(QLatin1Char('<'), 1),
+            shown);
 }
 
 TEST_F(RemoteCommandsTest, IsFlashReadyFollowsTheResetButton) {
