@@ -3,11 +3,13 @@
 #include "controls/control.h"
 #include "controls/debug_output.h"
 #include "link/link_state.h"
+#include "params/binding_table.h"
 #include "remote/connection_commands.h"
 #include "remote/device_commands.h"
 #include "remote/parameter_commands.h"
 #include "remote/remote_names.h"
 #include "remote/remote_server.h"
+#include "remote/setting_commands.h"
 #include "remote/unique_id.h"
 
 namespace vkc {
@@ -43,6 +45,7 @@ RemoteFeature::RemoteFeature(FeatureContext& context) : context_(context) {
 
   addConnectionCommands(context);
   addParameterCommands(context, RemoteNameTables::builtIn());
+  addSettingCommands(context, BindingTable::builtIn());
   addDeviceCommands(context);
 }
 

@@ -13,6 +13,7 @@
 #include "remote/connection_commands.h"
 #include "remote/device_commands.h"
 #include "remote/remote_reply.h"
+#include "params/binding_table.h"
 #include "sim/device.h"
 #include "tests/params/german_locale.h"
 #include "tests/support/form1_harness.h"
@@ -285,6 +286,47 @@ TEST_F(RemoteCommandsTest, RecorderSettingsAndData) {
   const qsizetype points = groups[0].split(QLatin1Char(';')).size();
   EXPECT_GT(points, 1);
   for (int k = 0; k < 6; ++k) EXPECT_EQ(groups[k].split(QLatin1Char(';')).size(), points) << "group " << k;
+}
+
+// Every setting by its file key: the keys in table order, the value each label shows, and an
+// entry for the next "Write Config" as an import makes it (a selection by its text or number).
+TEST_F(RemoteCommandsTest, EverySettingIsReachableByItsFileKey) {
+  h.connect();
+  const QStringList keys = request(QStringLiteral("List Settings")).mid(1).split(QLatin1Char('|'));
+  const std::vector<BindingRow>& rows = BindingTable::builtIn().rows();
+  ASSERT_EQ(keys.size(), static_cast<qsizetype>(rows.size()));
+  for (std::size_t i = 0; i < rows.size(); ++i) EXPECT_EQ(keys[static_cast<qsizetype>(i)], rows[i].label);
+
+  EXPECT_EQ(request(QStringLiteral("Get Setting|label_PAR_TEC1_MODE")), QLatin1Char('>') + control("label_PAR_TEC1_MODE").text());
+  EXPECT_EQ(request(QStringLiteral("Get Setting|labelM_PAR_VER_HW_SERNR")),
+            QLatin1Char('>') + control("labelM_PAR_VER_HW_SERNR").tag());
+  struct Case {
+    QString line;
+    QString reply;
+  };
+  const Case cases[] = {
+      {QStringLiteral("Set Setting|label_PAR_TEC1_Set_I|1.25"), QStringLiteral(">OK")},
+      {QStringLiteral("Set Setting|label_PAR_TEC1_MODE|Temperature Controller"), QStringLiteral(">OK")},
+      {QStringLiteral("Set Setting|label_PAR_TEC2_MODE|1"), QStringLiteral(">OK")},  // "Live Current/Voltage"
+      {QStringLiteral("Set Setting|label_PAR_TEC2_MODE|7"), QStringLiteral(">Error value not available")},
+      {QStringLiteral("Set Setting|label_PAR_TEC2_MODE|Nothing"), QStringLiteral(">Error value not available")},
+      {QStringLiteral("Set Setting|label_PAR_TEC1_Set_I|1e9"), QStringLiteral(">Error value out of Range")},
+      {QStringLiteral("Set Setting|label_PAR_OBJ1_TEMPERATURE|20"),
+       QStringLiteral(">ERROR Exception: \"label_PAR_OBJ1_TEMPERATURE\" is a value the controller reports; it has no input")},
+      {QStringLiteral("Set Setting|label_nothing|1"),
+       QStringLiteral(">ERROR Exception: no setting has the key \"label_nothing\" (List Settings names them)")},
+      {QStringLiteral("Get Setting|x$y"), QStringLiteral(">ERROR Exception: no setting has the key \"x$24y\" (List Settings names them)")},
+      {QStringLiteral("Set Setting|label_PAR_TEC1_Set_I"), QStringLiteral(">ERROR Exception: field 2 is missing")},
+  };
+  for (const Case& c : cases) EXPECT_EQ(request(c.line), c.reply) << c.line.toStdString();
+  control("textBox_PAR_TEC1_Set_I").setText(QString());
+  EXPECT_EQ(request(QStringLiteral("Set Setting|label_PAR_TEC1_Set_I|1.25")), QStringLiteral(">OK"));
+  EXPECT_EQ(request(QStringLiteral("Write Config")), QStringLiteral(">OK"));
+  EXPECT_EQ(sim.parameter(0x00020004, 1), 1.25);
+  EXPECT_EQ(sim.parameter(0x00020000, 1), 2.0);
+  EXPECT_EQ(sim.parameter(0x00020000, 2), 1.0);
+  EXPECT_EQ(request(QStringLiteral("Read Config<Get Setting|label_PAR_TEC1_MODE")),
+            QStringLiteral(">OK<Temperature Controller"));
 }
 
 // A script written where "." is the decimal separator runs unchanged on a German computer once
