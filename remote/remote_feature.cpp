@@ -10,6 +10,7 @@
 #include "remote/remote_names.h"
 #include "remote/remote_server.h"
 #include "remote/setting_commands.h"
+#include "remote/zrcom_commands.h"
 #include "remote/unique_id.h"
 
 namespace vkc {
@@ -47,6 +48,7 @@ RemoteFeature::RemoteFeature(FeatureContext& context) : context_(context) {
   addParameterCommands(context, RemoteNameTables::builtIn());
   addSettingCommands(context, BindingTable::builtIn());
   addDeviceCommands(context);
+  addZrComCommands(context);
 }
 
 RemoteFeature::~RemoteFeature() = default;

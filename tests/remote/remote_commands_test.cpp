@@ -234,7 +234,14 @@ TEST_F(RemoteCommandsTest, DeviceRequestsReadOutProtectionAndZrComValues) {
       {QStringLiteral("JTAG RDP|Lock"), QStringLiteral(">Error Field 1 Parameter not supported")},
       {QStringLiteral("Read ZrComParameter|100|1"), QStringLiteral(">4415")},
       {QStringLiteral("Read ZrComParameter|0xCC56|1"),
-       QStringLiteral(">ERROR Exception: field 1 \"0xCC56\" is not a decimal number from 0 to 2147483647")},
+       QStringLiteral(">ERROR Exception: field 1 \"0xCC56\" is not a decimal number from 0 to 65535")},
+      // Numbers beyond the request's fields are refused, never wrapped into range.
+      {QStringLiteral("Read ZrComParameter|65636|1"),
+       QStringLiteral(">ERROR Exception: field 1 \"65636\" is not a decimal number from 0 to 65535")},
+      {QStringLiteral("Read ZrComParameter|100|257"),
+       QStringLiteral(">ERROR Exception: field 2 \"257\" is not a decimal number from 0 to 255")},
+      {QStringLiteral("Read ZrComParameter|99999999999999999999|1"),
+       QStringLiteral(">ERROR Exception: field 1 \"99999999999999999999\" is not a decimal number from 0 to 65535")},
       {QStringLiteral("Read ZrComParameter|100"), QStringLiteral(">ERROR Exception: field 2 is missing")},
       {QStringLiteral("Bootloader|Get Status"), QStringLiteral(">Idle|0|")},
       {QStringLiteral("Temp ADC Calibration|Load|PT100"), QStringLiteral(">Error Field 1 Parameter not supported")},
@@ -244,6 +251,16 @@ TEST_F(RemoteCommandsTest, DeviceRequestsReadOutProtectionAndZrComValues) {
   for (const Case& c : cases) EXPECT_EQ(request(c.line), c.reply) << c.line.toStdString();
   EXPECT_EQ(sim.device().identity().rdpLevel, 1);
 
+  // The controller refuses an unknown number or instance: its error number and text, and it
+  // stays connected.
+  const QString unknown = request(QStringLiteral("Read ZrComParameter|64999|1"));
+  EXPECT_TRUE(unknown.startsWith(QLatin1String(">ERROR "))) << unknown.toStdString();
+  EXPECT_FALSE(unknown.contains(QLatin1String("ERROR COM"))) << unknown.toStdString();
+  EXPECT_TRUE(QRegularExpression(QStringLiteral("^>ERROR \\d+ \\S")).match(unknown).hasMatch()) << unknown.toStdString();
+  EXPECT_TRUE(request(QStringLiteral("Read ZrComParameter|100|0")).startsWith(QLatin1String(">ERROR ")));
+  EXPECT_TRUE(form.link().gbServiceComOK) << "a controller that answers is connected";
+  EXPECT_EQ(request(QStringLiteral("Is Connected")), QStringLiteral(">OK"));
+
   const QString temperature = request(QStringLiteral("Read ZrComParameter|1000|1"));
   EXPECT_TRUE(QRegularExpression(QStringLiteral("^>-?\\d\\.\\d{6}E[+-]\\d{2,3}$")).match(temperature).hasMatch())
       << temperature.toStdString();
@@ -252,6 +269,34 @@ TEST_F(RemoteCommandsTest, DeviceRequestsReadOutProtectionAndZrComValues) {
   h.settings.setValue(kRdpCodeSetting, QStringLiteral("12345678"));
   EXPECT_EQ(request(QStringLiteral("JTAG RDP|Set RDP Level|RDP Level 0")), QStringLiteral(">Set RDP Level not successful!"));
   EXPECT_EQ(sim.device().identity().rdpLevel, 1);
+}
+
+// One value by number: written once the controller acknowledged it, as an integer or a float in
+// the connection's number format; the controller's refusal keeps the connection.
+TEST_F(RemoteCommandsTest, WriteZrComParameterWritesOneValueByNumber) {
+  h.connect();
+  EXPECT_EQ(request(QStringLiteral("Write ZrComParameter|52309|1|INT|3")), QStringLiteral(">OK"));
+  EXPECT_EQ(sim.device().recorder().recordMode, 3u);
+  const QString target = request(QStringLiteral("Write ZrComParameter|3000|1|FLOAT|31.5<Read ZrComParameter|3000|1"));
+  EXPECT_EQ(target, QStringLiteral(">OK<3.150000E+01"));
+  struct Case {
+    QString line;
+    QString reply;
+  };
+  const Case cases[] = {
+      {QStringLiteral("Write ZrComParameter|52309|1|INT|1.5"), QStringLiteral(">ERROR Exception: field 4 \"1.5\" is not a 32-bit integer")},
+      {QStringLiteral("Write ZrComParameter|52309|1|INT|4294967296"),
+       QStringLiteral(">ERROR Exception: field 4 \"4294967296\" is not a 32-bit integer")},
+      {QStringLiteral("Write ZrComParameter|3000|1|FLOAT|1e39"), QStringLiteral(">ERROR Exception: field 4 \"1e39\" is not a number")},
+      {QStringLiteral("Write ZrComParameter|3000|1|DOUBLE|1"), QStringLiteral(">ERROR Exception: field 3 \"DOUBLE\" is neither INT nor FLOAT")},
+      {QStringLiteral("Write ZrComParameter|70000|1|INT|1"),
+       QStringLiteral(">ERROR Exception: field 1 \"70000\" is not a decimal number from 0 to 65535")},
+      {QStringLiteral("Write ZrComParameter|3000|1|INT"), QStringLiteral(">ERROR Exception: field 4 is missing")},
+  };
+  for (const Case& c : cases) EXPECT_EQ(request(c.line), c.reply) << c.line.toStdString();
+  const QString refused = request(QStringLiteral("Write ZrComParameter|64999|1|INT|1"));
+  EXPECT_TRUE(QRegularExpression(QStringLiteral("^>ERROR \\d+ \\S")).match(refused).hasMatch()) << refused.toStdString();
+  EXPECT_TRUE(form.link().gbServiceComOK);
 }
 
 TEST_F(RemoteCommandsTest, TempAdcCalibrationLoadsTheChosenSet) {
