@@ -23,7 +23,8 @@ done
 
 contents=$(dpkg-deb -c "$deb")
 for path in usr/bin/vkc-service usr/bin/vkc-sim usr/share/applications/vkc-service.desktop \
-            usr/share/icons/hicolor/scalable/apps/vkc-service.svg usr/lib/udev/rules.d/60-vkc-ftdi.rules; do
+            usr/share/icons/hicolor/scalable/apps/vkc-service.svg usr/lib/udev/rules.d/60-vkc-ftdi.rules \
+            usr/bin/vkc-remote usr/lib/python3/dist-packages/vkc_remote/cli.py; do
   grep -q " \./$path\$" <<<"$contents" || fail "$path is not in the package"
 done
 
@@ -57,6 +58,8 @@ installed=1
 
 version=$(/usr/bin/vkc-service --version)
 [[ $version == "VKC Service Software 5.10" ]] || fail "vkc-service --version says: $version"
+remote_version=$(/usr/bin/vkc-remote --version)
+[[ $remote_version == "vkc-remote 5.10" ]] || fail "vkc-remote --version says: $remote_version"
 
 # An address of its own on the loopback network, so that no other simulated controller on this
 # machine answers in its place.

@@ -1,5 +1,6 @@
 # Installation beside the two programs (whose install rules sit with their targets) and the
-# Debian package: the desktop entry, the icon and the udev rule for the USB-serial adapters.
+# Debian package: the desktop entry, the icon, the udev rule for the USB-serial adapters and the
+# Python client with its command.
 # `cmake --install <build>` installs under CMAKE_INSTALL_PREFIX; `cpack` in the build folder
 # builds the .deb, its dependencies found by dpkg-shlibdeps (package dpkg-dev).
 include(GNUInstallDirs)
@@ -8,6 +9,12 @@ install(FILES ${CMAKE_CURRENT_LIST_DIR}/vkc-service.desktop DESTINATION ${CMAKE_
 install(FILES ${CMAKE_CURRENT_LIST_DIR}/vkc-service.svg DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
 # udev reads rules from lib/udev/rules.d under /usr as well, whatever the library folder is called.
 install(FILES ${CMAKE_CURRENT_LIST_DIR}/60-vkc-ftdi.rules DESTINATION lib/udev/rules.d)
+
+# The Python client and the vkc-remote command for the system's python3: the package is pure
+# Python (standard library only), so its folder is installed as it is.
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/clients/python/vkc_remote DESTINATION lib/python3/dist-packages
+        FILES_MATCHING PATTERN "*.py" PATTERN "py.typed" PATTERN "__pycache__" EXCLUDE)
+install(PROGRAMS ${CMAKE_CURRENT_LIST_DIR}/vkc-remote DESTINATION ${CMAKE_INSTALL_BINDIR})
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME vkc-service)
@@ -23,4 +30,6 @@ set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION electronics)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# vkc-remote; the programs' library dependencies are added by dpkg-shlibdeps.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "python3 (>= 3.11)")
 include(CPack)
