@@ -25,7 +25,8 @@ done
 contents=$(dpkg-deb -c "$deb")
 for path in usr/bin/vkc-service usr/bin/vkc-sim usr/share/applications/vkc-service.desktop \
             usr/share/icons/hicolor/scalable/apps/vkc-service.svg usr/lib/udev/rules.d/60-vkc-ftdi.rules \
-            usr/lib/systemd/system/vkc-service@.service usr/share/doc/vkc-service/examples/vkc-service-unit.conf; do
+            usr/lib/systemd/system/vkc-service@.service usr/share/doc/vkc-service/examples/vkc-service-unit.conf \
+            usr/bin/vkc-remote usr/lib/python3/dist-packages/vkc_remote/cli.py; do
   grep -q " \./$path\$" <<<"$contents" || fail "$path is not in the package"
 done
 
@@ -65,6 +66,8 @@ grep -q '^ExecStart=/usr/bin/vkc-service /Headless \$VKC_SWITCHES$' /usr/lib/sys
 
 version=$(/usr/bin/vkc-service --version)
 [[ $version == "VKC Service Software 5.10" ]] || fail "vkc-service --version says: $version"
+remote_version=$(/usr/bin/vkc-remote --version)
+[[ $remote_version == "vkc-remote 5.10" ]] || fail "vkc-remote --version says: $remote_version"
 
 # An address of its own on the loopback network, so that no other simulated controller on this
 # machine answers in its place.

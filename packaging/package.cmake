@@ -1,7 +1,7 @@
 # Installation beside the two programs (whose install rules sit with their targets) and the
-# Debian package: the desktop entry, the icon, the udev rule for the USB-serial adapters, and the
-# systemd template unit that runs one tool without a window per controller, with an example of
-# its switches file.
+# Debian package: the desktop entry, the icon, the udev rule for the USB-serial adapters, the
+# systemd template unit that runs one tool without a window per controller (with an example of
+# its switches file), and the Python client with its command.
 # `cmake --install <build>` installs under CMAKE_INSTALL_PREFIX; `cpack` in the build folder
 # builds the .deb, its dependencies found by dpkg-shlibdeps (package dpkg-dev).
 include(GNUInstallDirs)
@@ -20,6 +20,12 @@ install(CODE "
 install(FILES ${CMAKE_CURRENT_BINARY_DIR}/vkc-service@.service DESTINATION lib/systemd/system)
 install(FILES ${CMAKE_CURRENT_LIST_DIR}/vkc-service-unit.conf DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/vkc-service/examples)
 
+# The Python client and the vkc-remote command for the system's python3: the package is pure
+# Python (standard library only), so its folder is installed as it is.
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/clients/python/vkc_remote DESTINATION lib/python3/dist-packages
+        FILES_MATCHING PATTERN "*.py" PATTERN "py.typed" PATTERN "__pycache__" EXCLUDE)
+install(PROGRAMS ${CMAKE_CURRENT_LIST_DIR}/vkc-remote DESTINATION ${CMAKE_INSTALL_BINDIR})
+
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME vkc-service)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
@@ -34,4 +40,6 @@ set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION electronics)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# vkc-remote; the programs' library dependencies are added by dpkg-shlibdeps.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "python3 (>= 3.11)")
 include(CPack)
