@@ -27,13 +27,23 @@ std::optional<std::uint8_t> replyByte(const RequestLayer& requests) {
   return ok ? std::optional<std::uint8_t>(static_cast<std::uint8_t>(value)) : std::nullopt;
 }
 
-// Decimal digits only, as a signed 32-bit number.
-std::int32_t decimalField(const QStringList& fields, int number) {
+constexpr std::int32_t kMaxZrComParameter = 65535;
+constexpr std::int32_t kMaxInstance = 255;
+
+// Decimal digits only, from `min` to `max`. The request carries 16 bits of the parameter and 8
+// of the instance: a larger number would be cut to them and read another value than asked for.
+std::int32_t decimalField(const QStringList& fields, int number, const char* what, std::int32_t min, std::int32_t max) {
   const QString& text = remoteField(fields, number);
   bool ok = !text.isEmpty();
   for (const QChar c : text) ok = ok && c >= u'0' && c <= u'9';
   const qint32 value = ok ? text.toInt(&ok) : 0;
-  if (!ok) throw RemoteCommandFailure(QStringLiteral("field %1 \"%2\" is not a decimal number from 0 to 2147483647").arg(number).arg(text));
+  if (!ok || value < min || value > max) {
+    throw RemoteCommandFailure(QStringLiteral("field %1 \"%2\" is not %3, a decimal number from %4 to %5")
+                                   .arg(number)
+                                   .arg(text, QLatin1String(what))
+                                   .arg(min)
+                                   .arg(max));
+  }
   return value;
 }
 
@@ -111,7 +121,9 @@ void addDeviceCommands(FeatureContext& context) {
   RequestLayer* requests = &context.requests;
   const QSettings* settings = &context.settings;
   context.remoteCommands.add(QStringLiteral("Read ZrComParameter"), [access](const QStringList& fields) {
-    return SeSoTCP_ReadZrComPar(*access, decimalField(fields, 1), decimalField(fields, 2));
+    // An instance counts from 1: the controller has no instance 0.
+    return SeSoTCP_ReadZrComPar(*access, decimalField(fields, 1, "a ZrCom parameter ID", 0, kMaxZrComParameter),
+                                decimalField(fields, 2, "an instance", 1, kMaxInstance));
   });
   context.remoteCommands.add(QStringLiteral("JTAG RDP"), [requests, settings](const QStringList& fields) {
     const QString& sub = remoteField(fields, 1);

@@ -232,7 +232,7 @@ TEST_F(RemoteCommandsTest, DeviceRequestsReadOutProtectionAndZrComValues) {
       {QStringLiteral("JTAG RDP|Lock"), QStringLiteral(">Error Field 1 Parameter not supported")},
       {QStringLiteral("Read ZrComParameter|100|1"), QStringLiteral(">4415")},
       {QStringLiteral("Read ZrComParameter|0xCC56|1"),
-       QStringLiteral(">ERROR Exception: field 1 \"0xCC56\" is not a decimal number from 0 to 2147483647")},
+       QStringLiteral(">ERROR Exception: field 1 \"0xCC56\" is not a ZrCom parameter ID, a decimal number from 0 to 65535")},
       {QStringLiteral("Read ZrComParameter|100"), QStringLiteral(">ERROR Exception: field 2 is missing")},
       {QStringLiteral("Bootloader|Get Status"), QStringLiteral(">Idle|0|")},
       {QStringLiteral("Temp ADC Calibration|Load|PT100"), QStringLiteral(">Error Field 1 Parameter not supported")},
@@ -250,6 +250,37 @@ TEST_F(RemoteCommandsTest, DeviceRequestsReadOutProtectionAndZrComValues) {
   h.settings.setValue(kRdpCodeSetting, QStringLiteral("12345678"));
   EXPECT_EQ(request(QStringLiteral("JTAG RDP|Set RDP Level|RDP Level 0")), QStringLiteral(">Set RDP Level not successful!"));
   EXPECT_EQ(sim.device().identity().rdpLevel, 1);
+}
+
+// The request carries 16 bits of the parameter and 8 of the instance: a number beyond them is
+// refused, never cut to its low bits and read as another parameter or instance.
+TEST_F(RemoteCommandsTest, ReadZrComParameterRefusesNumbersOutOfRange) {
+  h.connect();
+  const QString id = QStringLiteral("is not a ZrCom parameter ID, a decimal number from 0 to 65535");
+  const QString instance = QStringLiteral("is not an instance, a decimal number from 1 to 255");
+  struct Case {
+    const char* line;
+    QString reply;
+  };
+  const Case cases[] = {
+      {"Read ZrComParameter|65636|1", QStringLiteral(">ERROR Exception: field 1 \"65636\" ") + id},
+      {"Read ZrComParameter|65536|1", QStringLiteral(">ERROR Exception: field 1 \"65536\" ") + id},
+      {"Read ZrComParameter|4294967396|1", QStringLiteral(">ERROR Exception: field 1 \"4294967396\" ") + id},
+      {"Read ZrComParameter|100|257", QStringLiteral(">ERROR Exception: field 2 \"257\" ") + instance},
+      {"Read ZrComParameter|100|256", QStringLiteral(">ERROR Exception: field 2 \"256\" ") + instance},
+      {"Read ZrComParameter|100|0", QStringLiteral(">ERROR Exception: field 2 \"0\" ") + instance},
+      {"Read ZrComParameter|100|-1", QStringLiteral(">ERROR Exception: field 2 \"-1\" ") + instance},
+  };
+  h.simLink.sent.clear();
+  for (const Case& c : cases) EXPECT_EQ(request(QLatin1String(c.line)), c.reply) << c.line;
+  EXPECT_TRUE(h.simLink.payloadsStartingWith("?VM").empty()) << "nothing out of range reaches the controller";
+
+  // The bounds themselves are sent as they are (the controller may not know them: a failed
+  // query drops the connection, so it is made again).
+  request(QStringLiteral("Read ZrComParameter|100|255"));
+  h.connect();
+  request(QStringLiteral("Read ZrComParameter|65535|1"));
+  EXPECT_EQ(h.simLink.payloadsStartingWith("?VM"), (std::vector<std::string>{"?VM0064FF", "?VMFFFF01"}));
 }
 
 TEST_F(RemoteCommandsTest, TempAdcCalibrationLoadsTheChosenSet) {
