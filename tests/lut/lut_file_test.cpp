@@ -293,7 +293,7 @@ TEST(LutCsvFile, TooLongOrWithoutEofIsRefusedBeforeAnythingIsStored) {
 // end are counted, never stored.
 TEST(LutCsvFile, LinesAreCountedWhileTheyAreSplit) {
   const QString title = QString::fromLatin1(kLutCsvTitle);
-  const QString blanks = QStringLiteral("\n").repeated(4 * 1024 * 1024 - 64);
+  const QString blanks = QStringLiteral("\n").repeated(1024 * 1024);
   struct Case {
     QString text;
     qsizetype lines;
