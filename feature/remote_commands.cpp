@@ -59,6 +59,12 @@ const RemoteCommands::Command* RemoteCommands::find(const QString& name) const {
   return it == commands_.constEnd() ? nullptr : &it.value();
 }
 
+QStringList RemoteCommands::names() const {
+  QStringList names = commands_.keys();
+  names.sort();
+  return names;
+}
+
 std::optional<QString> RemoteCommands::run(const QStringList& fields) const {
   const Command* command = find(fields.value(0));
   if (!command) return QStringLiteral("Command not supported");
@@ -66,7 +72,8 @@ std::optional<QString> RemoteCommands::run(const QStringList& fields) const {
     return command->handler(fields.mid(1));
   } catch (const std::exception& failure) {
     // A failure ends this command only; the other commands of the request still run.
-    return command->failurePrefix + QString::fromUtf8(failure.what());
+    // The description often repeats a field of the request or a text of a file or the system.
+    return command->failurePrefix + remoteReplyField(QString::fromUtf8(failure.what()));
   }
 }
 

@@ -15,7 +15,8 @@
 namespace vkc {
 
 // A command could not be carried out (a missing field, a number that does not convert, a
-// path that is not usable). Its text follows the command's failure prefix in the sub-reply.
+// path that is not usable). Its text follows the command's failure prefix in the sub-reply,
+// cleaned by remoteReplyField on the way, so it may quote fields and files as they are.
 class RemoteCommandFailure : public std::runtime_error {
  public:
   explicit RemoteCommandFailure(const QString& description) : std::runtime_error(description.toStdString()) {}
@@ -67,6 +68,8 @@ class RemoteCommands {
   void add(const QString& name, Handler handler, const QString& failurePrefix = kDefaultFailurePrefix);
   // nullptr for an unknown name; names are compared exactly.
   const Command* find(const QString& name) const;
+  // Every registered name, sorted.
+  QStringList names() const;
   // Runs the command `fields[0]` names: its sub-reply, a failure's prefix and description,
   // "Command not supported" for an unknown name, or nothing.
   std::optional<QString> run(const QStringList& fields) const;

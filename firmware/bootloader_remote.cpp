@@ -4,6 +4,7 @@
 
 #include "controls/control.h"
 #include "feature/file_target.h"
+#include "feature/remote_commands.h"
 #include "firmware/bootloader_sequence.h"
 
 namespace vkc {
@@ -27,7 +28,9 @@ QString TCPIF_Bootloader(BootloaderSequence& sequence, const Control& progressBa
       return kExceptionPrefix + QStringLiteral("the path of the firmware file is missing");
     }
     // A FIFO, a device or a huge file would stall the cycle when the update opens it.
-    if (const std::optional<QString> refused = refusedFileTarget(fields[1])) return kExceptionPrefix + *refused;
+    if (const std::optional<QString> refused = refusedFileTarget(fields[1])) {
+      return kExceptionPrefix + remoteReplyField(*refused);
+    }
     if (!sequence.startRemote(fields[1])) return kExceptionPrefix + QStringLiteral("an update is already running");
     return QStringLiteral("OK");
   }
@@ -41,12 +44,11 @@ QString TCPIF_Bootloader(BootloaderSequence& sequence, const Control& progressBa
     }
   }
   if (sub == QStringLiteral("Get Status")) {
-    QString errorText = sequence.BootloaderSeSoTcpErrorText();
-    errorText.replace(QLatin1Char('\n'), QStringLiteral(". "));
+    // The error text may quote a line of the firmware file or a path.
     return statusName(sequence.BootloaderSeSoTcpStatus()) + QLatin1Char('|') + percent(progressBar) +
-           QLatin1Char('|') + errorText;
+           QLatin1Char('|') + remoteReplyField(sequence.BootloaderSeSoTcpErrorText());
   }
-  return QStringLiteral("Unknown sub command: ") + sub;
+  return QStringLiteral("Unknown sub command: ") + remoteReplyField(sub);
 }
 
 }  // namespace vkc

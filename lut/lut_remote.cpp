@@ -18,7 +18,7 @@ QString load(LutFeature& feature, const RemoteCommands& commands, const QStringL
   const QString path = remoteFileTarget(fields, 2);
   commands.countFileRead(path);
   const LutCsvLoad outcome = feature.loadTable(path);
-  if (!outcome.loaded()) throw RemoteCommandFailure(remoteReplyField(outcome.message));
+  if (!outcome.loaded()) throw RemoteCommandFailure(outcome.message);
   return QStringLiteral("OK");
 }
 
@@ -57,7 +57,7 @@ void addLutCommands(RemoteCommands& commands, LutFeature& feature, const LinkSta
                    feature.requestCancel(channel);
                    return QStringLiteral("OK");
                  }
-                 throw RemoteCommandFailure(QStringLiteral("unknown sub command \"%1\"").arg(remoteReplyField(sub)));
+                 throw RemoteCommandFailure(QStringLiteral("unknown sub command \"%1\"").arg(sub));
                });
 }
 

@@ -61,7 +61,7 @@ QString recorderLog(RecorderLog& log, const QStringList& fields) {
     // The page's "Start Logging" cannot be pressed while a log runs either.
     if (log.logging()) throw RemoteCommandFailure(QStringLiteral("the real time log is already running"));
     if (const std::optional<QString> error = log.startLogging(path)) {
-      throw RemoteCommandFailure(QStringLiteral("File is not writable. ") + remoteReplyField(*error));
+      throw RemoteCommandFailure(QStringLiteral("File is not writable. ") + *error);
     }
     return QStringLiteral("OK");
   }
@@ -70,7 +70,7 @@ QString recorderLog(RecorderLog& log, const QStringList& fields) {
     log.DSO_CsvStopLogging();
     return QStringLiteral("OK");
   }
-  throw RemoteCommandFailure(QStringLiteral("unknown sub command \"%1\"").arg(remoteReplyField(sub)));
+  throw RemoteCommandFailure(QStringLiteral("unknown sub command \"%1\"").arg(sub));
 }
 
 }  // namespace

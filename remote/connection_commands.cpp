@@ -45,7 +45,7 @@ void addConnectionCommands(FeatureContext& context) {
       commands->setNumberFormat(RemoteNumberFormat::Locale);
     } else {
       throw RemoteCommandFailure(
-          QStringLiteral("field 1 \"%1\" is not a number format (Point or Locale)").arg(remoteReplyField(format)));
+          QStringLiteral("field 1 \"%1\" is not a number format (Point or Locale)").arg(format));
     }
     return QStringLiteral("OK");
   });

@@ -25,7 +25,7 @@ const BoundSetting& settingOf(const Settings& settings, const QStringList& field
   const auto found = settings.constFind(key);
   if (found == settings.constEnd()) {
     throw RemoteCommandFailure(QStringLiteral("no setting has the key \"%1\" (List Settings names them)")
-                                   .arg(remoteReplyField(key)));
+                                   .arg(key));
   }
   return found.value();
 }

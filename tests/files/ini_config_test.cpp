@@ -197,6 +197,34 @@ TEST_F(IniConfigTest, ImportSaysWhatItTookAndMarksWhatDiffers) {
   EXPECT_EQ(control("label_PAR_TEMP1_REGUL_NOM").backColor(), colors::kDefault);
 }
 
+// A file of another tool may hold any number of keys this one does not know, and a short file
+// leaves hundreds of rows missing: each list names its first twenty and counts the rest, so one
+// import cannot put megabytes into a single debug line.
+TEST_F(IniConfigTest, ImportListsNameTwentyAndCountTheRest) {
+  connect();
+  const QString file = path("foreign.ini");
+  QByteArray bytes("[SRV_PAR]\r\nlabel_PAR_TEMP1_REGUL_NOM=30\r\n");
+  for (int i = 0; i < 25; ++i) bytes += "other_key_" + QByteArray::number(i) + "=1\r\n";
+  ASSERT_TRUE(writeAll(file, bytes));
+  control("textBox_debug").setText(QString());
+  importFrom(file);
+
+  QStringList shown;
+  for (int i = 0; i < 20; ++i) shown << QStringLiteral("other_key_%1").arg(i);
+  const QStringList debug = debugLines();
+  EXPECT_TRUE(debug.contains(QStringLiteral("Unknown keys: ") + shown.join(QStringLiteral(", ")) +
+                             QStringLiteral(" … and 5 more")))
+      << debug.join(QLatin1Char('\n')).toStdString();
+  const QRegularExpressionMatch counts =
+      QRegularExpression(QStringLiteral(", 25 unknown keys, (\\d+) missing keys,")).match(control("label_status").text());
+  ASSERT_TRUE(counts.hasMatch()) << control("label_status").text().toStdString();
+  const int missingKeys = counts.captured(1).toInt();
+  ASSERT_GT(missingKeys, 100);
+  const QString missing = debug.filter(QStringLiteral("Missing keys: ")).value(0);
+  EXPECT_EQ(missing.count(QStringLiteral(", ")), 19) << missing.toStdString();
+  EXPECT_TRUE(missing.endsWith(QStringLiteral(" … and %1 more").arg(missingKeys - 20))) << missing.toStdString();
+}
+
 // Files edited by other programs: UTF-8 with or without its mark, or 8-bit text. The display
 // text reaches the controller as the characters the user sees, and an export writes into the
 // file in its own encoding, mark and line ends.

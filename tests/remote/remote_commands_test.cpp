@@ -234,14 +234,14 @@ TEST_F(RemoteCommandsTest, DeviceRequestsReadOutProtectionAndZrComValues) {
       {QStringLiteral("JTAG RDP|Lock"), QStringLiteral(">Error Field 1 Parameter not supported")},
       {QStringLiteral("Read ZrComParameter|100|1"), QStringLiteral(">4415")},
       {QStringLiteral("Read ZrComParameter|0xCC56|1"),
-       QStringLiteral(">ERROR Exception: field 1 \"0xCC56\" is not a decimal number from 0 to 65535")},
+       QStringLiteral(">ERROR Exception: field 1 \"0xCC56\" is not a ZrCom parameter ID, a decimal number from 0 to 65535")},
       // Numbers beyond the request's fields are refused, never wrapped into range.
       {QStringLiteral("Read ZrComParameter|65636|1"),
-       QStringLiteral(">ERROR Exception: field 1 \"65636\" is not a decimal number from 0 to 65535")},
+       QStringLiteral(">ERROR Exception: field 1 \"65636\" is not a ZrCom parameter ID, a decimal number from 0 to 65535")},
       {QStringLiteral("Read ZrComParameter|100|257"),
-       QStringLiteral(">ERROR Exception: field 2 \"257\" is not a decimal number from 0 to 255")},
+       QStringLiteral(">ERROR Exception: field 2 \"257\" is not an instance, a decimal number from 1 to 255")},
       {QStringLiteral("Read ZrComParameter|99999999999999999999|1"),
-       QStringLiteral(">ERROR Exception: field 1 \"99999999999999999999\" is not a decimal number from 0 to 65535")},
+       QStringLiteral(">ERROR Exception: field 1 \"99999999999999999999\" is not a ZrCom parameter ID, a decimal number from 0 to 65535")},
       {QStringLiteral("Read ZrComParameter|100"), QStringLiteral(">ERROR Exception: field 2 is missing")},
       {QStringLiteral("Bootloader|Get Status"), QStringLiteral(">Idle|0|")},
       {QStringLiteral("Temp ADC Calibration|Load|PT100"), QStringLiteral(">Error Field 1 Parameter not supported")},
@@ -257,7 +257,8 @@ TEST_F(RemoteCommandsTest, DeviceRequestsReadOutProtectionAndZrComValues) {
   EXPECT_TRUE(unknown.startsWith(QLatin1String(">ERROR "))) << unknown.toStdString();
   EXPECT_FALSE(unknown.contains(QLatin1String("ERROR COM"))) << unknown.toStdString();
   EXPECT_TRUE(QRegularExpression(QStringLiteral("^>ERROR \\d+ \\S")).match(unknown).hasMatch()) << unknown.toStdString();
-  EXPECT_TRUE(request(QStringLiteral("Read ZrComParameter|100|0")).startsWith(QLatin1String(">ERROR ")));
+  const QString noInstance = request(QStringLiteral("Read ZrComParameter|100|9"));
+  EXPECT_TRUE(QRegularExpression(QStringLiteral("^>ERROR \\d+ \\S")).match(noInstance).hasMatch()) << noInstance.toStdString();
   EXPECT_TRUE(form.link().gbServiceComOK) << "a controller that answers is connected";
   EXPECT_EQ(request(QStringLiteral("Is Connected")), QStringLiteral(">OK"));
 
@@ -290,13 +291,43 @@ TEST_F(RemoteCommandsTest, WriteZrComParameterWritesOneValueByNumber) {
       {QStringLiteral("Write ZrComParameter|3000|1|FLOAT|1e39"), QStringLiteral(">ERROR Exception: field 4 \"1e39\" is not a number")},
       {QStringLiteral("Write ZrComParameter|3000|1|DOUBLE|1"), QStringLiteral(">ERROR Exception: field 3 \"DOUBLE\" is neither INT nor FLOAT")},
       {QStringLiteral("Write ZrComParameter|70000|1|INT|1"),
-       QStringLiteral(">ERROR Exception: field 1 \"70000\" is not a decimal number from 0 to 65535")},
+       QStringLiteral(">ERROR Exception: field 1 \"70000\" is not a ZrCom parameter ID, a decimal number from 0 to 65535")},
       {QStringLiteral("Write ZrComParameter|3000|1|INT"), QStringLiteral(">ERROR Exception: field 4 is missing")},
   };
   for (const Case& c : cases) EXPECT_EQ(request(c.line), c.reply) << c.line.toStdString();
   const QString refused = request(QStringLiteral("Write ZrComParameter|64999|1|INT|1"));
   EXPECT_TRUE(QRegularExpression(QStringLiteral("^>ERROR \\d+ \\S")).match(refused).hasMatch()) << refused.toStdString();
   EXPECT_TRUE(form.link().gbServiceComOK);
+}
+
+// The request carries 16 bits of the parameter and 8 of the instance: a number beyond them is
+// refused, never cut to its low bits and read as another parameter or instance.
+TEST_F(RemoteCommandsTest, ReadZrComParameterRefusesNumbersOutOfRange) {
+  h.connect();
+  const QString id = QStringLiteral("is not a ZrCom parameter ID, a decimal number from 0 to 65535");
+  const QString instance = QStringLiteral("is not an instance, a decimal number from 1 to 255");
+  struct Case {
+    const char* line;
+    QString reply;
+  };
+  const Case cases[] = {
+      {"Read ZrComParameter|65636|1", QStringLiteral(">ERROR Exception: field 1 \"65636\" ") + id},
+      {"Read ZrComParameter|65536|1", QStringLiteral(">ERROR Exception: field 1 \"65536\" ") + id},
+      {"Read ZrComParameter|4294967396|1", QStringLiteral(">ERROR Exception: field 1 \"4294967396\" ") + id},
+      {"Read ZrComParameter|100|257", QStringLiteral(">ERROR Exception: field 2 \"257\" ") + instance},
+      {"Read ZrComParameter|100|256", QStringLiteral(">ERROR Exception: field 2 \"256\" ") + instance},
+      {"Read ZrComParameter|100|0", QStringLiteral(">ERROR Exception: field 2 \"0\" ") + instance},
+      {"Read ZrComParameter|100|-1", QStringLiteral(">ERROR Exception: field 2 \"-1\" ") + instance},
+  };
+  h.simLink.sent.clear();
+  for (const Case& c : cases) EXPECT_EQ(request(QLatin1String(c.line)), c.reply) << c.line;
+  EXPECT_TRUE(h.simLink.payloadsStartingWith("?VM").empty()) << "nothing out of range reaches the controller";
+
+  // The bounds themselves are sent as they are (the controller may not know them; its refusal
+  // keeps the connection).
+  request(QStringLiteral("Read ZrComParameter|100|255"));
+  request(QStringLiteral("Read ZrComParameter|65535|1"));
+  EXPECT_EQ(h.simLink.payloadsStartingWith("?VM"), (std::vector<std::string>{"?VM0064FF", "?VMFFFF01"}));
 }
 
 TEST_F(RemoteCommandsTest, TempAdcCalibrationLoadsTheChosenSet) {
