@@ -29,7 +29,8 @@ Form1::Form1(Dialogs& dialogs, Sleeper& sleeper, QSettings& settings, std::uint1
               {flags_.gbButton_AdsSelfTest1_Start, flags_.gbButton_AdsSelfTest2_Start,
                flags_.gbButton_SinkFilterReset_Start}),
       context_(FeatureServices{controls_, requests_, link_, connection_, usbLink_, flags_, params_,
-                               unattendedDialogs_, debug_, sleeper, settings, startupOptions_, activity_, attendance_},
+                               unattendedDialogs_, debug_, sleeper, settings, startupOptions_, activity_, attendance_,
+                               messages_},
                FeatureRegistries{cycleSlots_, afterConnect_, timers_, remoteCommands_, serviceConnectionButtons_}),
       cycle_(controls_, link_, flags_, requests_, cycleSlots_, serviceConnectionButtons_, activity_) {
   controls_.add(ControlKind::Window, QStringLiteral("Form1"), kDesignTitle);

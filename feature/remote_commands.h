@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <stdexcept>
@@ -82,7 +83,16 @@ class RemoteCommands {
   // throws RemoteCommandFailure when it would exceed it.
   void countFileRead(const QString& path) const;
 
-  // The connection's number format; a new client starts with the locale's.
+  // What belongs to the connection of the client served now: a new one starts with the locale's
+  // numbers and has been given no messages.
+  void beginConnection() {
+    numberFormat_ = RemoteNumberFormat::Locale;
+    messagesGiven_ = 0;
+  }
+  // The sequence number of the newest box or status text this connection was given.
+  std::uint64_t messagesGiven() const { return messagesGiven_; }
+  void setMessagesGiven(std::uint64_t sequence) { messagesGiven_ = sequence; }
+
   void setNumberFormat(RemoteNumberFormat format) { numberFormat_ = format; }
   RemoteNumberFormat numberFormat() const { return numberFormat_; }
   // How this connection's replies write numbers.
@@ -99,6 +109,7 @@ class RemoteCommands {
   QHash<QString, Command> commands_;
   mutable qint64 fileBytesInLine_ = 0;
   RemoteNumberFormat numberFormat_ = RemoteNumberFormat::Locale;
+  std::uint64_t messagesGiven_ = 0;
 };
 
 }  // namespace vkc

@@ -8,6 +8,7 @@
 #include "remote/device_commands.h"
 #include "remote/parameter_commands.h"
 #include "remote/remote_names.h"
+#include "remote/message_commands.h"
 #include "remote/remote_server.h"
 #include "remote/setting_commands.h"
 #include "remote/zrcom_commands.h"
@@ -31,10 +32,9 @@ RemoteFeature::RemoteFeature(FeatureContext& context) : context_(context) {
       [link] { return connectionWord(*link); },
       [debug](const QString& line) { debug->DebugMsg(line); },
       [status](const QString& text) { status->setText(text); },
-      [attendance, numbers = &context.remoteCommands](bool connected) {
+      [attendance, connection = &context.remoteCommands](bool connected) {
         attendance->remoteClientConnected = connected;
-        // The number format is the connection's: the next client starts with the locale's.
-        numbers->setNumberFormat(RemoteNumberFormat::Locale);
+        connection->beginConnection();
       },
   });
   context.cycle.add(CycleSlot::SeSoTCP_Run, [this] { run(); });
@@ -49,6 +49,7 @@ RemoteFeature::RemoteFeature(FeatureContext& context) : context_(context) {
   addSettingCommands(context, BindingTable::builtIn());
   addDeviceCommands(context);
   addZrComCommands(context);
+  addMessageCommands(context);
 }
 
 RemoteFeature::~RemoteFeature() = default;

@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 
 #include "controls/colors.h"
+#include "controls/message_log.h"
 #include "remote/connection_commands.h"
 #include "remote/device_commands.h"
 #include "remote/remote_reply.h"
@@ -436,6 +437,33 @@ TEST_F(RemoteNumbersGermanTest, ThePointFormatHoldsForTheConnectionWhateverTheLo
             QStringLiteral(">ERROR Exception: field 1 \"Comma\" is not a number format (Point or Locale)"));
   EXPECT_EQ(request(QStringLiteral("Number Format|Locale<Get Parameter|%1").arg(temperature)).section(QLatin1Char('<'), 1),
             shown);
+}
+
+// What a person at the window would have read, for a script: each box and status text once, with
+// its time, oldest first, at most 100 a reply; a new connection is given them again.
+TEST_F(RemoteCommandsTest, GetMessagesGivesEachBoxAndStatusTextOnce) {
+  MessageLog& log = form.messages();
+  request(QStringLiteral("Get Messages"));  // what the start-up said
+  EXPECT_EQ(request(QStringLiteral("Get Messages")), QStringLiteral(">")) << "nothing new";
+  log.recordBox(QStringLiteral("Write Config failed.\nCheck the|cable"));
+  control("label_status").setText(QStringLiteral("Searching"));
+  const QStringList given = request(QStringLiteral("Get Messages")).mid(1).split(QLatin1Char('|'));
+  ASSERT_EQ(given.size(), 2) << given.join(QLatin1Char('|')).toStdString();
+  const QRegularExpression stamp(QStringLiteral("^\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d\\.\\d{3} "));
+  EXPECT_TRUE(stamp.match(given[0]).hasMatch()) << given[0].toStdString();
+  EXPECT_TRUE(given[0].endsWith(QLatin1String(" box Write Config failed.. Check the$7Ccable"))) << given[0].toStdString();
+  EXPECT_TRUE(given[1].endsWith(QLatin1String(" status Searching"))) << given[1].toStdString();
+
+  for (int i = 0; i < 150; ++i) log.recordBox(QStringLiteral("box %1").arg(i));
+  const QStringList first = request(QStringLiteral("Get Messages")).mid(1).split(QLatin1Char('|'));
+  ASSERT_EQ(first.size(), 100);
+  EXPECT_TRUE(first.front().endsWith(QLatin1String(" box box 0")));
+  const QStringList rest = request(QStringLiteral("Get Messages")).mid(1).split(QLatin1Char('|'));
+  ASSERT_EQ(rest.size(), 50);
+  EXPECT_TRUE(rest.back().endsWith(QLatin1String(" box box 149")));
+
+  form.remoteCommands().beginConnection();
+  EXPECT_EQ(request(QStringLiteral("Get Messages")).mid(1).split(QLatin1Char('|')).size(), 100) << "a new client";
 }
 
 TEST_F(RemoteCommandsTest, IsFlashReadyFollowsTheResetButton) {
