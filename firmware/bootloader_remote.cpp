@@ -6,6 +6,7 @@
 #include "feature/file_target.h"
 #include "feature/remote_commands.h"
 #include "firmware/bootloader_sequence.h"
+#include "firmware/hex_record_check.h"
 
 namespace vkc {
 namespace {
@@ -30,6 +31,12 @@ QString TCPIF_Bootloader(BootloaderSequence& sequence, const Control& progressBa
     // A FIFO, a device or a huge file would stall the cycle when the update opens it.
     if (const std::optional<QString> refused = refusedFileTarget(fields[1])) {
       return kExceptionPrefix + remoteReplyField(*refused);
+    }
+    if (sequence.running()) return kExceptionPrefix + QStringLiteral("an update is already running");
+    // Refused while the controller still runs its firmware; the update checks the file again
+    // when it opens it, in case it changes in between.
+    if (const std::optional<std::uint32_t> line = firstLineThatIsNoHexRecord(fields[1])) {
+      return kExceptionPrefix + QString::fromStdString(notAHexRecordText(*line));
     }
     if (!sequence.startRemote(fields[1])) return kExceptionPrefix + QStringLiteral("an update is already running");
     return QStringLiteral("OK");

@@ -14,6 +14,7 @@ void requireConnection(const LinkState& link) {
 }
 
 QString load(LutFeature& feature, const RemoteCommands& commands, const QStringList& fields) {
+  if (!feature.loadAllowed()) throw RemoteCommandFailure(QStringLiteral("a download is running"));
   // A FIFO or a device would hold the cycle; refused before the page changes.
   const QString path = remoteFileTarget(fields, 2);
   commands.countFileRead(path);
