@@ -65,6 +65,9 @@ int main(int argc, char* argv[]) {
   // A file grown past the process's size limit is a failed write that the writer reports (a
   // log keeps its rows and says so), not a reason to end the program.
   std::signal(SIGXFSZ, SIG_IGN);
+  // Likewise a write to a pipe or socket whose reader has gone: it fails with EPIPE where it is
+  // made, instead of ending the program.
+  std::signal(SIGPIPE, SIG_IGN);
   QApplication application(argc, argv);
   vkc::nameTheApplication();
   QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));

@@ -3,8 +3,11 @@
 #include <QCoreApplication>
 #include <QFileInfo>
 
+#include <unistd.h>
+
 #include "controls/control.h"
 #include "controls/debug_output.h"
+#include "feature/file_target.h"
 #include "feature/feature_context.h"
 #include "monitor/monitor_clock.h"
 
@@ -67,8 +70,11 @@ void DebugLog::open_new_file() {
   }
   label_log_file_.setText(*name);
   LogFp_.setFileName(*name);
-  if (!LogFp_.open(QIODevice::WriteOnly | QIODevice::Append)) {
-    fail(QStringLiteral("Debug log not started: %1 cannot be opened (%2)").arg(*name, LogFp_.errorString()));
+  QString refused;
+  const int fd = openRegularFileForWriting(*name, WriteOpen::Append, &refused);
+  if (fd < 0 || !LogFp_.open(fd, QIODevice::WriteOnly | QIODevice::Append, QFileDevice::AutoCloseHandle)) {
+    if (fd >= 0) ::close(fd);
+    fail(QStringLiteral("Debug log not started: %1 cannot be opened (%2)").arg(*name, fd < 0 ? refused : LogFp_.errorString()));
     return;
   }
   if (LogFp_.write("TimeStamp ADC1 ADC2\r\n") < 0 || !LogFp_.flush()) {
