@@ -88,15 +88,15 @@ QByteArray ProtocolTrace::formatRecord(qint64 elapsedNs, TraceLink link, TraceDi
 }
 
 bool ProtocolTrace::openFirstFile(WriteOpen mode) {
-  file_.setFileName(filePath(0));
   // The folder is the user's choice: its file is opened without waiting and must be a regular
   // file, checked on the opened descriptor.
+  const QString path = filePath(0);
   QString refused;
-  const int fd = openRegularFileForWriting(file_.fileName(), mode, &refused);
+  const int fd = openRegularFileForWriting(path, mode, &refused);
   const QIODevice::OpenMode openMode = QIODevice::WriteOnly | (mode == WriteOpen::Append ? QIODevice::Append : QIODevice::NotOpen);
   if (fd < 0 || !file_.open(fd, openMode, QFileDevice::AutoCloseHandle)) {
     if (fd >= 0) ::close(fd);
-    fail(QStringLiteral("Protocol trace off: %1 cannot be opened (%2)").arg(file_.fileName(), fd < 0 ? refused : file_.errorString()));
+    fail(QStringLiteral("Protocol trace off: %1 cannot be opened (%2)").arg(path, fd < 0 ? refused : file_.errorString()));
     return false;
   }
   return true;
@@ -118,7 +118,8 @@ bool ProtocolTrace::rotate() {
 bool ProtocolTrace::write(const QByteArray& bytes) {
   // Each record reaches the file at once: the trace is most wanted when the program ends badly.
   if (file_.write(bytes) == bytes.size() && file_.flush()) return true;
-  fail(QStringLiteral("Protocol trace off: %1 cannot be written (%2)").arg(file_.fileName(), file_.errorString()));
+  // (A file opened on its descriptor has no name of its own.)
+  fail(QStringLiteral("Protocol trace off: %1 cannot be written (%2)").arg(filePath(0), file_.errorString()));
   return false;
 }
 

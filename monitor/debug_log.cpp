@@ -69,7 +69,6 @@ void DebugLog::open_new_file() {
     return;
   }
   label_log_file_.setText(*name);
-  LogFp_.setFileName(*name);
   QString refused;
   const int fd = openRegularFileForWriting(*name, WriteOpen::Append, &refused);
   if (fd < 0 || !LogFp_.open(fd, QIODevice::WriteOnly | QIODevice::Append, QFileDevice::AutoCloseHandle)) {
@@ -91,7 +90,8 @@ void DebugLog::Debug_WriteMonitorDataToFile() {
   const QByteArray line = debugLogLine(clock_.now(), label_MoniTempObj1_ADC_.text(), label_MoniTempObj2_ADC_.text());
   // Each line goes to the file at once: the log is never closed when the program ends.
   if (LogFp_.write(line) != line.size() || !LogFp_.flush()) {
-    fail(QStringLiteral("Debug log stopped: %1 cannot be written (%2)").arg(LogFp_.fileName(), LogFp_.errorString()));
+    // (A file opened on its descriptor has no name of its own: the label holds it.)
+    fail(QStringLiteral("Debug log stopped: %1 cannot be written (%2)").arg(label_log_file_.text(), LogFp_.errorString()));
   }
 }
 
