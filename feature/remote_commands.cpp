@@ -13,11 +13,11 @@ const QString& remoteField(const QStringList& fields, int number) {
   return fields[number - 1];
 }
 
-QString remoteFileTarget(const QStringList& fields, int number) {
+QString remoteFileTarget(const QStringList& fields, int number, qint64 maxBytes) {
   const QString& given = remoteField(fields, number);
   if (given.isEmpty()) throw RemoteCommandFailure(QStringLiteral("the path is empty"));
   const QString path = QDir::current().absoluteFilePath(given);
-  if (const std::optional<QString> refused = refusedFileTarget(path)) throw RemoteCommandFailure(*refused);
+  if (const std::optional<QString> refused = refusedFileTarget(path, maxBytes)) throw RemoteCommandFailure(*refused);
   return path;
 }
 

@@ -11,6 +11,7 @@
 #include <optional>
 #include <stdexcept>
 
+#include "feature/file_target.h"
 #include "params/number_text.h"
 
 namespace vkc {
@@ -29,8 +30,9 @@ const QString& remoteField(const QStringList& fields, int number);
 
 // Field `number` as the path of a file the command reads or writes, made absolute from the
 // program's working directory. An empty path fails the command, and so does one that names no
-// regular file and is no new name (see refusedFileTarget), before anything changes.
-QString remoteFileTarget(const QStringList& fields, int number);
+// regular file and is no new name, or a file above `maxBytes` (see refusedFileTarget), before
+// anything changes. A file that is only written (emptied first) passes kAnyFileSize.
+QString remoteFileTarget(const QStringList& fields, int number, qint64 maxBytes = kMaxFileTargetBytes);
 
 // Field `number` as a channel of the controller: exactly "1" or "2"; anything else fails the
 // command before it changes anything.

@@ -57,7 +57,8 @@ namespace {
 QString recorderLog(RecorderLog& log, const QStringList& fields) {
   const QString& sub = remoteField(fields, 1);
   if (sub == QLatin1String("Start")) {
-    const QString path = remoteFileTarget(fields, 2);
+    // An old log is emptied, never read: it may be of any size.
+    const QString path = remoteFileTarget(fields, 2, kAnyFileSize);
     // The page's "Start Logging" cannot be pressed while a log runs either.
     if (log.logging()) throw RemoteCommandFailure(QStringLiteral("the real time log is already running"));
     if (const std::optional<QString> error = log.startLogging(path)) {

@@ -12,8 +12,9 @@
 // request that hands work to the cycle is answered after the cycle's next step, as the cycle did
 // that work by then.
 //
-// Only programs of this user drive the tool: a client on this machine that belongs to another
-// user is refused when it is accepted, and a connection whose first line does not speak the
+// Only programs of this user drive the tool: a client on this machine whose end is not a live
+// connection of this user is refused when it is accepted and again before each request runs
+// (so a client that sends and closes at once gets nothing done), and a connection whose first line does not speak the
 // protocol (a web page's HTTP request) is closed before anything of it runs. Other clients wait
 // unread in the system's listen queue while one is served; one that sends nothing for a while
 // gives its place to a waiting one.

@@ -7,6 +7,8 @@
 #include <QRegularExpression>
 #include <QStringEncoder>
 
+#include <sys/stat.h>
+
 #include "controls/colors.h"
 #include "files/profile_file.h"
 #include "params/binding_table.h"
@@ -341,10 +343,35 @@ TEST_F(IniConfigTest, ExportNamesTheRowsItCut) {
 
 TEST_F(IniConfigTest, AFileThatCannotBeReadImportsNothingAndSaysSo) {
   connect();
-  importFrom(path("missing.ini"));
-  EXPECT_EQ(control("label_status").text(),
-            QStringLiteral("Config import: nothing imported, the file could not be read (the file does not exist)"));
-  EXPECT_TRUE(control("textBox_PAR_TEMP1_REGUL_NOM").text().isEmpty());
+  // A file that is no configuration imports nothing either, even where a key of ours hides in
+  // binary data.
+  const auto write = [this](const char* name, const QByteArray& bytes) {
+    QFile file(path(name));
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+    return file.fileName();
+  };
+  static constexpr char kBinary[] = "\x7F" "ELF\x02\x01\0\0\n[SRV_PAR]\nlabel_PAR_TEMP1_REGUL_NOM=30\n";
+  const QString binary = write("binary.ini", QByteArray(kBinary, sizeof kBinary - 1));
+  const QString noKey = write("notes.ini", "[SRV_PAR]\r\n; only a comment\r\nand words\r\n");
+  ASSERT_EQ(::mkfifo(QFile::encodeName(path("fifo.ini")).constData(), 0600), 0);
+  struct Case {
+    QString file;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {path("missing.ini"), "the file does not exist"},
+      {binary, "the file holds binary data (a NUL byte at offset 6), no configuration"},
+      {noKey, "the file holds no key=value line, so it is no configuration file"},
+      {path("fifo.ini"), "the path names a FIFO, not a regular file"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.reason);
+    importFrom(c.file);
+    EXPECT_EQ(control("label_status").text(),
+              QStringLiteral("Config import: nothing imported, the file could not be read (%1)").arg(QLatin1String(c.reason)));
+    EXPECT_TRUE(control("textBox_PAR_TEMP1_REGUL_NOM").text().isEmpty());
+  }
 }
 
 TEST_F(IniConfigTest, ButtonsAndDialogs) {

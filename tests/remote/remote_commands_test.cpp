@@ -133,7 +133,22 @@ TEST_F(RemoteCommandsTest, ConfigurationFilesByPath) {
     QString reply;
   };
   const QString missingFolder = h.dir.filePath(QStringLiteral("missing/x.ini"));
+  // No configuration at all: binary bytes, and text without a single key=value line.
+  const auto writeFile = [this](const char* name, const QByteArray& bytes) {
+    QFile out(h.dir.filePath(QLatin1String(name)));
+    EXPECT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(bytes);
+    return out.fileName();
+  };
+  QByteArray binary(4096, '\0');
+  for (int i = 0; i < binary.size(); ++i) binary[i] = static_cast<char>((i * 7919) & 0xFF);
+  const QString binaryFile = writeFile("binary.ini", binary);
+  const QString noKeys = writeFile("prose.ini", "[SRV_PAR]\r\n; a comment\r\njust words\r\n\x01\x02=x\r\n");
   const Case cases[] = {
+      {QStringLiteral("Import Config|%1").arg(binaryFile),
+       QStringLiteral(">ERROR Exception: the file holds binary data (a NUL byte at offset 0), no configuration")},
+      {QStringLiteral("Import Config|%1").arg(noKeys),
+       QStringLiteral(">ERROR Exception: the file holds no key=value line, so it is no configuration file")},
       {QStringLiteral("Import Config|%1").arg(h.dir.filePath(QStringLiteral("none.ini"))),
        QStringLiteral(">ERROR file does not exist")},
       {QStringLiteral("Export Config|%1").arg(missingFolder), QStringLiteral(">ERROR Directory does not exist")},
@@ -211,9 +226,12 @@ TEST_F(RemoteCommandsTest, FileTargetsThatCouldStallTheCycleOrBeCutShortAreRefus
   // short, and the next line starts anew.
   const QString large = h.dir.filePath(QStringLiteral("large.ini"));
   {
+    // A configuration, padded with comment lines.
     QFile file(large);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    ASSERT_TRUE(file.resize(9 * 1024 * 1024));
+    file.write("[SRV_PAR]\r\nlabel_not_a_row=1\r\n");
+    const QByteArray comment = "; " + QByteArray(1022, 'x') + "\r\n";
+    while (file.size() < 9 * 1024 * 1024) file.write(comment);
   }
   const QString twice = QStringLiteral("Export Config|%1<Import Config|%1").arg(large);
   EXPECT_EQ(request(twice),
