@@ -34,7 +34,7 @@ void addParameterCommands(FeatureContext& context, const RemoteNameTables& names
     if (!entry) return kNotSupported;
     switch (entry->kind) {
       case SettableKind::TextBox: return SeSoTCP_SetTextBox(*params, *controls->value(entry->control), value);
-      case SettableKind::ComboBox: return SeSoTCP_SetComboBox(*controls->value(entry->control), value);
+      case SettableKind::ComboBox: return SeSoTCP_SetComboBox(*params, *controls->value(entry->control), value);
       case SettableKind::Trigger: break;
     }
     flags->*(entry->flag) = true;
