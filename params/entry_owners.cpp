@@ -58,7 +58,9 @@ void EntryOwners::follow(const Control& input) {
     tracked_.erase(found);
   } else {
     if (found != tracked_.end() && found->entry == entry) return;
-    tracked_.insert(&input, Tracked{entry, EntryOwner{connectedSerialNumber()}, Unwritten::No});
+    EntryOwner typed;
+    typed.serialNumber = connectedSerialNumber();
+    tracked_.insert(&input, Tracked{entry, typed, Unwritten::No});
   }
   // A new entry has not been through a write yet; the validation colours text boxes again.
   if (wasMarked) const_cast<Control&>(input).setBackColor(colors::kDefault);
@@ -70,7 +72,7 @@ void EntryOwners::claim(const Control& input, EntrySource source, const QString&
   if (entry.isEmpty() || !followed_.contains(&input)) return;
   const auto found = tracked_.find(&input);
   const bool wasMarked = found != tracked_.end() && found->unwritten != Unwritten::No;
-  tracked_.insert(&input, Tracked{entry, EntryOwner{connectedSerialNumber(), source, fileName, converter}});
+  tracked_.insert(&input, Tracked{entry, EntryOwner{connectedSerialNumber(), source, fileName, converter}, Unwritten::No});
   if (wasMarked) const_cast<Control&>(input).setBackColor(colors::kDefault);
 }
 
