@@ -37,7 +37,7 @@ bool slowPiField(const QStringList& fields, int number) {
 }  // namespace
 
 void addAutoTuningCommands(RemoteCommands& commands, AutoTuning& tuning, const LinkState& link) {
-  commands.add(QStringLiteral("Auto Tuning"), [&tuning, &link](const QStringList& fields) -> std::optional<QString> {
+  commands.add(QStringLiteral("Auto Tuning"), [&tuning, &link, &commands](const QStringList& fields) -> std::optional<QString> {
     const QString& sub = remoteField(fields, 1);
     if (sub == QLatin1String("Start") || sub == QLatin1String("Cancel")) {
       const int n = remoteChannelField(fields, 2);
@@ -62,7 +62,7 @@ void addAutoTuningCommands(RemoteCommands& commands, AutoTuning& tuning, const L
       requireConnection(link);
       requireShown(tuning, n, tuning.resultsChannel());
       QStringList values;
-      for (const QString& value : tuning.resultValues()) values.append(remoteReplyField(value));
+      for (const QString& value : tuning.resultValues()) values.append(remoteReplyField(commands.replyNumber(value)));
       return values.join(QLatin1Char('|'));
     }
     if (sub == QLatin1String("Copy")) {

@@ -5,6 +5,7 @@
 namespace vkc {
 
 void DebugOutput::DebugMsg(const QString& text) {
+  if (echo_) echo_(text);
   const Control* enable = controls_.find(QStringLiteral("checkBox_EnableDebugOutput"));
   Control* textBox = controls_.find(QStringLiteral("textBox_debug"));
   if (!enable || !textBox || !enable->checked()) return;

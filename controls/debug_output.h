@@ -5,6 +5,8 @@
 
 #include <QString>
 
+#include <functional>
+
 namespace vkc {
 
 class ControlModel;
@@ -19,9 +21,13 @@ class DebugOutput {
   explicit DebugOutput(ControlModel& controls) : controls_(controls) {}
 
   void DebugMsg(const QString& text);
+  // Also hands every line to `echo` (standard error of a tool without a window), whether the
+  // box is enabled or not: nobody can tick it there.
+  void setEcho(std::function<void(const QString&)> echo) { echo_ = std::move(echo); }
 
  private:
   ControlModel& controls_;
+  std::function<void(const QString&)> echo_;
   // The box's line count as of this object's last write, and the text length then: a
   // different length means someone else (a test, a future clear button) changed the text, and
   // the lines are counted again.

@@ -81,3 +81,22 @@ void RemoteCommands::countFileRead(const QString& path) const {
 }
 
 }  // namespace vkc
+
+namespace vkc {
+
+NumberText RemoteCommands::replyNumbers() const {
+  return numberFormat_ == RemoteNumberFormat::Point ? NumberText::invariant() : NumberText();
+}
+
+QString RemoteCommands::replyNumber(const QString& shown) const {
+  if (numberFormat_ == RemoteNumberFormat::Locale) return shown;
+  return NumberText::translate(shown, NumberText(), NumberText::invariant());
+}
+
+std::optional<QString> RemoteCommands::typedNumber(const QString& sent) const {
+  if (numberFormat_ == RemoteNumberFormat::Locale || sent.isEmpty()) return sent;
+  if (!NumberText::invariant().toDouble(sent)) return std::nullopt;
+  return NumberText::translate(sent, NumberText::invariant(), NumberText());
+}
+
+}  // namespace vkc

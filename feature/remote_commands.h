@@ -10,6 +10,8 @@
 #include <optional>
 #include <stdexcept>
 
+#include "params/number_text.h"
+
 namespace vkc {
 
 // A command could not be carried out (a missing field, a number that does not convert, a
@@ -43,6 +45,11 @@ QString remoteReplyField(const QString& text);
 // "OK", "WORNG_VERSION_CONNECTED" or "ERROR COM".
 inline const QString kOkIfNoComError = QStringLiteral("!OK_IF_NO_COM_ERROR!");
 
+// How the numbers of one connection's requests and replies are written: as the window shows
+// them, in the user's locale (the default, which existing clients rely on), or with "." and no
+// group separator whatever the locale, so that a script runs alike on every computer.
+enum class RemoteNumberFormat { Locale, Point };
+
 class RemoteCommands {
  public:
   // Takes the fields that followed the name; returns the sub-reply, or nothing for the few
@@ -72,9 +79,23 @@ class RemoteCommands {
   // throws RemoteCommandFailure when it would exceed it.
   void countFileRead(const QString& path) const;
 
+  // The connection's number format; a new client starts with the locale's.
+  void setNumberFormat(RemoteNumberFormat format) { numberFormat_ = format; }
+  RemoteNumberFormat numberFormat() const { return numberFormat_; }
+  // How this connection's replies write numbers.
+  NumberText replyNumbers() const;
+  // A number as the window shows it (a label's stored value), as this connection's replies write
+  // it; a text that is no number comes back as it is.
+  QString replyNumber(const QString& shown) const;
+  // A number as this connection sends it, as a user would type it into the window; nothing for a
+  // text the connection's format does not read as a number (in the point format, "1,5" is none:
+  // taken as it stands, a German window would read it as 1.5). An empty text stays empty.
+  std::optional<QString> typedNumber(const QString& sent) const;
+
  private:
   QHash<QString, Command> commands_;
   mutable qint64 fileBytesInLine_ = 0;
+  RemoteNumberFormat numberFormat_ = RemoteNumberFormat::Locale;
 };
 
 }  // namespace vkc

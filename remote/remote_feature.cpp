@@ -3,11 +3,14 @@
 #include "controls/control.h"
 #include "controls/debug_output.h"
 #include "link/link_state.h"
+#include "params/binding_table.h"
 #include "remote/connection_commands.h"
 #include "remote/device_commands.h"
 #include "remote/parameter_commands.h"
 #include "remote/remote_names.h"
 #include "remote/remote_server.h"
+#include "remote/setting_commands.h"
+#include "remote/zrcom_commands.h"
 #include "remote/unique_id.h"
 
 namespace vkc {
@@ -28,7 +31,11 @@ RemoteFeature::RemoteFeature(FeatureContext& context) : context_(context) {
       [link] { return connectionWord(*link); },
       [debug](const QString& line) { debug->DebugMsg(line); },
       [status](const QString& text) { status->setText(text); },
-      [attendance](bool connected) { attendance->remoteClientConnected = connected; },
+      [attendance, numbers = &context.remoteCommands](bool connected) {
+        attendance->remoteClientConnected = connected;
+        // The number format is the connection's: the next client starts with the locale's.
+        numbers->setNumberFormat(RemoteNumberFormat::Locale);
+      },
   });
   context.cycle.add(CycleSlot::SeSoTCP_Run, [this] { run(); });
 
@@ -39,7 +46,9 @@ RemoteFeature::RemoteFeature(FeatureContext& context) : context_(context) {
 
   addConnectionCommands(context);
   addParameterCommands(context, RemoteNameTables::builtIn());
+  addSettingCommands(context, BindingTable::builtIn());
   addDeviceCommands(context);
+  addZrComCommands(context);
 }
 
 RemoteFeature::~RemoteFeature() = default;

@@ -54,6 +54,9 @@ void RemoteServer::SeSoTCP_Run() {
 
 void RemoteServer::answerBetweenCycles(CycleActivity& activity) {
   activity_ = &activity;
+  nextRequestTimer_.setSingleShot(true);
+  nextRequestTimer_.setInterval(0);
+  QObject::connect(&nextRequestTimer_, &QTimer::timeout, [this] { serveBetweenCycles(); });
   watchListener();
   watchClient();
   updateNotifiers();
@@ -95,9 +98,15 @@ void RemoteServer::watchClient() {
 void RemoteServer::updateNotifiers() {
   const bool open = activity_ && !pausedUntilStep_;
   if (listenerNotifier_) listenerNotifier_->setEnabled(open && Status == Listening);
-  if (clientNotifier_) {
-    clientNotifier_->setEnabled(open && Status == WaitingForRequest && SeSoTCP_Client &&
-                                SeSoTCP_Client->unsentBytes() <= kMaxUnsentReply);
+  const bool takesRequests = open && Status == WaitingForRequest && SeSoTCP_Client &&
+                             SeSoTCP_Client->unsentBytes() <= kMaxUnsentReply;
+  if (clientNotifier_) clientNotifier_->setEnabled(takesRequests);
+  // The next of several requests that came together is answered from the event loop, which
+  // lets the cycle's timer in between, without waiting for more bytes.
+  if (takesRequests && receiver_.holdsLineEnd()) {
+    if (!nextRequestTimer_.isActive()) nextRequestTimer_.start();
+  } else {
+    nextRequestTimer_.stop();
   }
 }
 
@@ -183,12 +192,19 @@ void RemoteServer::receive() {
   if (!keepClient()) return;
   // Replies pile up unread: the client's next requests wait in the system's buffer.
   if (unreadSince_) return;
-  const QByteArray bytes = SeSoTCP_Client->read(kMaxReadPerStep);
-  if (bytes.isEmpty()) {
-    if (SeSoTCP_Client->health() != TcpConnection::Health::Open) dropClient(QStringLiteral("closed the connection"));
-    return;
+  RequestReceiver::Result result;
+  if (receiver_.holdsLineEnd()) {
+    // Requests sent together are answered one after the other, each in a step of its own; the
+    // rest waits in the system's buffer meanwhile.
+    result = receiver_.next();
+  } else {
+    const QByteArray bytes = SeSoTCP_Client->read(kMaxReadPerStep);
+    if (bytes.isEmpty()) {
+      if (SeSoTCP_Client->health() != TcpConnection::Health::Open) dropClient(QStringLiteral("closed the connection"));
+      return;
+    }
+    result = receiver_.receive(bytes);
   }
-  const RequestReceiver::Result result = receiver_.receive(bytes);
   if (result.refused) {
     dropClient(QStringLiteral("does not speak the remote protocol, closed: %1").arg(*result.refused));
     return;

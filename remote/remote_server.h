@@ -1,7 +1,8 @@
 #pragma once
 // The remote interface's TCP server: one step per communication cycle, never blocking. It
 // listens, serves one client at a time, reads at most 1024 bytes per step and answers a complete
-// request at once, and goes back to listening when the client leaves. A listener that cannot be
+// request at once (requests sent together one after the other, a step each), and goes back to
+// listening when the client leaves. A listener that cannot be
 // opened is reported and tried again a few seconds later; the cycle goes on in any case.
 //
 // Between cycles the server also acts as soon as its sockets have something (a waiting
@@ -20,6 +21,7 @@
 #include <QElapsedTimer>
 #include <QHostAddress>
 #include <QSocketNotifier>
+#include <QTimer>
 #include <QString>
 
 #include <functional>
@@ -119,6 +121,7 @@ class RemoteServer {
   bool pausedUntilStep_ = false;
   std::unique_ptr<QSocketNotifier> listenerNotifier_;
   std::unique_ptr<QSocketNotifier> clientNotifier_;
+  QTimer nextRequestTimer_;
 };
 
 }  // namespace vkc

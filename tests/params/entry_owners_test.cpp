@@ -77,6 +77,11 @@ TEST_F(EntryOwnersTest, AnEntryFromAnySourceReachesOnlyTheControllerItWasMadeFor
                    QStringLiteral(">OK\r\n"));
        },
        EntrySource::Remote, {}},
+      {"remote by key",
+       [](EntryOwnersTest& t) {
+         ASSERT_EQ(t.remote(QStringLiteral("Set Setting|label_PAR_TEMP1_REGUL_NOM|31")), QStringLiteral(">OK\r\n"));
+       },
+       EntrySource::Remote, {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.source);

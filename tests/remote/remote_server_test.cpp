@@ -185,6 +185,28 @@ TEST_F(ServerFixture, BetweenCyclesARequestIsAnsweredAtOnceUnlessItHandsWorkToTh
   EXPECT_EQ(now, 0);
 }
 
+// A script that sends without waiting: every request is answered, in order, between cycles as
+// in the cycle's steps; requests behind one that waits for the cycle wait with it, unread.
+TEST_F(ServerFixture, RequestsSentTogetherAreEachAnsweredInOrder) {
+  server.answerBetweenCycles(activity);
+  server.SeSoTCP_Run();
+  QTcpSocket client;
+  client.connectToHost(QHostAddress::LocalHost, server.listeningPort());
+  ASSERT_TRUE(client.waitForConnected(1000));
+  QByteArray burst;
+  for (int i = 0; i < 10; ++i) burst += ">R" + QByteArray::number(i) + (i % 3 == 0 ? "\r" : i % 3 == 1 ? "\n" : "\r\n");
+  client.write(burst);
+  for (int i = 0; i < 10; ++i) EXPECT_EQ(waitBetweenCycles(client), ">R" + QByteArray::number(i) + "\r\n");
+
+  client.write(">Raise\r>Is Connected\r>Is Connected\r>Is Connected\r");
+  EXPECT_TRUE(waitBetweenCycles(client, 50).isEmpty()) << "answered before the cycle did its work";
+  EXPECT_EQ(requests.size(), 11) << "a request behind the waiting one ran before it was answered";
+  server.SeSoTCP_Run();
+  EXPECT_EQ(waitBetweenCycles(client), QByteArray(">OK\r\n"));
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(waitBetweenCycles(client), QByteArray(">OK\r\n")) << i;
+  EXPECT_EQ(requests.size(), 14);
+}
+
 // A message box inside device work runs an event loop: a request that arrives then is not
 // touched until the cycle's own step, which answers it; the box's loop starts nothing.
 TEST_F(ServerFixture, ARequestArrivingDuringDeviceWorkWaitsForTheCyclesStep) {
