@@ -12,7 +12,7 @@ AutoTuneFeature::AutoTuneFeature(FeatureContext& context) {
   // request), so it goes through the button rather than around it.
   Control* writeConfig = &context.control("button_WriteConfig");
   tuning_ = std::make_unique<AutoTuning>(
-      context.params.access(), context.params.numbers(), context.flags, context.dialogs,
+      context.params.access(), context.params.numbers(), context.flags, context.dialogs, context.params.entries(),
       [&context](const char* name) -> Control& { return context.control(name); },
       [writeConfig] { writeConfig->click(); });
 

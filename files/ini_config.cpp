@@ -114,8 +114,10 @@ ImportSummary IniConfig::importFrom(const QString& path) {
     summary.unknown = unknownKeys(file);
   }
   report(summary, path);
-  // The entries belong to the controller they were checked against: the connected one.
-  marks_.take(summary, params_.numbers().toInt32(controls_.serialNumber.text()));
+  // The entries belong to the controller connected now, also those that held the same value.
+  const QString fileName = QFileInfo(path).fileName();
+  for (const BoundRow* row : summary.imported) params_.entries().claim(*row->input, EntrySource::File, fileName);
+  marks_.take(summary);
   return summary;
 }
 

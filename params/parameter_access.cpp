@@ -128,7 +128,13 @@ bool ParameterAccess::Big_PAR_Set(std::uint16_t zrId, std::uint8_t inst, const s
       requests_.CommError();
       return true;
     }
-    if (result != kSetErrorAnswer) return false;
+    if (result == kSetSuccess) return false;
+    // No acknowledgement: the text may not have arrived, so it must stay for another write
+    // rather than count as sent; like every other lost write, this ends the connection.
+    if (result != kSetErrorAnswer) {
+      requests_.CommError();
+      return true;
+    }
   }
 }
 

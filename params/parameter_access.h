@@ -54,7 +54,8 @@ class ParameterAccess {
   // "?VB" into a zero-filled buffer; a failure is only logged and leaves the buffer as it was.
   bool BIG_PAR_Get(std::uint16_t zrId, std::uint8_t inst, BigParBuffer& buffer);
   // "VB" with `count` bytes (the text and its terminating zero, at most 232), retried while
-  // the controller answers with an error.
+  // the controller answers with an error; true when it was not acknowledged (the connection
+  // is then declared lost).
   bool Big_PAR_Set(std::uint16_t zrId, std::uint8_t inst, const std::uint8_t* bytes, std::size_t count);
   // The ZrCom value requests. A failed request (for a write: any answer but success, for a
   // read also a reply too short for its fields) declares the connection lost.

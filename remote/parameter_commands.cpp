@@ -40,7 +40,7 @@ void addParameterCommands(FeatureContext& context, const RemoteNameTables& names
         if (!typed) return QStringLiteral("Error value out of Range");
         return SeSoTCP_SetTextBox(*params, *controls->value(entry->control), *typed);
       }
-      case SettableKind::ComboBox: return SeSoTCP_SetComboBox(*controls->value(entry->control), value);
+      case SettableKind::ComboBox: return SeSoTCP_SetComboBox(*params, *controls->value(entry->control), value);
       case SettableKind::Trigger: break;
     }
     flags->*(entry->flag) = true;

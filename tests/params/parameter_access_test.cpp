@@ -49,6 +49,13 @@ TEST_F(ParameterAccessTest, AControllerThatRefusesEveryTextWriteIsGivenUpAfter50
   EXPECT_FALSE(link.FTDI_Connected);
 }
 
+TEST_F(ParameterAccessTest, ATextWriteWithoutAcknowledgementFailsAndEndsTheConnection) {
+  frameLink.lose = [](const std::string& payload) { return payload.rfind("VB", 0) == 0; };
+  const std::uint8_t text[] = {'H', 'i', 0};
+  EXPECT_TRUE(access.Big_PAR_Set(6024, 1, text, sizeof text));
+  EXPECT_FALSE(link.FTDI_Connected);
+}
+
 TEST_F(ParameterAccessTest, TextsOfFullLengthRoundTrip) {
   std::vector<std::uint8_t> bytes(231, 'z');
   bytes.push_back(0);
