@@ -28,6 +28,7 @@ QString TCPIF_Bootloader(BootloaderSequence& sequence, const Control& progressBa
     }
     // A FIFO, a device or a huge file would stall the cycle when the update opens it.
     if (const std::optional<QString> refused = refusedFileTarget(fields[1])) return kExceptionPrefix + *refused;
+    if (!sequence.connectionStands()) return kExceptionPrefix + QStringLiteral("no controller is connected");
     if (!sequence.startRemote(fields[1])) return kExceptionPrefix + QStringLiteral("an update is already running");
     return QStringLiteral("OK");
   }

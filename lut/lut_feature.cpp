@@ -44,8 +44,9 @@ LutFeature::LutFeature(FeatureContext& context)
 
   QObject::connect(&context.control("button_LUT_LoadCSVFile"), &Control::clicked, [this] { LUT_OpenCSVFile(); });
   QObject::connect(&button_LUT_Download_, &Control::clicked, [this] { download_->request(); });
-  // Usable once a table has been loaded.
+  // Usable once a table has been loaded, while a connection stands.
   button_LUT_Download_.setEnabled(false);
+  context.gateButton("button_LUT_Download", RequestNeed::ServiceBlock);
   context.raiseOnClick("button_LUT1_Start", &RequestFlags::gbButton_LUT1_Start);
   context.raiseOnClick("button_LUT1_Cancel", &RequestFlags::gbButton_LUT1_Cancel);
   context.raiseOnClick("button_LUT2_Start", &RequestFlags::gbButton_LUT2_Start);

@@ -25,8 +25,8 @@ void addParameterCommands(FeatureContext& context, const RemoteNameTables& names
   for (const ReadableName& entry : names.readable()) controls->insert(entry.label, &context.control(entry.label));
 
   ParameterEngine* params = &context.params;
-  RequestFlags* flags = &context.flags;
-  context.remoteCommands.add(QStringLiteral("Set Parameter"), [&names, controls, params, flags](const QStringList& fields) {
+  RequestGate* gate = &context.requestGate;
+  context.remoteCommands.add(QStringLiteral("Set Parameter"), [&names, controls, params, gate](const QStringList& fields) {
     const QString& name = remoteField(fields, 1);
     QString value = remoteField(fields, 2);
     value.replace(QStringLiteral("$3E"), QStringLiteral(">"));
@@ -37,7 +37,8 @@ void addParameterCommands(FeatureContext& context, const RemoteNameTables& names
       case SettableKind::ComboBox: return SeSoTCP_SetComboBox(*controls->value(entry->control), value);
       case SettableKind::Trigger: break;
     }
-    flags->*(entry->flag) = true;
+    // A trigger acts on the controller: without a connection it is refused, as a failed request.
+    if (!gate->raise(entry->flag)) return kOkIfNoComError;
     return QStringLiteral("OK");
   });
   context.remoteCommands.add(QStringLiteral("Get Parameter"), [&names, controls](const QStringList& fields) {
