@@ -42,6 +42,9 @@ QString remoteReplyField(const QString& text);
 // Stands in a sub-reply for the state of the controller connection when the reply line leaves:
 // "OK", "WORNG_VERSION_CONNECTED" or "ERROR COM".
 inline const QString kOkIfNoComError = QStringLiteral("!OK_IF_NO_COM_ERROR!");
+// Stands in a sub-reply for the fate of the request the command handed to the cycle: "OK", or
+// "ERROR COM" when the request was dropped with its connection before it was carried out.
+inline const QString kOkIfCarriedOut = QStringLiteral("!OK_IF_CARRIED_OUT!");
 
 class RemoteCommands {
  public:

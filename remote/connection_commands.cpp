@@ -33,7 +33,7 @@ void addConnectionCommands(FeatureContext& context) {
   context.remoteCommands.add(QStringLiteral("Reset TEC"), [gate](const QStringList&) {
     // A reset asked for while no controller is connected would reset whichever one connects next.
     if (!gate->raise(&RequestFlags::gbButton_Reset)) return kOkIfNoComError;
-    return QStringLiteral("OK");
+    return kOkIfCarriedOut;
   });
   context.remoteCommands.add(QStringLiteral("Is Connected"), [link](const QStringList&) {
     return link->SeSoTCP_ResetIsPending ? QStringLiteral("Reset is pending") : kOkIfNoComError;

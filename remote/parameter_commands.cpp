@@ -39,7 +39,7 @@ void addParameterCommands(FeatureContext& context, const RemoteNameTables& names
     }
     // A trigger acts on the controller: without a connection it is refused, as a failed request.
     if (!gate->raise(entry->flag)) return kOkIfNoComError;
-    return QStringLiteral("OK");
+    return kOkIfCarriedOut;
   });
   context.remoteCommands.add(QStringLiteral("Get Parameter"), [&names, controls](const QStringList& fields) {
     const ReadableName* entry = names.findReadable(remoteField(fields, 1));

@@ -31,6 +31,7 @@ RemoteReply::CycleWork workOf(const RequestFlags& flags, const RequestFlags& bef
     const RequestFlag flag = gated[i].flag;
     if ((flags.*flag && !(before.*flag)) || gate.drops(flag) != dropsBefore[i]) raised->push_back({flag, dropsBefore[i]});
   }
+  if (raised->empty()) return {};
   const RequestFlags* current = &flags;
   const RequestGate* gatePtr = &gate;
   return RemoteReply::CycleWork{
@@ -60,8 +61,11 @@ RemoteFeature::RemoteFeature(FeatureContext& context) : context_(context) {
         std::vector<unsigned> dropsBefore;
         for (const GatedRequest& gated : RequestGate::requests()) dropsBefore.push_back(gate->drops(gated.flag));
         ProcessMessage(request, *commands, reply);
-        if (*flags == before) return;
-        reply.answerAfterCycle(workOf(*flags, before, *gate, std::move(dropsBefore)));
+        RemoteReply::CycleWork work = workOf(*flags, before, *gate, std::move(dropsBefore));
+        // Also a request raised and dropped again within the line (a later command of it broke
+        // the link) is answered as dropped.
+        if (*flags == before && !work.pending) return;
+        reply.answerAfterCycle(std::move(work));
       },
       [link] { return connectionWord(*link); },
       [debug](const QString& line) { debug->DebugMsg(line); },

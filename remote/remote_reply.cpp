@@ -13,6 +13,7 @@ QByteArray RemoteReply::finish(const QString& connection) const {
   QString line = SeSoTCP_TxMesssage;
   const bool dropped = work_.dropped && work_.dropped();
   line.replace(kOkIfNoComError, dropped ? QStringLiteral("ERROR COM") : connection);
+  line.replace(kOkIfCarriedOut, dropped ? QStringLiteral("ERROR COM") : QStringLiteral("OK"));
   line.chop(1);
   line += QStringLiteral("\r\n");
   // Commands put only request text and numbers into replies; anything else still leaves as

@@ -41,9 +41,10 @@ class RemoteReply {
   bool waitsForCycle() const { return waitsForCycle_; }
   bool workPending() const { return work_.pending && work_.pending(); }
   void SeSoTCP_AddTxMessage(const QString& text);
-  // The line as sent: every placeholder replaced by `connection` ("ERROR COM" when the work it
-  // waited for was dropped), the last "<" (or the start marker of a line without sub-replies)
-  // removed, CR LF appended.
+  // The line as sent: every connection placeholder replaced by `connection` and every
+  // carried-out placeholder by "OK" (both "ERROR COM" when the work the line waited for was
+  // dropped), the last "<" (or the start marker of a line without sub-replies) removed, CR LF
+  // appended.
   QByteArray finish(const QString& connection) const;
 
  private:
