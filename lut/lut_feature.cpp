@@ -41,6 +41,11 @@ LutFeature::LutFeature(FeatureContext& context)
   context.requests.addCommErrorObserver([observed](const CommErrorEvent&) {
     if (const auto alive = observed.lock()) alive->linkLost();
   });
+  // Also when the connection goes without a failed request (the link chosen again): the rest of
+  // the table must not go to the controller that connects next.
+  context.requestGate.addLossHandler([observed] {
+    if (const auto alive = observed.lock()) alive->linkLost();
+  });
 
   QObject::connect(&context.control("button_LUT_LoadCSVFile"), &Control::clicked, [this] { LUT_OpenCSVFile(); });
   QObject::connect(&button_LUT_Download_, &Control::clicked, [this] { download_->request(); });

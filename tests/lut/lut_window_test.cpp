@@ -369,6 +369,22 @@ TEST_F(LutPage, StartAndDownloadNeedAConnection) {
   EXPECT_TRUE(simLink.payloadsStartingWith("?LT1").empty());
   EXPECT_TRUE(control("textBox_debug").text().contains(
       QStringLiteral("Lookup Table Download not carried out: the connection was lost")));
+
+  // A download under way when the link is chosen again ends; the rest of the table does not go
+  // to the controller that connects next.
+  load(tableOf(200));
+  control("button_LUT_Download").click();
+  cycle();
+  cycle();
+  ASSERT_EQ(info(), QStringLiteral("Downloading..."));
+  form.link().gbServiceComOK = false;
+  form.link().gbBootloaderComOK = false;
+  cycle();
+  EXPECT_EQ(info(), QStringLiteral("Communication Timeout. Please Try again."));
+  connect();
+  simLink.sent.clear();
+  for (int i = 0; i < 5; ++i) cycle();
+  EXPECT_TRUE(simLink.payloadsStartingWith("?LT").empty());
 }
 
 }  // namespace
