@@ -1,5 +1,7 @@
 #include "app/form1.h"
 
+#include <QFile>
+
 #include "app/feature_list.h"
 #include "controls/dialogs.h"
 #include "controls/window_layout.h"
@@ -13,7 +15,7 @@ const QString kDesignTitle = QStringLiteral("VKC Service Software ");
 
 Form1::Form1(Dialogs& dialogs, Sleeper& sleeper, QSettings& settings, std::uint16_t controllerPort)
     : debug_(controls_),
-      unattendedDialogs_(dialogs, attendance_, controls_, debug_),
+      unattendedDialogs_(dialogs, attendance_, controls_, debug_, messages_),
       requests_(link_, sleeper, [this](const QString& line) { debug_.DebugMsg(line); }),
       ftdiDriver_([this](const QString& note) {
         debug_.DebugMsg(note);
@@ -28,11 +30,16 @@ Form1::Form1(Dialogs& dialogs, Sleeper& sleeper, QSettings& settings, std::uint1
                flags_.gbButton_SinkFilterReset_Start}),
       requestGate_(link_, flags_, controls_, debug_),
       context_(FeatureServices{controls_, requests_, link_, connection_, usbLink_, flags_, params_,
-                               unattendedDialogs_, debug_, sleeper, settings, startupOptions_, activity_, attendance_},
+                               unattendedDialogs_, debug_, sleeper, settings, startupOptions_, activity_, attendance_,
+                               messages_},
                FeatureRegistries{cycleSlots_, afterConnect_, timers_, remoteCommands_, requestGate_}),
       cycle_(controls_, link_, flags_, requests_, cycleSlots_, requestGate_, activity_) {
   controls_.add(ControlKind::Window, QStringLiteral("Form1"), kDesignTitle);
   createWindowControls(controls_);
+  messages_.setListener([this](const LoggedMessage& message) { echo_.message(message); });
+  debug_.setEcho([this](const QString& line) { echo_.debugLine(line); });
+  Control& status = controls_[QStringLiteral("label_status")];
+  connect(&status, &Control::changed, this, [this, &status] { messages_.recordStatus(status.text()); });
   requests_.setUsbLink(&usbLink_);
   requests_.setEthernetLink(&ethernetLink_);
   ethernetLink_.setCommError([this] { requests_.CommError(); });
@@ -72,7 +79,11 @@ void Form1::Form1_Load(const QStringList& arguments) {
 
   const CommandLineScan scan = scanCommandLine(arguments, controls_);
   startupOptions_ = scan.options;
-  attendance_.unattendedSwitch = startupOptions_.Unattended;
+  // Without a window nobody can answer a box either.
+  attendance_.unattendedSwitch = startupOptions_.Unattended || startupOptions_.Headless;
+  echo_.setEnabled(startupOptions_.Headless || (startupOptions_.Unattended && echo_.toTerminal()));
+  ftdiDriver_.setAdapterChoice({QFile::encodeName(startupOptions_.AdapterPath).toStdString(),
+                                startupOptions_.AdapterSerial.toStdString()});
   link_.SeSoTCP_NoUSBDelay = startupOptions_.SeSoTCP_NoUSBDelay;
   connection_.setQueryDummyBranchId(startupOptions_.QueryDummyBranchId);
   reportStartupWarnings(scan.warnings, debug_);

@@ -11,9 +11,11 @@
 #include <vector>
 
 #include "app/communication_cycle.h"
+#include "app/console_echo.h"
 #include "app/startup_options.h"
 #include "controls/control_model.h"
 #include "controls/debug_output.h"
+#include "controls/message_log.h"
 #include "controls/unattended_dialogs.h"
 #include "feature/feature_context.h"
 #include "link/connection_manager.h"
@@ -50,6 +52,12 @@ class Form1 : public QObject {
   ConnectionManager& connection() { return connection_; }
   ParameterEngine& params() { return params_; }
   DebugOutput& debug() { return debug_; }
+  // The box and status texts with their times, for those who see no window.
+  MessageLog& messages() { return messages_; }
+  // Standard error gets those texts and the debug output without a window (/Headless), or
+  // unattended from a terminal (/Unattended). Tests put their own writer here before loading.
+  ConsoleEcho& echo() { return echo_; }
+  const StartupOptions& startupOptions() const { return startupOptions_; }
   // The boxes the features show: the window's own, or none while nobody is there to answer.
   Dialogs& dialogs() { return unattendedDialogs_; }
   CycleActivity& activity() { return activity_; }
@@ -75,6 +83,8 @@ class Form1 : public QObject {
   LinkState link_;
   RequestFlags flags_;
   DebugOutput debug_;
+  MessageLog messages_;
+  ConsoleEcho echo_;
   Attendance attendance_;
   UnattendedDialogs unattendedDialogs_;
   CycleActivity activity_;

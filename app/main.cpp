@@ -8,10 +8,14 @@
 
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 
 #include "app/access_code.h"
+#include "app/display_check.h"
+#include "app/port_listing.h"
 #include "app/startup_options.h"
+#include "app/stop_signals.h"
 #include "app/tool_window.h"
 
 namespace {
@@ -62,10 +66,32 @@ int main(int argc, char* argv[]) {
       break;
   }
 
+  if (rawArguments.indexOf(QStringLiteral("--list-ports"), 1) >= 1) {
+    QCoreApplication application(argc, argv);
+    return vkc::listPortsCommand(rawArguments);
+  }
+  if (const QString problem = vkc::adapterSwitchProblem(rawArguments); !problem.isEmpty()) {
+    std::fprintf(stderr, "%s\n", qPrintable(problem));
+    return 2;
+  }
+  const bool headless = vkc::headlessRequested(rawArguments);
+  if (headless) {
+    vkc::chooseOffscreenPlatform();
+  } else if (const QString problem = vkc::missingDisplayProblem(); !problem.isEmpty()) {
+    std::fprintf(stderr, "%s\n", qPrintable(problem));
+    return vkc::kNoDisplayExitCode;
+  }
+
   // A file grown past the process's size limit is a failed write that the writer reports (a
-  // log keeps its rows and says so), not a reason to end the program.
+  // log keeps its rows and says so), not a reason to end the program. A closed standard error
+  // (a journal that went away) loses its lines, not the tool.
   std::signal(SIGXFSZ, SIG_IGN);
-  QApplication application(argc, argv);
+  std::signal(SIGPIPE, SIG_IGN);
+  std::unique_ptr<QApplication> application;
+  {
+    const vkc::DisplayFailureGuard guard;
+    application = std::make_unique<QApplication>(argc, argv);
+  }
   vkc::nameTheApplication();
   QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
   QSettings settings;
@@ -73,11 +99,16 @@ int main(int argc, char* argv[]) {
 
   std::unique_ptr<vkc::ToolWindow> tool;
   try {
-    tool = std::make_unique<vkc::ToolWindow>(settings);
+    tool = std::make_unique<vkc::ToolWindow>(settings, headless ? vkc::ToolWindow::Display::None
+                                                                : vkc::ToolWindow::Display::Window);
   } catch (const vkc::MissingControls& defect) {
     std::fprintf(stderr, "%s\n", defect.what());
     return 3;
   }
+  const vkc::StopSignals stopSignals([&tool](int signalNumber) {
+    tool->stop(QStringLiteral("SIG%1 received: stopping as when the window closes")
+                   .arg(QString::fromLocal8Bit(sigabbrev_np(signalNumber))));
+  });
   tool->start(arguments);
   return QApplication::exec();
 }

@@ -17,7 +17,7 @@ namespace vkc {
 namespace {
 
 enum class Switch { IP, DevAddr, LoSpeed, HiSpeed, Speed, SeSoTCPInterface, SeSoTCPListenAddress, NoUSBDelay, DummyBranchID,
-                    Trace, Unattended };
+                    Trace, Unattended, Headless, Port, AdapterSerial };
 
 struct SwitchSpec {
   const char* text;
@@ -38,6 +38,9 @@ constexpr std::array kSwitches{
     SwitchSpec{"/DummyBranchID", Switch::DummyBranchID, false},
     SwitchSpec{"/Trace", Switch::Trace, false},
     SwitchSpec{"/Unattended", Switch::Unattended, false},
+    SwitchSpec{"/Headless", Switch::Headless, false},
+    SwitchSpec{"/Port", Switch::Port, true},
+    SwitchSpec{"/AdapterSerial", Switch::AdapterSerial, true},
 };
 
 constexpr int kMaxPort = 65535;
@@ -83,6 +86,9 @@ bool apply(Switch which, const QString& argument, ControlModel& controls, Comman
     case Switch::DummyBranchID: scan.options.QueryDummyBranchId = true; return true;
     case Switch::Trace: controls[QStringLiteral("checkBox_ProtocolTrace")].setChecked(true); return true;
     case Switch::Unattended: scan.options.Unattended = true; return true;
+    case Switch::Headless: scan.options.Headless = true; return true;
+    case Switch::Port: scan.options.AdapterPath = argument; return true;
+    case Switch::AdapterSerial: scan.options.AdapterSerial = argument; return true;
   }
   return true;
 }
@@ -107,6 +113,21 @@ CommandLineScan scanCommandLine(const QStringList& arguments, ControlModel& cont
     }
   }
   return scan;
+}
+
+QString adapterSwitchProblem(const QStringList& arguments) {
+  for (qsizetype i = 1; i < arguments.size(); ++i) {
+    const bool port = arguments[i] == QLatin1String("/Port");
+    if (!port && arguments[i] != QLatin1String("/AdapterSerial")) continue;
+    if (i + 1 < arguments.size() && !arguments[i + 1].isEmpty()) {
+      ++i;  // the argument is no switch of its own
+      continue;
+    }
+    return QStringLiteral("%1 needs %2 as its next argument; without it the tool would take any adapter, "
+                          "perhaps another unit's, so it does not start.")
+        .arg(arguments[i], port ? QStringLiteral("a serial device path") : QStringLiteral("an adapter serial number"));
+  }
+  return {};
 }
 
 void reportStartupWarnings(const QStringList& warnings, DebugOutput& debug) {
@@ -186,14 +207,31 @@ QString helpText(const QString& programName) {
              "  /Unattended                nobody answers message boxes: their text goes to the status\n"
              "                             line and the debug output and they take their default answer\n"
              "                             (No for a Yes/No question); file dialogs are cancelled. Message\n"
-             "                             boxes behave so too while a remote client is connected\n"
+             "                             boxes behave so too while a remote client is connected.\n"
+             "                             Started from a terminal, box texts, status-line texts and the\n"
+             "                             debug output also go to standard error with a time stamp\n"
+             "  /Headless                  run without a window, where there is no display (a service):\n"
+             "                             all else works as with one, the remote interface included;\n"
+             "                             nobody answers boxes (as with /Unattended), and box texts,\n"
+             "                             status-line texts and the debug output go to standard error\n"
+             "                             with a time stamp. SIGTERM or SIGINT stops the tool as closing\n"
+             "                             the window does (logs closed, exit code 0)\n"
+             "  /Port <path>               use only this serial device; a /dev/serial/by-id/... path\n"
+             "                             names one adapter for good, whichever ttyUSB it becomes\n"
+             "  /AdapterSerial <number>    use only the FTDI adapter with this USB serial number\n"
+             "  --list-ports               list the serial adapters with their serial numbers, by-id\n"
+             "                             paths and whether a controller answers (at /DevAddr), and exit\n"
              "  --help, -h                 show this text and exit\n"
              "  --version                  show the version and exit\n"
              "\n"
              "Environment:\n"
              "  %2  further serial ports to scan for controllers, separated by ':'\n"
              "  VKC_CONTROLLER_PORT       the controller's TCP port (default 50000), for a simulated one\n"
-             "  QT_QPA_PLATFORM            Qt platform plugin (for example offscreen)\n")
+             "  QT_QPA_PLATFORM            Qt platform plugin (for example offscreen)\n"
+             "\n"
+             "Exit codes: 0 closed or stopped by a signal; 2 no display to show the window on\n"
+             "(start with /Headless), or /Port or /AdapterSerial without its argument; 3 a defect of\n"
+             "the window's layout.\n")
       .arg(programName, QString::fromLatin1(kExtraSerialPortsVariable).leftJustified(24),
            QStringLiteral("~/.local/share/VKC/VKC Service Software"));
 }

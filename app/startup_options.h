@@ -24,12 +24,18 @@ struct CommandLineScan {
 
 // Visits the elements (element 0 is the program) and applies the switches "/IP", "/DevAddr",
 // "/LoSpeed", "/HiSpeed", "/Speed", "/SeSoTCP_Interface", "/SeSoTCP_ListenAddress",
-// "/NoUSBDelay", "/DummyBranchID", and "/Trace", which ticks the protocol trace's check box.
+// "/NoUSBDelay", "/DummyBranchID", "/Trace" (which ticks the protocol trace's check box),
+// "/Unattended", "/Headless", "/Port" and "/AdapterSerial".
 // A switch's argument is the next element, and the rest of that visit compares the argument
 // with the remaining switches. A switch that is the last element is skipped. A
 // "/SeSoTCP_Interface" without a port from 0 to 65535 is ignored as a whole (the remote
 // interface stays off) and reported in `warnings`, rather than serving on a port nobody chose.
 CommandLineScan scanCommandLine(const QStringList& arguments, ControlModel& controls);
+
+// "/Port" or "/AdapterSerial" without its argument (or with an empty one): the text that refuses
+// the start, empty when both are fine. An adapter limit that silently fell away would let a copy
+// of the tool take another unit's controller.
+QString adapterSwitchProblem(const QStringList& arguments);
 
 // Says on standard error and in the debug output which switches were ignored and why.
 void reportStartupWarnings(const QStringList& warnings, DebugOutput& debug);

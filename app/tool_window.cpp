@@ -1,23 +1,40 @@
 #include "app/tool_window.h"
 
+#include <QCoreApplication>
+
 #include "app/startup_options.h"
 #include "params/binding_table.h"
 
 namespace vkc {
 
-ToolWindow::ToolWindow(QSettings& settings)
+ToolWindow::ToolWindow(QSettings& settings, Display display)
     : form_(std::make_unique<Form1>(dialogs_, sleeper_, settings, controllerPortFromEnvironment())) {
+  if (display == Display::None) return;
   window_ = std::make_unique<MainWindow>(form_->controls(), [](const QString& label) {
     const BindingRow* row = BindingTable::builtIn().findByLabel(label);
     return row ? row->caption : QString();
   });
   dialogs_.setParent(window_.get());
-  QObject::connect(window_.get(), &MainWindow::closing, form_.get(), &Form1::Form1_FormClosing);
+  QObject::connect(window_.get(), &MainWindow::closing, form_.get(), [this] {
+    closed_ = true;
+    form_->Form1_FormClosing();
+  });
 }
 
 void ToolWindow::start(const QStringList& arguments) {
   form_->Form1_Load(arguments);
-  window_->showCentred();
+  if (window_) window_->showCentred();
+  else form_->echo().note(QStringLiteral("running without a window"));
+}
+
+void ToolWindow::stop(const QString& reason) {
+  form_->echo().note(reason);
+  if (window_) window_->close();
+  if (!closed_) {
+    closed_ = true;
+    form_->Form1_FormClosing();
+  }
+  QCoreApplication::quit();
 }
 
 }  // namespace vkc

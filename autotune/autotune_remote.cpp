@@ -31,13 +31,13 @@ bool slowPiField(const QStringList& fields, int number) {
   if (text == QLatin1String("1")) return true;
   throw RemoteCommandFailure(QStringLiteral("field %1 \"%2\" is not 0 (PID values) or 1 (slow PI values)")
                                  .arg(number)
-                                 .arg(remoteReplyField(text)));
+                                 .arg(text));
 }
 
 }  // namespace
 
 void addAutoTuningCommands(RemoteCommands& commands, AutoTuning& tuning, const LinkState& link) {
-  commands.add(QStringLiteral("Auto Tuning"), [&tuning, &link](const QStringList& fields) -> std::optional<QString> {
+  commands.add(QStringLiteral("Auto Tuning"), [&tuning, &link, &commands](const QStringList& fields) -> std::optional<QString> {
     const QString& sub = remoteField(fields, 1);
     if (sub == QLatin1String("Start") || sub == QLatin1String("Cancel")) {
       const int n = remoteChannelField(fields, 2);
@@ -62,7 +62,7 @@ void addAutoTuningCommands(RemoteCommands& commands, AutoTuning& tuning, const L
       requireConnection(link);
       requireShown(tuning, n, tuning.resultsChannel());
       QStringList values;
-      for (const QString& value : tuning.resultValues()) values.append(remoteReplyField(value));
+      for (const QString& value : tuning.resultValues()) values.append(remoteReplyField(commands.replyNumber(value)));
       return values.join(QLatin1Char('|'));
     }
     if (sub == QLatin1String("Copy")) {
@@ -72,7 +72,7 @@ void addAutoTuningCommands(RemoteCommands& commands, AutoTuning& tuning, const L
       if (const std::optional<QString> refused = tuning.copyResults(n, slowPi)) throw RemoteCommandFailure(*refused);
       return QStringLiteral("OK");
     }
-    throw RemoteCommandFailure(QStringLiteral("unknown sub command \"%1\"").arg(remoteReplyField(sub)));
+    throw RemoteCommandFailure(QStringLiteral("unknown sub command \"%1\"").arg(sub));
   });
 }
 

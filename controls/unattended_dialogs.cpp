@@ -3,6 +3,7 @@
 #include "controls/control.h"
 #include "controls/control_model.h"
 #include "controls/debug_output.h"
+#include "controls/message_log.h"
 
 namespace vkc {
 namespace {
@@ -31,9 +32,10 @@ MessageResult UnattendedDialogs::answerWithoutPerson(const MessageBoxRequest& re
 }
 
 MessageResult UnattendedDialogs::showMessage(const MessageBoxRequest& request) {
+  const QString text = request.caption.isEmpty() ? oneLine(request.text) : request.caption + QStringLiteral(": ") + oneLine(request.text);
+  messages_.recordBox(text);
   if (!attendance_.unattended()) return window_.showMessage(request);
   const MessageResult answer = answerWithoutPerson(request);
-  const QString text = request.caption.isEmpty() ? oneLine(request.text) : request.caption + QStringLiteral(": ") + oneLine(request.text);
   report(text, QStringLiteral("Message box answered %1 without a person: %2").arg(answerName(answer), text));
   return answer;
 }

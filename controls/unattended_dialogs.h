@@ -6,7 +6,8 @@
 // default answer. File dialogs open only at a person's click, outside the cycle, and their event
 // loop keeps the cycle and the remote interface running: they are shown while a client is
 // connected, and only with /Unattended cancelled, the status line saying which one. Otherwise
-// every box and dialog goes to the window's own.
+// every box and dialog goes to the window's own. Every box's text, shown or not, is kept in the
+// message log.
 
 #include "controls/dialogs.h"
 
@@ -14,6 +15,7 @@ namespace vkc {
 
 class ControlModel;
 class DebugOutput;
+class MessageLog;
 
 // Whether a person can be expected to answer a box.
 struct Attendance {
@@ -25,8 +27,9 @@ struct Attendance {
 class UnattendedDialogs : public Dialogs {
  public:
   // `window` shows the real boxes; `controls` holds the status line `label_status`.
-  UnattendedDialogs(Dialogs& window, const Attendance& attendance, ControlModel& controls, DebugOutput& debug)
-      : window_(window), attendance_(attendance), controls_(controls), debug_(debug) {}
+  UnattendedDialogs(Dialogs& window, const Attendance& attendance, ControlModel& controls, DebugOutput& debug,
+                    MessageLog& messages)
+      : window_(window), attendance_(attendance), controls_(controls), debug_(debug), messages_(messages) {}
 
   MessageResult showMessage(const MessageBoxRequest& request) override;
   std::optional<QString> chooseFile(const FileDialogRequest& request) override;
@@ -42,6 +45,7 @@ class UnattendedDialogs : public Dialogs {
   const Attendance& attendance_;
   ControlModel& controls_;
   DebugOutput& debug_;
+  MessageLog& messages_;
 };
 
 }  // namespace vkc

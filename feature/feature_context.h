@@ -29,6 +29,7 @@ class ControlModel;
 class DebugOutput;
 class Dialogs;
 class FrameLink;
+class MessageLog;
 class ParameterEngine;
 class RequestLayer;
 class Sleeper;
@@ -51,6 +52,8 @@ struct FeatureServices {
   CycleActivity& activity;
   // Whether a person can answer a message box (the remote interface reports its client here).
   Attendance& attendance;
+  // The box and status texts with their times, for those who see no window.
+  const MessageLog& messages;
 };
 
 struct FeatureRegistries {

@@ -6,14 +6,19 @@
 #include <QString>
 #include <QStringList>
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <stdexcept>
 
+#include "feature/file_target.h"
+#include "params/number_text.h"
+
 namespace vkc {
 
 // A command could not be carried out (a missing field, a number that does not convert, a
-// path that is not usable). Its text follows the command's failure prefix in the sub-reply.
+// path that is not usable). Its text follows the command's failure prefix in the sub-reply,
+// cleaned by remoteReplyField on the way, so it may quote fields and files as they are.
 class RemoteCommandFailure : public std::runtime_error {
  public:
   explicit RemoteCommandFailure(const QString& description) : std::runtime_error(description.toStdString()) {}
@@ -25,8 +30,9 @@ const QString& remoteField(const QStringList& fields, int number);
 
 // Field `number` as the path of a file the command reads or writes, made absolute from the
 // program's working directory. An empty path fails the command, and so does one that names no
-// regular file and is no new name (see refusedFileTarget), before anything changes.
-QString remoteFileTarget(const QStringList& fields, int number);
+// regular file and is no new name, or a file above `maxBytes` (see refusedFileTarget), before
+// anything changes. A file that is only written (emptied first) passes kAnyFileSize.
+QString remoteFileTarget(const QStringList& fields, int number, qint64 maxBytes = kMaxFileTargetBytes);
 
 // Field `number` as a channel of the controller: exactly "1" or "2"; anything else fails the
 // command before it changes anything.
@@ -46,6 +52,11 @@ inline const QString kOkIfNoComError = QStringLiteral("!OK_IF_NO_COM_ERROR!");
 // "ERROR COM" when the request was dropped with its connection before it was carried out.
 inline const QString kOkIfCarriedOut = QStringLiteral("!OK_IF_CARRIED_OUT!");
 
+// How the numbers of one connection's requests and replies are written: as the window shows
+// them, in the user's locale (the default, which existing clients rely on), or with "." and no
+// group separator whatever the locale, so that a script runs alike on every computer.
+enum class RemoteNumberFormat { Locale, Point };
+
 class RemoteCommands {
  public:
   // Takes the fields that followed the name; returns the sub-reply, or nothing for the few
@@ -63,6 +74,8 @@ class RemoteCommands {
   void add(const QString& name, Handler handler, const QString& failurePrefix = kDefaultFailurePrefix);
   // nullptr for an unknown name; names are compared exactly.
   const Command* find(const QString& name) const;
+  // Every registered name, sorted.
+  QStringList names() const;
   // Runs the command `fields[0]` names: its sub-reply, a failure's prefix and description,
   // "Command not supported" for an unknown name, or nothing.
   std::optional<QString> run(const QStringList& fields) const;
@@ -75,9 +88,33 @@ class RemoteCommands {
   // throws RemoteCommandFailure when it would exceed it.
   void countFileRead(const QString& path) const;
 
+  // What belongs to the connection of the client served now: a new one starts with the locale's
+  // numbers and has been given no messages.
+  void beginConnection() {
+    numberFormat_ = RemoteNumberFormat::Locale;
+    messagesGiven_ = 0;
+  }
+  // The sequence number of the newest box or status text this connection was given.
+  std::uint64_t messagesGiven() const { return messagesGiven_; }
+  void setMessagesGiven(std::uint64_t sequence) { messagesGiven_ = sequence; }
+
+  void setNumberFormat(RemoteNumberFormat format) { numberFormat_ = format; }
+  RemoteNumberFormat numberFormat() const { return numberFormat_; }
+  // How this connection's replies write numbers.
+  NumberText replyNumbers() const;
+  // A number as the window shows it (a label's stored value), as this connection's replies write
+  // it; a text that is no number comes back as it is.
+  QString replyNumber(const QString& shown) const;
+  // A number as this connection sends it, as a user would type it into the window; nothing for a
+  // text the connection's format does not read as a number (in the point format, "1,5" is none:
+  // taken as it stands, a German window would read it as 1.5). An empty text stays empty.
+  std::optional<QString> typedNumber(const QString& sent) const;
+
  private:
   QHash<QString, Command> commands_;
   mutable qint64 fileBytesInLine_ = 0;
+  RemoteNumberFormat numberFormat_ = RemoteNumberFormat::Locale;
+  std::uint64_t messagesGiven_ = 0;
 };
 
 }  // namespace vkc

@@ -18,6 +18,12 @@ struct StartupOptions {
   QString SeSoTCP_ListenAddress = QStringLiteral("127.0.0.1");
   // Nobody is at the window: message boxes take their default answer instead of waiting.
   bool Unattended = false;
+  // No window at all (a service on a machine without a display); nobody answers boxes either.
+  bool Headless = false;
+  // Only this serial device (/Port) or only the FTDI adapter with this USB serial number
+  // (/AdapterSerial); empty: the first free adapter whose controller answers.
+  QString AdapterPath;
+  QString AdapterSerial;
 };
 
 }  // namespace vkc

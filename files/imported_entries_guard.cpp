@@ -7,6 +7,7 @@
 #include "controls/control.h"
 #include "controls/debug_output.h"
 #include "controls/dialogs.h"
+#include "controls/name_list.h"
 #include "files/config_backups.h"
 #include "files/ini_config.h"
 #include "link/link_state.h"
@@ -74,12 +75,12 @@ std::optional<QString> ImportedEntriesGuard::writeFinished() {
     if (!serials.contains(serial)) serials.append(serial);
   }
   withheld_.clear();
-  debug_.DebugMsg(QStringLiteral("Write Config: left out for another controller: %1").arg(labels.join(QStringLiteral(", "))));
+  debug_.DebugMsg(QStringLiteral("Write Config: left out for another controller: %1").arg(nameList(labels)));
   return QStringLiteral("%1 imported calibration/hardware/address %2 left out: imported for serial number %3, "
                         "the connected controller has %4")
       .arg(labels.size())
       .arg(QLatin1String(labels.size() == 1 ? "value" : "values"))
-      .arg(serials.join(QStringLiteral(", ")), serialText(connected_));
+      .arg(nameList(serials), serialText(connected_));
 }
 
 bool ImportedEntriesGuard::backUp() {

@@ -1,7 +1,5 @@
 #include "files/ini_config.h"
 
-#include <QFileInfo>
-
 #include "controls/control.h"
 #include "controls/debug_output.h"
 #include "controls/dialogs.h"
@@ -97,8 +95,16 @@ ImportSummary IniConfig::importFrom(const QString& path) {
     summary.readError = *refused;
   } else {
     ini_path_ = path;
-    if (!QFileInfo::exists(path)) summary.readError = QStringLiteral("the file does not exist");
-    const ProfileFile file = ProfileFile::load(path, &summary.readError);
+    // One open decides: what the path holds when it is opened is what the reply names (a FIFO
+    // swapped in after an earlier look is no missing file).
+    ProfileFile file = ProfileFile::load(path, &summary.readError, &summary.fileMissing);
+    if (summary.fileMissing) summary.readError = QStringLiteral("the file does not exist");
+    if (summary.readError.isEmpty()) {
+      if (std::optional<QString> refused = file.notAConfiguration()) {
+        summary.readError = *refused;
+        file = ProfileFile();
+      }
+    }
     const bool sameSerialNumber = IsSerialNumberEqual(file);
     summary.calibrationSkipped = controls_.importExpertSettings.checked() && !sameSerialNumber;
     summary.deviceAddressSkipped = !sameSerialNumber && holdsDeviceAddress(file);

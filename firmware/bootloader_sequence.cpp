@@ -5,6 +5,7 @@
 
 #include "controls/control.h"
 #include "controls/dialogs.h"
+#include "firmware/hex_record_check.h"
 #include "link/connection_manager.h"
 #include "link/frame_codec.h"
 #include "link/link_state.h"
@@ -93,6 +94,13 @@ void BootloaderSequence::BootloaderExec() {
 
 void BootloaderSequence::openFile() {
   if (!source_.fopen(controls_.textBox_BootloaderPath.text())) return BootloaderErrorGeneral(kCannotOpen);
+  // Checked here, on the text that goes out, before the controller leaves its firmware.
+  if (const std::optional<std::uint32_t> line = firstLineThatIsNoHexRecord(source_)) {
+    QString text = QString::fromStdString(notAHexRecordText(*line));
+    text[0] = text[0].toUpper();
+    return BootloaderErrorGeneral(text + QStringLiteral("; nothing was sent to the controller."));
+  }
+  source_.fseek(0);
   const std::uint32_t lineFeeds = source_.countLineFeeds();
   source_.fseek(0);
   payloads_.reset();

@@ -121,15 +121,53 @@ std::vector<SerialPortInfo> SerialPortFtdi::scanPorts() const {
   return found;
 }
 
+std::vector<SerialPortInfo> SerialPortFtdi::admitted(std::vector<SerialPortInfo> found) {
+  QString why;
+  if (!choice_.devicePath.empty()) {
+    std::error_code error;
+    const fs::path device = fs::canonical(choice_.devicePath, error);
+    const QString named = QString::fromStdString(choice_.devicePath);
+    if (error) {
+      found.clear();
+      why = QStringLiteral("USB: %1 does not exist (adapter not plugged in?)").arg(named);
+    } else {
+      std::erase_if(found, [&](const SerialPortInfo& port) {
+        std::error_code portError;
+        return fs::canonical(port.devicePath, portError) != device;
+      });
+      // A serial device the scan does not list (not an FTDI converter, or a pseudo-terminal) is
+      // still the one the user named.
+      if (found.empty()) {
+        SerialPortInfo info;
+        info.devicePath = device.string();
+        info.description = choice_.devicePath;
+        found.push_back(std::move(info));
+      }
+    }
+  }
+  if (!choice_.serialNumber.empty()) {
+    std::erase_if(found, [&](const SerialPortInfo& port) { return port.serialNumber != choice_.serialNumber; });
+    if (found.empty() && why.isEmpty()) {
+      why = QStringLiteral("USB: no FTDI adapter with the serial number %1 is connected")
+                .arg(QString::fromStdString(choice_.serialNumber));
+      if (!choice_.devicePath.empty())
+        why += QStringLiteral(" at %1").arg(QString::fromStdString(choice_.devicePath));
+    }
+  }
+  if (why != lastChoiceNote_ && !why.isEmpty()) noteLine(why);
+  lastChoiceNote_ = why;
+  return found;
+}
+
 FT_STATUS SerialPortFtdi::FT_CreateDeviceInfoList(std::uint32_t* numDevs) {
   std::error_code error;
   const bool sysfsUsable = fs::is_directory(sysfsRoot_, error);
   const bool extraNamed = std::getenv(kExtraSerialPortsVariable) != nullptr;
-  if (!sysfsUsable && !extraNamed) {
+  if (!sysfsUsable && !extraNamed && choice_.devicePath.empty()) {
     noteLine(QStringLiteral("USB: %1 cannot be read, so no serial port can be found").arg(QString::fromStdString(sysfsRoot_)));
     return kFtDriverUnavailable;
   }
-  ports_ = scanPorts();
+  ports_ = admitted(scanPorts());
   *numDevs = static_cast<std::uint32_t>(ports_.size());
   return FT_OK;
 }

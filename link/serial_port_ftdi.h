@@ -3,6 +3,8 @@
 // found through sysfs), followed by the extra ports named in VKC_EXTRA_SERIAL_PORTS (a
 // colon-separated list of paths, for example the pseudo-terminal of the simulated controller).
 // A port held by another program (flock, TIOCEXCL) does not open, as a busy device does not.
+// An adapter choice narrows the scan to one device, so several copies of the tool on one machine
+// each take the adapter meant for them instead of the first free one.
 
 #include <QString>
 
@@ -25,6 +27,16 @@ struct SerialPortInfo {
   std::string serialNumber;
   std::string description;
   std::uint32_t vendorProduct = 0;
+};
+
+// Which adapter the tool may take; empty fields do not narrow the scan, both narrow it together.
+struct AdapterChoice {
+  // Only the serial device at this path. Symlinks are resolved at every scan, so a
+  // /dev/serial/by-id link follows its adapter to whichever ttyUSB number it gets when plugged
+  // in again. The device need not be an FTDI one the sysfs scan would find.
+  std::string devicePath;
+  // Only the FTDI adapter with this USB serial number (sysfs "serial" of its USB device).
+  std::string serialNumber;
 };
 
 class SerialPortFtdi : public FtdiApi {
@@ -64,6 +76,10 @@ class SerialPortFtdi : public FtdiApi {
   // 100 µs of the next one before the thread sleeps (kAwakeWait).
   bool waitForReceivedBytes(FT_HANDLE handle, std::chrono::microseconds limit) override;
 
+  // Narrows every following scan to the chosen adapter.
+  void setAdapterChoice(AdapterChoice choice) { choice_ = std::move(choice); }
+  const AdapterChoice& adapterChoice() const { return choice_; }
+
   // The ports of the last scan, in device-number order.
   const std::vector<SerialPortInfo>& ports() const { return ports_; }
 
@@ -82,9 +98,13 @@ class SerialPortFtdi : public FtdiApi {
   static bool pollForBytes(const OpenPort& port, std::chrono::steady_clock::time_point deadline);
   void noteLine(const QString& text) const;
   std::vector<SerialPortInfo> scanPorts() const;
+  // The scanned ports that the adapter choice admits; says once why none is left.
+  std::vector<SerialPortInfo> admitted(std::vector<SerialPortInfo> found);
 
   Note note_;
   std::string sysfsRoot_;
+  AdapterChoice choice_;
+  QString lastChoiceNote_;  // a scan repeats every few seconds; its reason is noted once
   std::vector<SerialPortInfo> ports_;
   std::map<FT_HANDLE, OpenPort> open_;
   FT_HANDLE nextHandle_ = 1;

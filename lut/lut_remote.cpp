@@ -14,11 +14,12 @@ void requireConnection(const LinkState& link) {
 }
 
 QString load(LutFeature& feature, const RemoteCommands& commands, const QStringList& fields) {
+  if (!feature.loadAllowed()) throw RemoteCommandFailure(QStringLiteral("a download is running"));
   // A FIFO or a device would hold the cycle; refused before the page changes.
   const QString path = remoteFileTarget(fields, 2);
   commands.countFileRead(path);
   const LutCsvLoad outcome = feature.loadTable(path);
-  if (!outcome.loaded()) throw RemoteCommandFailure(remoteReplyField(outcome.message));
+  if (!outcome.loaded()) throw RemoteCommandFailure(outcome.message);
   return QStringLiteral("OK");
 }
 
@@ -57,7 +58,7 @@ void addLutCommands(RemoteCommands& commands, LutFeature& feature, const LinkSta
                    feature.requestCancel(channel);
                    return QStringLiteral("OK");
                  }
-                 throw RemoteCommandFailure(QStringLiteral("unknown sub command \"%1\"").arg(remoteReplyField(sub)));
+                 throw RemoteCommandFailure(QStringLiteral("unknown sub command \"%1\"").arg(sub));
                });
 }
 

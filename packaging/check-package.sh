@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Checks a built .deb: its dependencies and files, the desktop entry, then installs it, runs the
-# installed vkc-service against the installed vkc-sim without a display for a few seconds (the
-# protocol trace shows that they talked), and removes the package again.
+# Checks a built .deb: its dependencies and files, the desktop entry and the systemd template
+# unit, then installs it, runs the installed vkc-service headless (no display, no platform
+# chosen) against the installed vkc-sim for a few seconds (the protocol trace shows that they
+# talked), stops it with SIGTERM as systemd would (exit code 0), and removes the package again.
 # Usage: check-package.sh <vkc-service_*.deb>   (as root, or with sudo)
 set -euo pipefail
 deb=$(realpath "$1")
@@ -23,7 +24,9 @@ done
 
 contents=$(dpkg-deb -c "$deb")
 for path in usr/bin/vkc-service usr/bin/vkc-sim usr/share/applications/vkc-service.desktop \
-            usr/share/icons/hicolor/scalable/apps/vkc-service.svg usr/lib/udev/rules.d/60-vkc-ftdi.rules; do
+            usr/share/icons/hicolor/scalable/apps/vkc-service.svg usr/lib/udev/rules.d/60-vkc-ftdi.rules \
+            usr/lib/systemd/system/vkc-service@.service usr/share/doc/vkc-service/examples/vkc-service-unit.conf \
+            usr/bin/vkc-remote usr/lib/python3/dist-packages/vkc_remote/cli.py; do
   grep -q " \./$path\$" <<<"$contents" || fail "$path is not in the package"
 done
 
@@ -55,16 +58,25 @@ DEBIAN_FRONTEND=noninteractive "${as_root[@]}" apt-get install -y -qq "$deb" >"$
   { cat "$work/apt.log"; fail "the package does not install"; }
 installed=1
 
+if command -v systemd-analyze >/dev/null; then
+  systemd-analyze verify /usr/lib/systemd/system/vkc-service@.service || fail "the systemd unit does not verify"
+fi
+grep -q '^ExecStart=/usr/bin/vkc-service /Headless \$VKC_SWITCHES$' /usr/lib/systemd/system/vkc-service@.service ||
+  fail "the systemd unit does not start /usr/bin/vkc-service /Headless"
+
 version=$(/usr/bin/vkc-service --version)
 [[ $version == "VKC Service Software 5.10" ]] || fail "vkc-service --version says: $version"
+remote_version=$(/usr/bin/vkc-remote --version)
+[[ $remote_version == "vkc-remote 5.10" ]] || fail "vkc-remote --version says: $remote_version"
 
 # An address of its own on the loopback network, so that no other simulated controller on this
 # machine answers in its place.
 address=127.77.$((RANDOM % 250 + 1)).$((RANDOM % 250 + 1))
 /usr/bin/vkc-sim --listen "$address" >"$work/sim.log" 2>&1 &
 sim_pid=$!
-export XDG_DATA_HOME=$work/data XDG_CONFIG_HOME=$work/config QT_QPA_PLATFORM=offscreen
-/usr/bin/vkc-service /IP "$address" /Trace >"$work/tool.log" 2>&1 &
+export XDG_DATA_HOME=$work/data XDG_CONFIG_HOME=$work/config
+env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM /usr/bin/vkc-service /Headless /IP "$address" /Trace \
+  >"$work/tool.log" 2>&1 &
 tool_pid=$!
 trace="$XDG_DATA_HOME/VKC/VKC Service Software/protocol-trace.log"
 for _ in $(seq 1 50); do
@@ -75,5 +87,10 @@ done
 kill -0 "$tool_pid" 2>/dev/null || { cat "$work/tool.log"; fail "the installed vkc-service ended by itself"; }
 grep -q " Ethernet RX !" "$trace" 2>/dev/null ||
   { cat "$work/tool.log" "$work/sim.log"; fail "no reply from the installed vkc-sim reached the installed vkc-service"; }
-echo "package check: the installed $version talked to the installed vkc-sim at $address;" \
-     "removing the package again"
+kill -TERM "$tool_pid"
+status=0
+wait "$tool_pid" || status=$?
+tool_pid=
+[[ $status -eq 0 ]] || { cat "$work/tool.log"; fail "the installed vkc-service ended with $status on SIGTERM, not 0"; }
+echo "package check: the installed $version talked headless to the installed vkc-sim at $address and" \
+     "stopped on SIGTERM; removing the package again"

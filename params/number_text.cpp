@@ -3,6 +3,8 @@
 #include <cfloat>
 #include <cmath>
 
+#include <QStringList>
+
 namespace vkc {
 namespace {
 
@@ -31,7 +33,48 @@ QString readable(const QString& text) {
   return cleaned;
 }
 
+// The texts that make up a number in `locale`: its ten digits, then decimal separator, minus and
+// plus signs and exponent. Some of them take two UTF-16 units (digits of a few scripts).
+QStringList numberSymbols(const QLocale& locale) {
+  QStringList symbols;
+  const QString zero = locale.zeroDigit();
+  const char32_t zeroCode = QStringView(zero).toUcs4().value(0, U'0');
+  for (char32_t digit = 0; digit < 10; ++digit) {
+    const char32_t code = zeroCode + digit;
+    symbols.append(QString::fromUcs4(&code, 1));
+  }
+  // Signs as the reader sees them, without the direction marks of right-to-left locales.
+  symbols << readable(locale.decimalPoint()) << readable(locale.negativeSign()) << readable(locale.positiveSign())
+          << QStringLiteral("E");
+  return symbols;
+}
+
 }  // namespace
+
+QString NumberText::translate(const QString& text, const NumberText& from, const NumberText& to) {
+  if (!from.toDouble(text)) return text;
+  const QStringList fromSymbols = numberSymbols(from.locale_);
+  const QStringList toSymbols = numberSymbols(to.locale_);
+  const QString source = readable(text).replace(QLatin1Char('e'), QLatin1Char('E'));
+  QString translated;
+  for (qsizetype i = 0; i < source.size();) {
+    qsizetype matched = -1;
+    for (qsizetype s = 0; s < fromSymbols.size(); ++s) {
+      const QString& symbol = fromSymbols[s];
+      if (!symbol.isEmpty() && QStringView(source).sliced(i).startsWith(symbol) &&
+          (matched < 0 || symbol.size() > fromSymbols[matched].size())) {
+        matched = s;
+      }
+    }
+    if (matched < 0) {
+      translated += source[i++];  // a sign the locale writes with marks of its own
+      continue;
+    }
+    translated += toSymbols[matched];
+    i += fromSymbols[matched].size();
+  }
+  return to.toDouble(translated) ? translated : text;
+}
 
 NumberText::NumberText() : NumberText(QLocale()) {}
 

@@ -51,6 +51,11 @@ class NumberText {
   std::optional<std::int32_t> toInt32(const QString& text) const;
   std::optional<std::uint32_t> toUInt32(const QString& text) const;
 
+  // `text` as `to` writes numbers, when `from` reads it as one: the same digits and exponent,
+  // with `to`'s digits, signs and decimal separator (a remote client that asked for "." gets the
+  // window's numbers so, and sends its own so). Any other text comes back as it is.
+  static QString translate(const QString& text, const NumberText& from, const NumberText& to);
+
  private:
   QLocale locale_;
 };

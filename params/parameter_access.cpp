@@ -189,14 +189,29 @@ bool ParameterAccess::ZR_GetLimit(std::uint16_t zrId, std::uint8_t inst, sParLim
   return false;
 }
 
-bool ParameterAccess::Control_ReadMetaData(std::uint16_t zrId, std::uint8_t inst, std::string& answer,
-                                           std::size_t maxLength) {
+ParameterAccess::ZrAnswer ParameterAccess::ZR_AskMetaData(std::uint16_t zrId, std::uint8_t inst, std::string& answer,
+                                                           std::size_t maxLength) {
   char payload[16];
   const std::size_t length = putZrIdAndInstance(payload, "?VM", zrId, inst);
-  if (zrQuery(ZrChannel::Control, payload, length, 0)) return true;
+  if (requests_.Control_Query(address(), static_cast<std::uint32_t>(length), payload)) {
+    if (const std::optional<std::uint8_t> refused = requests_.lastErrorAnswer()) return {false, refused};
+    requests_.CommError();
+    return {true, std::nullopt};
+  }
   const char* reply = requests_.USB_FrameData();
   answer.assign(reply, strnlen(reply, std::min(maxLength, kFrameBufferSize)));
-  return false;
+  return {};
+}
+
+ParameterAccess::ZrAnswer ParameterAccess::ZR_AskValueSet(std::uint16_t zrId, std::uint8_t inst, std::uint32_t value) {
+  char payload[16];
+  const std::size_t length = putZrIdAndInstance(payload, "VS", zrId, inst);
+  AddUlHex(payload + length, value);
+  const std::uint8_t result = requests_.Control_Set(address(), static_cast<std::uint32_t>(length + 8), payload);
+  if (result == kSetSuccess) return {};
+  if (result == kSetErrorAnswer) return {false, requests_.lastErrorAnswer()};
+  requests_.CommError();
+  return {true, std::nullopt};
 }
 
 std::optional<ZrMetaData> ZR_ParseMetaData(std::string_view reply) {

@@ -66,9 +66,18 @@ class ParameterAccess {
                    ZrChannel channel = ZrChannel::Service);
   // "?VL" on the control channel; on failure `limits` is left as it was.
   bool ZR_GetLimit(std::uint16_t zrId, std::uint8_t inst, sParLimits& limits);
+  // A ZrCom request a remote client makes by number. An error answer of the controller is its
+  // answer to that request, not a lost connection: a controller that answers is connected. Only
+  // a request without a usable answer declares the connection lost.
+  struct ZrAnswer {
+    bool failed = false;                      // no usable answer: the connection was declared lost
+    std::optional<std::uint8_t> errorNumber;  // the controller refused the request
+  };
   // "?VM" on the control channel: `answer` receives the first `maxLength` characters of the
-  // reply (ZR_ParseMetaData reads them); on failure it is left as it was.
-  bool Control_ReadMetaData(std::uint16_t zrId, std::uint8_t inst, std::string& answer, std::size_t maxLength);
+  // reply (ZR_ParseMetaData reads them); otherwise it is left as it was.
+  ZrAnswer ZR_AskMetaData(std::uint16_t zrId, std::uint8_t inst, std::string& answer, std::size_t maxLength);
+  // "VS" on the control channel; done once the controller acknowledged it.
+  ZrAnswer ZR_AskValueSet(std::uint16_t zrId, std::uint8_t inst, std::uint32_t value);
   // "?DS" on the control channel while service communication is switched off, else service.
   bool GetDeviceStatus(std::uint8_t& status);
 

@@ -2,6 +2,7 @@
 
 #include "controls/colors.h"
 #include "controls/control.h"
+#include "feature/remote_commands.h"
 #include "params/parameter_engine.h"
 
 namespace vkc {
@@ -19,6 +20,7 @@ QString SeSoTCP_SetComboBox(Control& combo, const QString& value) {
   return chosen ? QStringLiteral("OK") : QStringLiteral("Error value not available");
 }
 
-QString SeSoTCP_ReadLabel(const Control& label) { return label.tag(); }
+// A tag holds what the controller or a file put there, text included.
+QString SeSoTCP_ReadLabel(const Control& label) { return remoteReplyField(label.tag()); }
 
 }  // namespace vkc

@@ -38,6 +38,19 @@ void addConnectionCommands(FeatureContext& context) {
   context.remoteCommands.add(QStringLiteral("Is Connected"), [link](const QStringList&) {
     return link->SeSoTCP_ResetIsPending ? QStringLiteral("Reset is pending") : kOkIfNoComError;
   });
+  RemoteCommands* commands = &context.remoteCommands;
+  context.remoteCommands.add(QStringLiteral("Number Format"), [commands](const QStringList& fields) {
+    const QString& format = remoteField(fields, 1);
+    if (format == QLatin1String("Point")) {
+      commands->setNumberFormat(RemoteNumberFormat::Point);
+    } else if (format == QLatin1String("Locale")) {
+      commands->setNumberFormat(RemoteNumberFormat::Locale);
+    } else {
+      throw RemoteCommandFailure(
+          QStringLiteral("field 1 \"%1\" is not a number format (Point or Locale)").arg(format));
+    }
+    return QStringLiteral("OK");
+  });
   // The flash-status check disables the reset button while the controller's flash is busy.
   context.remoteCommands.add(QStringLiteral("IsFlashReady"), [resetButton](const QStringList&) {
     return resetButton->enabled() ? QStringLiteral("Yes") : QStringLiteral("No");

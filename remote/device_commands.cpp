@@ -2,20 +2,14 @@
 
 #include <QSettings>
 
-#include <bit>
-#include <string>
-
 #include "feature/feature_context.h"
 #include "link/link_state.h"
 #include "link/request_layer.h"
-#include "params/parameter_engine.h"
-#include "remote/remote_reply.h"
 
 namespace vkc {
 namespace {
 
 constexpr std::uint8_t kFailedLevel = 255;
-constexpr std::size_t kMetaDataLength = 38;
 
 std::uint8_t serviceAddress(RequestLayer& requests) {
   return static_cast<std::uint8_t>(requests.state().ServiceSWAddress);
@@ -25,31 +19,6 @@ std::optional<std::uint8_t> replyByte(const RequestLayer& requests) {
   bool ok = false;
   const uint value = QByteArray(requests.USB_FrameData(), 2).toUInt(&ok, 16);
   return ok ? std::optional<std::uint8_t>(static_cast<std::uint8_t>(value)) : std::nullopt;
-}
-
-// Decimal digits only, as a signed 32-bit number.
-std::int32_t decimalField(const QStringList& fields, int number) {
-  const QString& text = remoteField(fields, number);
-  bool ok = !text.isEmpty();
-  for (const QChar c : text) ok = ok && c >= u'0' && c <= u'9';
-  const qint32 value = ok ? text.toInt(&ok) : 0;
-  if (!ok) throw RemoteCommandFailure(QStringLiteral("field %1 \"%2\" is not a decimal number from 0 to 2147483647").arg(number).arg(text));
-  return value;
-}
-
-QString SeSoTCP_ReadZrComPar(ParameterAccess& access, std::int32_t parameter, std::int32_t instance) {
-  std::string answer;
-  if (access.Control_ReadMetaData(static_cast<std::uint16_t>(parameter), static_cast<std::uint8_t>(instance), answer,
-                                  kMetaDataLength)) {
-    return kOkIfNoComError;  // the failed request dropped the connection: "ERROR COM"
-  }
-  const std::optional<ZrMetaData> meta = ZR_ParseMetaData(answer);
-  if (!meta) throw RemoteCommandFailure(QStringLiteral("the controller's reply carries no type and value"));
-  switch (meta->type) {
-    case 0: return NumberText::formatE(static_cast<double>(std::bit_cast<float>(meta->value)));
-    case 1: return QString::asprintf("%d", static_cast<std::int32_t>(meta->value));
-    default: return QStringLiteral("Error Parameter Type not supported");
-  }
 }
 
 QString getRdpLevel(RequestLayer& requests) {
@@ -107,12 +76,8 @@ bool ComSetRdpLevel(RequestLayer& requests, std::uint32_t code, std::uint8_t lev
 }
 
 void addDeviceCommands(FeatureContext& context) {
-  ParameterAccess* access = &context.params.access();
   RequestLayer* requests = &context.requests;
   const QSettings* settings = &context.settings;
-  context.remoteCommands.add(QStringLiteral("Read ZrComParameter"), [access](const QStringList& fields) {
-    return SeSoTCP_ReadZrComPar(*access, decimalField(fields, 1), decimalField(fields, 2));
-  });
   context.remoteCommands.add(QStringLiteral("JTAG RDP"), [requests, settings](const QStringList& fields) {
     const QString& sub = remoteField(fields, 1);
     if (sub == QLatin1String("Get RDP Level")) return getRdpLevel(*requests);

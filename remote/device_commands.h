@@ -1,7 +1,6 @@
 #pragma once
-// Remote commands that ask the controller directly, with one request each: "Read
-// ZrComParameter" (a parameter's type and value) and "JTAG RDP" (the read-out protection level
-// of the controller's microcontroller).
+// "JTAG RDP": the read-out protection level of the controller's microcontroller, asked and set
+// with one controller request each.
 
 #include <QString>
 

@@ -26,14 +26,20 @@ void addParameterCommands(FeatureContext& context, const RemoteNameTables& names
 
   ParameterEngine* params = &context.params;
   RequestGate* gate = &context.requestGate;
-  context.remoteCommands.add(QStringLiteral("Set Parameter"), [&names, controls, params, gate](const QStringList& fields) {
+  const RemoteCommands* numbers = &context.remoteCommands;
+  context.remoteCommands.add(QStringLiteral("Set Parameter"), [&names, controls, params, gate, numbers](const QStringList& fields) {
     const QString& name = remoteField(fields, 1);
     QString value = remoteField(fields, 2);
     value.replace(QStringLiteral("$3E"), QStringLiteral(">"));
     const SettableName* entry = names.findSettable(name);
     if (!entry) return kNotSupported;
     switch (entry->kind) {
-      case SettableKind::TextBox: return SeSoTCP_SetTextBox(*params, *controls->value(entry->control), value);
+      case SettableKind::TextBox: {
+        // A number the window would misread is not typed at all.
+        const std::optional<QString> typed = numbers->typedNumber(value);
+        if (!typed) return QStringLiteral("Error value out of Range");
+        return SeSoTCP_SetTextBox(*params, *controls->value(entry->control), *typed);
+      }
       case SettableKind::ComboBox: return SeSoTCP_SetComboBox(*controls->value(entry->control), value);
       case SettableKind::Trigger: break;
     }
@@ -41,9 +47,9 @@ void addParameterCommands(FeatureContext& context, const RemoteNameTables& names
     if (!gate->raise(entry->flag)) return kOkIfNoComError;
     return kOkIfCarriedOut;
   });
-  context.remoteCommands.add(QStringLiteral("Get Parameter"), [&names, controls](const QStringList& fields) {
+  context.remoteCommands.add(QStringLiteral("Get Parameter"), [&names, controls, numbers](const QStringList& fields) {
     const ReadableName* entry = names.findReadable(remoteField(fields, 1));
-    return entry ? SeSoTCP_ReadLabel(*controls->value(entry->label)) : kNotSupported;
+    return entry ? numbers->replyNumber(SeSoTCP_ReadLabel(*controls->value(entry->label))) : kNotSupported;
   });
 }
 

@@ -7,11 +7,15 @@
 #include "controls/control.h"
 #include "controls/debug_output.h"
 #include "link/link_state.h"
+#include "params/binding_table.h"
 #include "remote/connection_commands.h"
 #include "remote/device_commands.h"
 #include "remote/parameter_commands.h"
 #include "remote/remote_names.h"
+#include "remote/message_commands.h"
 #include "remote/remote_server.h"
+#include "remote/setting_commands.h"
+#include "remote/zrcom_commands.h"
 #include "remote/unique_id.h"
 
 namespace vkc {
@@ -70,7 +74,10 @@ RemoteFeature::RemoteFeature(FeatureContext& context) : context_(context) {
       [link] { return connectionWord(*link); },
       [debug](const QString& line) { debug->DebugMsg(line); },
       [status](const QString& text) { status->setText(text); },
-      [attendance](bool connected) { attendance->remoteClientConnected = connected; },
+      [attendance, connection = &context.remoteCommands](bool connected) {
+        attendance->remoteClientConnected = connected;
+        connection->beginConnection();
+      },
   });
   context.cycle.add(CycleSlot::SeSoTCP_Run, [this] { run(); });
 
@@ -81,7 +88,10 @@ RemoteFeature::RemoteFeature(FeatureContext& context) : context_(context) {
 
   addConnectionCommands(context);
   addParameterCommands(context, RemoteNameTables::builtIn());
+  addSettingCommands(context, BindingTable::builtIn());
   addDeviceCommands(context);
+  addZrComCommands(context);
+  addMessageCommands(context);
 }
 
 RemoteFeature::~RemoteFeature() = default;

@@ -7,20 +7,29 @@
 namespace vkc {
 namespace {
 
-// Why a client may not drive the tool, judged by who owns its end of the connection. A client
-// on another machine is the listen address's and the firewall's business.
+// Why a client may not drive the tool, judged by who owns its end of the connection, asked anew
+// before every request: only a live connection's owner is true (a socket its program closed is
+// listed as root's), and a client that sent its request and closed before reading the reply
+// gets nothing. A client on another machine is the listen address's and the firewall's business.
 std::optional<QString> refusalOf(const TcpConnection& client) {
   const SocketAddress peer = client.peerAddress();
-  const std::optional<uid_t> owner = localPeerOwner(peer, client.localAddress());
-  if (owner) {
+  const SocketAddress local = client.localAddress();
+  const PeerSocket socket = lookUpPeerSocket(peer, local);
+  if (socket.lookup == PeerSocket::Lookup::Found) {
+    if (!socket.established()) {
+      return QStringLiteral("its end is no live connection (%1), so its owner is unknown").arg(socket.stateName());
+    }
     // Root's programs are another user's too, unless the tool itself runs as root.
-    if (*owner == ::geteuid()) return std::nullopt;
-    return QStringLiteral("it belongs to another user (uid %1)").arg(*owner);
+    if (socket.uid == ::geteuid()) return std::nullopt;
+    return QStringLiteral("it belongs to another user (uid %1)").arg(socket.uid);
   }
-  if (withoutIpv4Mapping(peer.address).isLoopback()) {
+  const QHostAddress peerAddress = withoutIpv4Mapping(peer.address);
+  const bool onThisMachine = peerAddress.isLoopback() || peerAddress == withoutIpv4Mapping(local.address);
+  if (!onThisMachine) return std::nullopt;
+  if (socket.lookup == PeerSocket::Lookup::NotFound) {
     return QStringLiteral("the owner of its end on this machine cannot be found");
   }
-  return std::nullopt;
+  return QStringLiteral("the owner of its end on this machine cannot be asked: %1").arg(socket.error);
 }
 
 }  // namespace
@@ -56,6 +65,9 @@ void RemoteServer::SeSoTCP_Run() {
 
 void RemoteServer::answerBetweenCycles(CycleActivity& activity) {
   activity_ = &activity;
+  nextRequestTimer_.setSingleShot(true);
+  nextRequestTimer_.setInterval(0);
+  QObject::connect(&nextRequestTimer_, &QTimer::timeout, [this] { serveBetweenCycles(); });
   watchListener();
   watchClient();
   updateNotifiers();
@@ -97,9 +109,15 @@ void RemoteServer::watchClient() {
 void RemoteServer::updateNotifiers() {
   const bool open = activity_ && !pausedUntilStep_;
   if (listenerNotifier_) listenerNotifier_->setEnabled(open && Status == Listening);
-  if (clientNotifier_) {
-    clientNotifier_->setEnabled(open && Status == WaitingForRequest && SeSoTCP_Client &&
-                                SeSoTCP_Client->unsentBytes() <= kMaxUnsentReply);
+  const bool takesRequests = open && Status == WaitingForRequest && SeSoTCP_Client &&
+                             SeSoTCP_Client->unsentBytes() <= kMaxUnsentReply;
+  if (clientNotifier_) clientNotifier_->setEnabled(takesRequests);
+  // The next of several requests that came together is answered from the event loop, which
+  // lets the cycle's timer in between, without waiting for more bytes.
+  if (takesRequests && receiver_.holdsLineEnd()) {
+    if (!nextRequestTimer_.isActive()) nextRequestTimer_.start();
+  } else {
+    nextRequestTimer_.stop();
   }
 }
 
@@ -185,12 +203,19 @@ void RemoteServer::receive() {
   if (!keepClient()) return;
   // Replies pile up unread: the client's next requests wait in the system's buffer.
   if (unreadSince_) return;
-  const QByteArray bytes = SeSoTCP_Client->read(kMaxReadPerStep);
-  if (bytes.isEmpty()) {
-    if (SeSoTCP_Client->health() != TcpConnection::Health::Open) dropClient(QStringLiteral("closed the connection"));
-    return;
+  RequestReceiver::Result result;
+  if (receiver_.holdsLineEnd()) {
+    // Requests sent together are answered one after the other, each in a step of its own; the
+    // rest waits in the system's buffer meanwhile.
+    result = receiver_.next();
+  } else {
+    const QByteArray bytes = SeSoTCP_Client->read(kMaxReadPerStep);
+    if (bytes.isEmpty()) {
+      if (SeSoTCP_Client->health() != TcpConnection::Health::Open) dropClient(QStringLiteral("closed the connection"));
+      return;
+    }
+    result = receiver_.receive(bytes);
   }
-  const RequestReceiver::Result result = receiver_.receive(bytes);
   if (result.refused) {
     dropClient(QStringLiteral("does not speak the remote protocol, closed: %1").arg(*result.refused));
     return;
@@ -203,6 +228,10 @@ void RemoteServer::receive() {
                      .arg(RequestReceiver::kMaxBuffered));
   }
   if (!result.request) return;
+  if (const std::optional<QString> refusal = refusalOf(*SeSoTCP_Client)) {
+    dropClient(QStringLiteral("refused before its request ran: %1").arg(*refusal));
+    return;
+  }
   lastRequestAt_ = nowMs_();
   hooks_.process(*result.request, reply_);
   Status = ReplyReady;

@@ -1,7 +1,8 @@
 #pragma once
 // The remote interface's TCP server: one step per communication cycle, never blocking. It
 // listens, serves one client at a time, reads at most 1024 bytes per step and answers a complete
-// request at once, and goes back to listening when the client leaves. A listener that cannot be
+// request at once (requests sent together one after the other, a step each), and goes back to
+// listening when the client leaves. A listener that cannot be
 // opened is reported and tried again a few seconds later; the cycle goes on in any case.
 //
 // Between cycles the server also acts as soon as its sockets have something (a waiting
@@ -11,8 +12,9 @@
 // request that hands work to the cycle is answered after the step of the cycle that did that
 // work (or dropped it with its connection), so its reply tells how the work went.
 //
-// Only programs of this user drive the tool: a client on this machine that belongs to another
-// user is refused when it is accepted, and a connection whose first line does not speak the
+// Only programs of this user drive the tool: a client on this machine whose end is not a live
+// connection of this user is refused when it is accepted and again before each request runs
+// (so a client that sends and closes at once gets nothing done), and a connection whose first line does not speak the
 // protocol (a web page's HTTP request) is closed before anything of it runs. Other clients wait
 // unread in the system's listen queue while one is served; one that sends nothing for a while
 // gives its place to a waiting one.
@@ -20,6 +22,7 @@
 #include <QElapsedTimer>
 #include <QHostAddress>
 #include <QSocketNotifier>
+#include <QTimer>
 #include <QString>
 
 #include <functional>
@@ -119,6 +122,7 @@ class RemoteServer {
   bool pausedUntilStep_ = false;
   std::unique_ptr<QSocketNotifier> listenerNotifier_;
   std::unique_ptr<QSocketNotifier> clientNotifier_;
+  QTimer nextRequestTimer_;
 };
 
 }  // namespace vkc

@@ -7,6 +7,7 @@ namespace {
 
 constexpr char16_t kStart = u'>';
 constexpr char16_t kEnd = u'\r';
+constexpr char16_t kLineFeed = u'\n';
 
 QString asciiText(const QByteArray& bytes) {
   QString text(bytes.size(), Qt::Uninitialized);
@@ -33,6 +34,13 @@ QString quoted(const QString& line) {
   return QLatin1Char('"') + shown + (line.size() > kShown ? QStringLiteral("...\"") : QStringLiteral("\""));
 }
 
+// Where the first line of `text` ends (its CR or LF), or -1.
+qsizetype firstLineEnd(const QString& text) {
+  const qsizetype cr = text.indexOf(kEnd);
+  const qsizetype lf = cr == 0 ? -1 : QStringView(text).left(cr < 0 ? text.size() : cr).indexOf(kLineFeed);
+  return lf >= 0 ? lf : cr;
+}
+
 }  // namespace
 
 std::optional<QString> RequestReceiver::checkFirstLine() {
@@ -53,10 +61,19 @@ std::optional<QString> RequestReceiver::checkFirstLine() {
   return std::nullopt;
 }
 
+bool RequestReceiver::holdsLineEnd() const {
+  return !refused_ && firstLineChecked_ && firstLineEnd(SeSoTCP_RxMessage) >= 0;
+}
+
 RequestReceiver::Result RequestReceiver::receive(const QByteArray& bytes) {
   Result result;
   if (refused_) return result;
-  SeSoTCP_RxMessage += asciiText(bytes);
+  QString text = asciiText(bytes);
+  if (lineFeedEndsLastLine_ && !text.isEmpty()) {
+    if (text.front() == kLineFeed) text.remove(0, 1);
+    lineFeedEndsLastLine_ = false;
+  }
+  SeSoTCP_RxMessage += text;
   if (!firstLineChecked_) {
     result.refused = checkFirstLine();
     if (result.refused) {
@@ -67,17 +84,25 @@ RequestReceiver::Result RequestReceiver::receive(const QByteArray& bytes) {
     if (!firstLineChecked_) return result;
   }
   for (;;) {
-    const qsizetype end = SeSoTCP_RxMessage.indexOf(kEnd);
+    const qsizetype end = firstLineEnd(SeSoTCP_RxMessage);
     if (end < 0) break;
+    qsizetype lineEnd = 1;
+    if (SeSoTCP_RxMessage[end] == kEnd) {
+      if (end + 1 == SeSoTCP_RxMessage.size()) {
+        lineFeedEndsLastLine_ = true;
+      } else if (SeSoTCP_RxMessage[end + 1] == kLineFeed) {
+        lineEnd = 2;
+      }
+    }
     const qsizetype start = SeSoTCP_RxMessage.lastIndexOf(kStart, end);
+    const QString request = start >= 0 ? SeSoTCP_RxMessage.mid(start + 1, end - start - 1) : QString();
+    SeSoTCP_RxMessage.remove(0, end + lineEnd);
     if (start >= 0) {
-      result.request = SeSoTCP_RxMessage.mid(start + 1, end - start - 1);
-      SeSoTCP_RxMessage.clear();
+      result.request = request;
       return result;
     }
     // A line without a start marker can never become a request: it goes, and what followed it
     // gets its chance.
-    SeSoTCP_RxMessage.remove(0, end + 1);
     ++result.droppedLines;
   }
   if (SeSoTCP_RxMessage.size() > kMaxBuffered) {

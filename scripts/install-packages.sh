@@ -5,7 +5,7 @@ packages=(
   build-essential cmake ninja-build pkg-config lld
   qt6-base-dev libgl-dev libqcustomplot-dev libqcustomplot2.1-qt6
   libgtest-dev libgmock-dev libbenchmark-dev
-  socat xvfb xauth fonts-dejavu-core python3
+  socat xvfb xauth fonts-dejavu-core python3 python3-venv
   chromium  # the remote interface's web-page test drives a real browser
   clang libclang-rt-dev
   dpkg-dev desktop-file-utils

@@ -64,15 +64,15 @@ def main():
         tool.wait_connected(args.timeout)
 
         # A value written and read back, saved to a file, changed, and restored from the file.
-        write_and_check(tool, "0.125")
+        write_and_check(tool, 0.125)
         saved = os.path.join(os.path.abspath(args.workdir), "saved.ini")
         tool.export_config(saved)
-        write_and_check(tool, "0.5")
+        write_and_check(tool, 0.5)
         tool.import_expert_tmeas(from_any_file=True)
         tool.import_config(saved)
         tool.write_config()
         tool.read_config()
-        wait_value(tool, OFFSET, "0.125", timeout=5)
+        wait_value(tool, OFFSET, 0.125, timeout=5)
 
         # Recorder data (two settings in one request line): six channels of the same length.
         settings = tool.request(["DSO", "SET RECORD MODE", 0], ["DSO", "SET RECORD ID", 1])

@@ -7,7 +7,7 @@ connection, then sends each request N times, one after the other, and prints the
 answers from what it holds, and requests that ask the controller. For the second class it also
 times a bare round trip of the same controller request against a second simulated controller.
 
-    python3 bench/remote/remote_latency.py --build build-bench [--count 300] [--sim-delay MS]
+    python3 bench/remote/remote_latency.py --build build-bench-ci [--count 300] [--sim-delay MS]
 
 A simulated controller on the loopback interface answers in tens of microseconds; a real one
 takes a millisecond or more. --sim-delay holds every answer of both simulated controllers back

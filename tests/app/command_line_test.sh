@@ -1,7 +1,9 @@
 #!/bin/sh
 # The terminal-only commands of vkc-service (--help, --version, --set-access-code) run where
 # there is no display at all, and a new access code that could never be typed into the login
-# box is refused without touching the stored one. Usage: command_line_test.sh <vkc-service>
+# box is refused without touching the stored one. A start with a window where there is no
+# display, or with an adapter switch that lost its argument, is refused with exit code 2 and
+# says why. Usage: command_line_test.sh <vkc-service>
 set -u
 tool=$1
 home=$(mktemp -d)
@@ -24,6 +26,20 @@ expect_output() {  # <switch> <text the output must contain>
 expect_output --help "Usage:"
 expect_output -h "/SeSoTCP_Interface <port>"
 expect_output --version "VKC Service Software 5.10"
+expect_output --help "/Headless"
+
+expect_refusal() {  # <what> <text the error must contain> <command...>
+  what=$1 wanted=$2
+  shift 2
+  err=$(timeout 30 "$@" 2>&1 >/dev/null)
+  status=$?
+  [ $status -eq 2 ] || fail "$what ends with status $status, expected 2: $err"
+  case $err in *"$wanted"*) ;; *) fail "$what does not say \"$wanted\": $err" ;; esac
+}
+expect_refusal "a window without a display" "Start it with /Headless" "$tool"
+expect_refusal "a window on a display that does not answer" "Start it with /Headless" env DISPLAY=:9917 "$tool"
+expect_refusal "/Port without its path" "/Port needs a serial device path" "$tool" /Headless /Port
+expect_refusal "/AdapterSerial without its number" "/AdapterSerial needs an adapter serial number" "$tool" /AdapterSerial
 
 set_code() {  # reads the code from standard input
   "$tool" --set-access-code 2>&1 >/dev/null

@@ -57,7 +57,8 @@ struct PresenterTest : ::testing::Test {
   FeatureContext context{
       FeatureServices{addConnectionControls(controls), harness.form.requests(), harness.form.link(), connection(),
                       harness.simLink, harness.form.flags(), harness.form.params(), harness.dialogs,
-                      harness.form.debug(), harness.sleeper, harness.settings, StartupOptions{}, activity, attendance},
+                      harness.form.debug(), harness.sleeper, harness.settings, StartupOptions{}, activity, attendance,
+                      harness.form.messages()},
       FeatureRegistries{cycle, afterConnect, timers, remote, harness.form.requestGate()}};
   ConnectionPresenter presenter{context};
 };

@@ -25,7 +25,7 @@ TEST(FeatureContext, MissingControlsStopTheStartUpWithTheFeatureAndEveryMissingN
   FeatureServices services = {controls, harness.form.requests(), harness.form.link(), harness.form.connection(),
                               harness.simLink, harness.form.flags(), harness.form.params(), harness.dialogs,
                               harness.form.debug(), harness.sleeper, harness.settings, StartupOptions{},
-                              harness.form.activity(), harness.form.attendance()};
+                              harness.form.activity(), harness.form.attendance(), harness.form.messages()};
   FeatureContext context(services, FeatureRegistries{cycleSlots, afterConnect, timers, remote, harness.form.requestGate()});
 
   EXPECT_EQ(&context.control("button_Present"), controls.find(QStringLiteral("button_Present")));

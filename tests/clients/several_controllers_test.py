@@ -13,8 +13,8 @@ import sys
 from tool_rig import Rig, test_arguments, value_word
 
 CONTROLLERS = [  # (name, serial number, unique identifier, value written through its tool)
-    ("a", "1001", "0000-0000-0000-0000-0000-0A01", "0.125"),
-    ("b", "1002", "0000-0000-0000-0000-0000-0B02", "0.375"),
+    ("a", 1001, "0000-0000-0000-0000-0000-0A01", 0.125),
+    ("b", 1002, "0000-0000-0000-0000-0000-0B02", 0.375),
 ]
 
 
@@ -33,7 +33,7 @@ def main():
     with Rig(args.service, args.sim) as rig:
         ports = {}
         for name, serial, unique_id, _ in CONTROLLERS:
-            sim_port = rig.start_sim(f"sim-{name}", "--serial-number", serial, "--unique-id", unique_id)
+            sim_port = rig.start_sim(f"sim-{name}", "--serial-number", str(serial), "--unique-id", unique_id)
             ports[name] = rig.start_tool(f"tool-{name}", sim_port)
         jobs = [("127.0.0.1", ports[name], value) for name, _, _, value in CONTROLLERS]
         outcomes = several_controllers.drive_all(jobs, timeout=120)

@@ -44,9 +44,10 @@ class Rig:
     def path(self, *parts):
         return os.path.join(self.work, *parts)
 
-    def start_sim(self, name, *options):
-        """Starts a simulated controller that logs every request and answer; its TCP port."""
-        port = free_port()
+    def start_sim(self, name, *options, port=None):
+        """Starts a simulated controller that logs every request and answer on `port` (a free
+        one by default); its TCP port."""
+        port = port or free_port()
         self._start(name, [self.sim, "--port", str(port), "--verbose", *options], dict(os.environ))
         return port
 

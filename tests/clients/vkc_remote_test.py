@@ -63,12 +63,52 @@ class ScriptedTool:
 
 
 class ClientAgainstScriptedTool(unittest.TestCase):
-    def talk(self, replies, timeout=5):
+    def talk(self, replies, timeout=5, number_format=vkc_remote.LOCALE):
         tool = ScriptedTool(replies)
         self.addCleanup(tool.close)
-        client = Client("127.0.0.1", tool.port, timeout=timeout)
+        client = Client("127.0.0.1", tool.port, timeout=timeout, number_format=number_format)
         self.addCleanup(client.close)
         return tool, client
+
+    def test_the_point_format_is_asked_for_and_numbers_come_back_as_numbers(self):
+        tool, client = self.talk([b">OK\r\n", b">24.99928\r\n", b">-7\r\n", b">Static ON\r\n", b">\r\n",
+                                  b">OK|1.5;2|3|4|5|6|7|\r\n", b">OK\r\n", b">OK\r\n", b">OK\r\n"],
+                                 number_format=vkc_remote.POINT)
+        self.assertEqual(client.number_format, vkc_remote.POINT)
+        self.assertEqual(client.get_parameter("a"), 24.99928)
+        self.assertEqual(client.get_setting("label_b"), -7)
+        self.assertEqual(client.get_setting("label_c"), "Static ON")
+        self.assertEqual(client.get_parameter("d"), "")
+        self.assertEqual(client.dso_get_all_data()[0], [1.5, 2.0])
+        client.set_setting("label_e", 0.1)
+        client.write_zrcom_parameter(3000, 1, 31.5)
+        client.write_zrcom_parameter(52309, 1, 3)
+        self.assertEqual(tool.requests, [b">Number Format|Point", b">Get Parameter|a", b">Get Setting|label_b",
+                                         b">Get Setting|label_c", b">Get Parameter|d", b">DSO|GET ALL DATA",
+                                         b">Set Setting|label_e|0.1", b">Write ZrComParameter|3000|1|FLOAT|31.5",
+                                         b">Write ZrComParameter|52309|1|INT|3"])
+
+    def test_a_tool_that_does_not_know_the_point_format_keeps_its_locale(self):
+        tool, client = self.talk([b">Command not supported\r\n", b">24,99928\r\n"], number_format=vkc_remote.POINT)
+        self.assertEqual(client.number_format, vkc_remote.LOCALE)
+        self.assertEqual(client.get_parameter("a"), "24,99928")
+        with self.assertRaises(ValueError):
+            client.write_zrcom_parameter(3000, 1, 31.5)
+
+    def test_reconnect_after_a_time_out_asks_for_the_format_again(self):
+        first = ScriptedTool([SILENT])
+        self.addCleanup(first.close)
+        client = Client("127.0.0.1", first.port, timeout=0.3, number_format=vkc_remote.LOCALE)
+        self.addCleanup(client.close)
+        with self.assertRaises(ReplyTimeout):
+            client.is_connected()
+        second = ScriptedTool([b">OK\r\n", b">OK\r\n"])
+        self.addCleanup(second.close)
+        client.port = second.port
+        client.wanted_number_format = vkc_remote.POINT
+        client.reconnect()
+        self.assertTrue(client.is_connected())
+        self.assertEqual(second.requests, [b">Number Format|Point", b">Is Connected"])
 
     def test_each_method_sends_its_request_and_parses_its_reply(self):
         cases = [  # (call, the reply line, the request line it must send, the result)
@@ -110,6 +150,10 @@ class ClientAgainstScriptedTool(unittest.TestCase):
             (lambda c: c.auto_tuning_copy(2, slow_pi=True), b">OK\r\n", b">Auto Tuning|Copy|2|1", None),
             (lambda c: c.recorder_log_start("/tmp/log.csv"), b">OK\r\n", b">Recorder Log|Start|/tmp/log.csv", None),
             (lambda c: c.bootloader_cancel(), b">OK\r\n", b">Bootloader|Cancel", None),
+            (lambda c: c.get_messages(), b">\r\n", b">Get Messages", []),
+            (lambda c: c.get_messages(), b">2027-01-04T15:58:01.123 box Write failed. Check it|2027-01-04T15:58:02.000 status OK\r\n",
+             b">Get Messages", [vkc_remote.Message("2027-01-04T15:58:01.123", "box", "Write failed. Check it"),
+                                 vkc_remote.Message("2027-01-04T15:58:02.000", "status", "OK")]),
         ]
         tool, client = self.talk([reply for _, reply, _, _ in cases])
         for call, reply, request, result in cases:

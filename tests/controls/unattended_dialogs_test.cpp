@@ -1,11 +1,13 @@
 // Message boxes while nobody may be at the window: with a remote client or /Unattended they
 // reach neither the window nor a person; their text goes to the status line and the debug
 // output and they take their default answer. With neither, the window's boxes are untouched.
+// Either way the box's text is kept in the message log.
 
 #include <gtest/gtest.h>
 
 #include "controls/control_model.h"
 #include "controls/debug_output.h"
+#include "controls/message_log.h"
 #include "controls/scripted_dialogs.h"
 #include "controls/unattended_dialogs.h"
 
@@ -21,7 +23,8 @@ struct UnattendedFixture : ::testing::Test {
   DebugOutput debug{controls};
   ScriptedDialogs window;
   Attendance attendance;
-  UnattendedDialogs dialogs{window, attendance, controls, debug};
+  MessageLog messages;
+  UnattendedDialogs dialogs{window, attendance, controls, debug, messages};
 };
 
 TEST_F(UnattendedFixture, BoxesByWhoIsThere) {
@@ -42,20 +45,27 @@ TEST_F(UnattendedFixture, BoxesByWhoIsThere) {
     MessageResult answer;        // what the caller gets
     bool shown;                  // the window's box was shown
     const char* statusText;      // nullptr: the status line is untouched
+    const char* logged;          // the text the message log keeps
   };
   const Case cases[] = {
-      {"remote client, OK box", true, false, ok, MessageResult::OK, false, "Error: Read Configuration Error"},
+      {"remote client, OK box", true, false, ok, MessageResult::OK, false, "Error: Read Configuration Error",
+       "Error: Read Configuration Error"},
       {"remote client, Yes/No box", true, false, question, MessageResult::No, false,
+       "Configuration Backup: Write the imported configuration anyway?",
        "Configuration Backup: Write the imported configuration anyway?"},
-      {"/Unattended, OK box", false, true, ok, MessageResult::OK, false, "Error: Read Configuration Error"},
+      {"/Unattended, OK box", false, true, ok, MessageResult::OK, false, "Error: Read Configuration Error",
+       "Error: Read Configuration Error"},
       {"/Unattended, Yes/No box", false, true, question, MessageResult::No, false,
+       "Configuration Backup: Write the imported configuration anyway?",
        "Configuration Backup: Write the imported configuration anyway?"},
-      {"both, Yes/No box whose safe answer is Yes", true, true, yesQuestion, MessageResult::Yes, false, "Q: Go on?"},
+      {"both, Yes/No box whose safe answer is Yes", true, true, yesQuestion, MessageResult::Yes, false, "Q: Go on?",
+       "Q: Go on?"},
       {"/Unattended, Yes/No box that names no answer", false, true, unnamed, MessageResult::No, false,
-       "Q: Sure? Really?"},
+       "Q: Sure? Really?", "Q: Sure? Really?"},
       // The window's scripted box answers Yes to a question nobody queued an answer for.
-      {"neither, OK box", false, false, ok, MessageResult::OK, true, nullptr},
-      {"neither, Yes/No box", false, false, question, MessageResult::Yes, true, nullptr},
+      {"neither, OK box", false, false, ok, MessageResult::OK, true, nullptr, "Error: Read Configuration Error"},
+      {"neither, Yes/No box", false, false, question, MessageResult::Yes, true, nullptr,
+       "Configuration Backup: Write the imported configuration anyway?"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.who);
@@ -63,7 +73,11 @@ TEST_F(UnattendedFixture, BoxesByWhoIsThere) {
     status.setText(QStringLiteral("Connected"));
     debugBox.setText(QString());
     attendance = Attendance{c.unattendedSwitch, c.remoteClient};
+    const std::size_t logged = messages.entries().size();
     EXPECT_EQ(dialogs.showMessage(c.box), c.answer);
+    ASSERT_EQ(messages.entries().size(), logged + 1);
+    EXPECT_EQ(messages.entries().back().kind, MessageKind::Box);
+    EXPECT_EQ(messages.entries().back().text, QLatin1String(c.logged));
     ASSERT_EQ(window.messages().size(), c.shown ? 1u : 0u);
     if (c.shown) {
       EXPECT_EQ(window.messages().front().text, c.box.text);
@@ -85,7 +99,7 @@ TEST_F(UnattendedFixture, FileDialogsAreCancelledOnlyUnderTheUnattendedSwitch) {
   struct AnsweringWindow : ScriptedDialogs {
     std::optional<QString> chooseFile(const FileDialogRequest&) override { return QStringLiteral("/tmp/chosen.ini"); }
   } answering;
-  UnattendedDialogs files{answering, attendance, controls, debug};
+  UnattendedDialogs files{answering, attendance, controls, debug, messages};
   const FileDialogRequest request{QStringLiteral("openFileDialog_Ini"), FileDialogMode::Open, {}, {}, {}, {}};
   attendance.remoteClientConnected = true;
   EXPECT_EQ(files.chooseFile(request), QStringLiteral("/tmp/chosen.ini"));

@@ -203,6 +203,24 @@ TEST_F(SettingsDumpTest, PastedLinesLoseTheirBlanksAndLineEndsBeforeTheyAreSent)
   }
 }
 
+// Two lines pasted as one, or a line with a sealed frame after a carriage return inside it:
+// refused with a box before anything is sent, and the connection stays.
+TEST_F(SettingsDumpTest, SendRefusesTextsAFrameCannotCarry) {
+  connect();
+  const QString line = QString::fromLatin1(expectedLine(kCanOpenNodeId, 1, 7).trimmed());
+  for (const QString& text : {line + QStringLiteral("\r\n") + line, line + QStringLiteral("\r%00BEEF?JT01524C02"),
+                              line.left(10) + QChar(0xE4) + line.mid(11), line.left(3) + QStringLiteral("#")}) {
+    SCOPED_TRACE(text.toStdString());
+    simLink.sent.clear();
+    send(text);
+    ASSERT_EQ(dialogs.messages().size(), 1U);
+    EXPECT_TRUE(dialogs.messages()[0].text.startsWith(QStringLiteral("The string holds a character that cannot be sent")));
+    EXPECT_TRUE(simLink.payloadsStartingWith("?SD").empty());
+    EXPECT_TRUE(simLink.payloadsStartingWith("?JT").empty());
+    EXPECT_TRUE(form.link().gbServiceComOK);
+  }
+}
+
 TEST_F(SettingsDumpTest, SendRefusesLongTextsAndReportsOtherAnswers) {
   connect();
   send(QString(81, QLatin1Char('0')));

@@ -7,6 +7,7 @@
 
 #include "firmware/bootloader_remote.h"
 #include "link/connection_manager.h"
+#include "link/frame_codec.h"
 #include "tests/firmware/sequence_fixture.h"
 
 namespace vkc::test {
@@ -418,6 +419,56 @@ TEST_F(SequenceFixture, RemoteStartAndStatus) {
   EXPECT_EQ(running, QStringLiteral("Running|%1|").arg(percent));
   runUpdate();
   EXPECT_EQ(remote({QStringLiteral("Get Status")}).left(15), QStringLiteral("Successful|100|"));
+}
+
+// A file with a carriage return inside a line (here followed by a sealed frame of its own) is
+// refused before the controller is told anything: no bootloader command, no payload, the
+// controller still in its firmware. Locally the box names the line; remotely the start is
+// refused with the line, and a file that turns bad after the remote start is caught when the
+// update opens it.
+TEST_F(SequenceFixture, AFileWithLinesThatAreNoHexRecordsIsRefusedBeforeActivation) {
+  const std::string frame = [] {
+    const auto sealed = BuildRequestFrame('%', 0, 7, "?JT0152", 0xBEEF);
+    return std::string(sealed->bytes.data(), sealed->length);
+  }();
+  const QByteArray good = ":020000040800F2\r\n:0400000001020304F2\r\n:00000001FF\r\n";
+  const QByteArray evil = ":020000040800F2\r\n:0400000001020304F2\r" + QByteArray::fromStdString(frame) + "\r\n:00000001FF\r\n";
+  const QString path = dir.filePath(QStringLiteral("evil.hex"));
+  const QString expected = QStringLiteral(
+      "Firmware Update Error\nLine 2 of the file is not a hex record; nothing was sent to the controller.");
+  auto expectNothingSent = [&] {
+    EXPECT_TRUE(simLink.sent.empty());
+    EXPECT_FALSE(bootloader().active());
+    EXPECT_FALSE(gbButton_Bootloader);
+    EXPECT_EQ(sequence.BootloaderSeSoTcpStatus(), BootloaderSeSoTcpStatuses::Error);
+    EXPECT_EQ(sequence.BootloaderSeSoTcpErrorText(), expected);
+    EXPECT_TRUE(fileIsFree(path));
+  };
+
+  writeFile(path, evil);
+  start(path);
+  runUpdate();
+  expectNothingSent();
+  ASSERT_EQ(dialogs.messages().size(), 1U);
+  EXPECT_EQ(dialogs.messages()[0].text, expected);
+  EXPECT_EQ(dialogs.messages()[0].caption, QStringLiteral("Bootloader Error"));
+
+  auto remote = [this](const QStringList& fields) { return TCPIF_Bootloader(sequence, progressBar, fields); };
+  dialogs.clear();
+  EXPECT_EQ(remote({QStringLiteral("Start"), path}),
+            QStringLiteral("SeSo Exception: line 2 of the file is not a hex record"));
+  EXPECT_FALSE(gbButton_Bootloader);
+  EXPECT_TRUE(simLink.sent.empty());
+
+  writeFile(path, good);
+  EXPECT_EQ(remote({QStringLiteral("Start"), path}), QStringLiteral("OK"));
+  writeFile(path, evil);
+  runUpdate();
+  expectNothingSent();
+  EXPECT_EQ(remote({QStringLiteral("Get Status")}),
+            QStringLiteral("Error|0|Firmware Update Error. Line 2 of the file is not a hex record; nothing was "
+                           "sent to the controller."));
+  EXPECT_TRUE(dialogs.messages().empty());
 }
 
 }  // namespace

@@ -101,6 +101,31 @@ TEST_F(LutRemote, AFailedLoadAnswersTheWindowsTextAndBlocksTheDownload) {
   EXPECT_EQ(status(), QStringLiteral("Lookup Table loaded successfully|0|a$7Cb$3Cc$3E$24d e.csv|2"));
 }
 
+// A load while a download runs is refused and changes nothing, so the status names the file
+// whose pages went out; after the download a failed load shows no stale 100.
+TEST_F(LutRemote, ALoadWhileADownloadRunsIsRefusedAndTheStatusNamesTheFileSent) {
+  connect();
+  const QString first = write("A.csv", tableOf(70));
+  const QString later = write("C.csv", tableOf(3));
+  ASSERT_EQ(remote(QStringLiteral("Lookup Table|Load|") + first), QStringLiteral("OK"));
+  ASSERT_EQ(remote(QStringLiteral("Lookup Table|Download|1")), QStringLiteral("OK"));
+  // Refused from the request on, before the cycle has begun the download.
+  EXPECT_EQ(remote(QStringLiteral("Lookup Table|Load|") + later), QStringLiteral("ERROR Exception: a download is running"));
+  cycle();
+  cycle();
+  EXPECT_EQ(remote(QStringLiteral("Lookup Table|Load|") + later), QStringLiteral("ERROR Exception: a download is running"));
+  EXPECT_EQ(status(), QStringLiteral("Downloading...|45|A.csv|70"));
+  downloadToEnd();
+  EXPECT_EQ(status(), QStringLiteral("Download Successful|100|A.csv|70"));
+  EXPECT_EQ(sim.device().lookupTables().memory().end(), 69U);
+
+  const QString bad = write("bad.csv", "Instruction;Field 1;Field 2\nWAIT;TIME;1\n");
+  EXPECT_TRUE(remote(QStringLiteral("Lookup Table|Load|") + bad).startsWith(QLatin1String("ERROR Exception: ")));
+  EXPECT_EQ(status(), QStringLiteral("EOF Line missing!|0||0"));
+  EXPECT_EQ(remote(QStringLiteral("Lookup Table|Load|") + later), QStringLiteral("OK"));
+  EXPECT_EQ(status(), QStringLiteral("Lookup Table loaded successfully|0|C.csv|3"));
+}
+
 TEST_F(LutRemote, CancelStopsTheChannelsTableInTheNextCycle) {
   connect();
   EXPECT_EQ(remote(QStringLiteral("Lookup Table|Cancel|2")), QStringLiteral("OK"));

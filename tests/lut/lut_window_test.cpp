@@ -213,23 +213,48 @@ TEST_F(LutPage, ALinkLostDuringTheDownloadEndsItAndARetrySucceeds) {
   EXPECT_EQ(info(), QStringLiteral("Download Successful"));
 }
 
-TEST_F(LutPage, ALoadDuringADownloadWaitsForTheNextDownload) {
+// While a download runs (or waits to begin), "Load CSV File" is disabled and a click on it
+// reads nothing: the page keeps naming the file whose records go out. Once it has ended the
+// button is usable again, and a new load starts the bar over.
+TEST_F(LutPage, NoFileLoadsWhileADownloadRuns) {
+  connect();
+  Control& loadButton = control("button_LUT_LoadCSVFile");
+  load(tableOf(70), "first.csv");
+  EXPECT_TRUE(loadButton.enabled());
+  control("button_LUT_Download").click();
+  EXPECT_FALSE(loadButton.enabled());
+  cycle();
+  cycle();
+  EXPECT_FALSE(loadButton.enabled());
+  dialogs.fileRequests.clear();
+  load(tableOf(3), "second.csv");
+  EXPECT_TRUE(dialogs.fileRequests.empty());
+  EXPECT_EQ(control("label_LUT_LoadedFile").text(), QStringLiteral("Loaded: first.csv (70 records)"));
+  EXPECT_EQ(info(), QStringLiteral("Downloading..."));
+  downloadToEnd();
+  EXPECT_EQ(info(), QStringLiteral("Download Successful"));
+  EXPECT_EQ(sim.device().lookupTables().memory().end(), 69U);
+  EXPECT_TRUE(loadButton.enabled());
+
+  load(tableOf(3), "second.csv");
+  EXPECT_EQ(control("label_LUT_LoadedFile").text(), QStringLiteral("Loaded: second.csv (3 records)"));
+  EXPECT_EQ(progress(), 0);
+  control("button_LUT_Download").click();
+  downloadToEnd();
+  EXPECT_EQ(sim.device().lookupTables().memory().end(), 2U);
+}
+
+// A download that the link ends gives the button back at once, before any later cycle.
+TEST_F(LutPage, ALostLinkEndsTheDownloadAndAllowsALoad) {
   connect();
   load(tableOf(70));
   control("button_LUT_Download").click();
   cycle();
+  simLink.lose = [](const std::string& payload) { return payload.rfind("?LT", 0) == 0; };
   cycle();
-  load(tableOf(3));
-  EXPECT_EQ(info(), QStringLiteral("Lookup Table loaded successfully"));
-  simLink.sent.clear();
-  downloadToEnd();
-  EXPECT_EQ(info(), QStringLiteral("Download Successful"));
-  EXPECT_EQ(tableRequests(simLink), (std::vector<std::string>{"1", "2", "check"}));
-  EXPECT_EQ(sim.device().lookupTables().memory().end(), 69U);
-
-  control("button_LUT_Download").click();
-  downloadToEnd();
-  EXPECT_EQ(sim.device().lookupTables().memory().end(), 2U);
+  EXPECT_FALSE(form.link().gbServiceComOK);
+  EXPECT_EQ(info(), QStringLiteral("Communication Timeout. Please Try again."));
+  EXPECT_TRUE(control("button_LUT_LoadCSVFile").enabled());
 }
 
 TEST_F(LutPage, NothingLoadedNothingSent) {

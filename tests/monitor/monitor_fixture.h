@@ -54,7 +54,7 @@ struct MonitorFixture {
   Attendance attendance;
   FeatureContext context{FeatureServices{controls, lender.form.requests(), link, lender.form.connection(),
                                          lender.simLink, flags, engine, dialogs, debug, lender.sleeper, settings,
-                                         startup, activity, attendance},
+                                         startup, activity, attendance, lender.form.messages()},
                          FeatureRegistries{cycle, afterConnect, timers, remoteCommands, gate}};
   ManualClock clock;
 };

@@ -135,5 +135,46 @@ TEST(NumberText, InvariantUsesAPointWhateverTheLocale) {
   QLocale::setDefault(QLocale::c());
 }
 
+// A remote client that asked for "." gets the window's numbers so, whatever the user's locale,
+// and what it sends so reads as the window reads typed numbers: in every locale there is.
+TEST(NumberText, EveryLocalesNumbersTranslateToThePointFormAndBack) {
+  const NumberText point = NumberText::invariant();
+  const QList<QLocale> locales =
+      QLocale::matchingLocales(QLocale::AnyLanguage, QLocale::AnyScript, QLocale::AnyTerritory);
+  for (const QLocale& locale : locales) {
+    const NumberText numbers(locale);
+    const std::string name = locale.name().toStdString();
+    for (double value : {-2.5, 24.99928, -1.5e-7, 1.5e20, 1234567.0}) {
+      const QString shown = numbers.general(value);
+      const QString sent = NumberText::translate(shown, numbers, point);
+      EXPECT_EQ(point.toDouble(sent), value) << name << " " << shown.toStdString();
+      for (const QChar c : sent) EXPECT_TRUE(QStringLiteral("0123456789.-+E").contains(c)) << name << " " << sent.toStdString();
+      const QString typed = NumberText::translate(sent, point, numbers);
+      EXPECT_EQ(numbers.toDouble(typed), value) << name << " " << typed.toStdString();
+    }
+    EXPECT_EQ(NumberText::translate(numbers.fixed(-0.125, 3), numbers, point), QStringLiteral("-0.125")) << name;
+  }
+}
+
+TEST(NumberText, TranslationLeavesTextsThatAreNoNumberAsTheyAre) {
+  const NumberText de(QLocale(QLocale::German, QLocale::Germany));
+  const NumberText point = NumberText::invariant();
+  const struct {
+    const char* text;
+    const char* translated;
+  } cases[] = {
+      {"24,99928", "24.99928"}, {"1,5E-05", "1.5E-05"}, {"-7", "-7"},
+      {"Static ON", "Static ON"},  // a selection's text
+      {"5.13", "5.13"},            // no German number: a version text stays
+      {"", ""},
+      {"1.234,5", "1.234,5"},      // group separators are not read
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(NumberText::translate(QString::fromUtf8(c.text), de, point), QString::fromUtf8(c.translated)) << c.text;
+  }
+  EXPECT_EQ(NumberText::translate(QStringLiteral("1.5"), point, de), QStringLiteral("1,5"));
+  EXPECT_EQ(NumberText::translate(QStringLiteral("1,5"), point, de), QStringLiteral("1,5")) << "no point number";
+}
+
 }  // namespace
 }  // namespace vkc

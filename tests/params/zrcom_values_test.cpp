@@ -108,7 +108,7 @@ TEST_F(ZrComValuesTest, LimitsOnTheControlChannel) {
 
 TEST_F(ZrComValuesTest, MetaDataCarriesTypeAndValue) {
   std::string answer;
-  ASSERT_FALSE(access.Control_ReadMetaData(3000, 1, answer, kFrameBufferSize));
+  ASSERT_FALSE(access.ZR_AskMetaData(3000, 1, answer, kFrameBufferSize).failed);
   EXPECT_EQ(frameLink.sent.back().start, '#');
   EXPECT_EQ(frameLink.sent.back().payload, "?VM0BB801");
   const auto meta = ZR_ParseMetaData(answer);
@@ -116,7 +116,7 @@ TEST_F(ZrComValuesTest, MetaDataCarriesTypeAndValue) {
   EXPECT_EQ(meta->type, kParTypeFloat);
   EXPECT_EQ(meta->value, sParLimits::floatToWord(25.0f));
 
-  ASSERT_FALSE(access.Control_ReadMetaData(3000, 1, answer, 10));
+  ASSERT_FALSE(access.ZR_AskMetaData(3000, 1, answer, 10).failed);
   EXPECT_EQ(answer.size(), 10U);
   EXPECT_FALSE(ZR_ParseMetaData(answer).has_value());
 
@@ -127,9 +127,20 @@ TEST_F(ZrComValuesTest, MetaDataCarriesTypeAndValue) {
   EXPECT_FALSE(ZR_ParseMetaData("0G" + valid.substr(2)).has_value());
   EXPECT_FALSE(ZR_ParseMetaData(valid.substr(0, 30) + "000000-1").has_value());
 
-  frameLink.lose = [](const std::string&) { return true; };
+  // The controller refuses: its answer, and the connection stands.
+  answering.answers = {{"?VM0BB801", "+19"}};
   answer = "kept";
-  EXPECT_TRUE(access.Control_ReadMetaData(3000, 1, answer, kFrameBufferSize));
+  const ParameterAccess::ZrAnswer refused = access.ZR_AskMetaData(3000, 1, answer, kFrameBufferSize);
+  EXPECT_FALSE(refused.failed);
+  EXPECT_EQ(refused.errorNumber, std::optional<std::uint8_t>(25));
+  EXPECT_EQ(answer, "kept");
+  EXPECT_TRUE(link.gbServiceComOK);
+
+  answering.answers.clear();
+  frameLink.lose = [](const std::string&) { return true; };
+  const ParameterAccess::ZrAnswer lost = access.ZR_AskMetaData(3000, 1, answer, kFrameBufferSize);
+  EXPECT_TRUE(lost.failed);
+  EXPECT_FALSE(lost.errorNumber);
   EXPECT_EQ(answer, "kept");
   EXPECT_FALSE(link.gbServiceComOK);
 }

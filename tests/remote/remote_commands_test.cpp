@@ -10,10 +10,13 @@
 #include <sys/stat.h>
 
 #include "controls/colors.h"
+#include "controls/message_log.h"
 #include "remote/connection_commands.h"
 #include "remote/device_commands.h"
 #include "remote/remote_reply.h"
+#include "params/binding_table.h"
 #include "sim/device.h"
+#include "tests/params/german_locale.h"
 #include "tests/support/form1_harness.h"
 
 namespace vkc::test {
@@ -130,7 +133,22 @@ TEST_F(RemoteCommandsTest, ConfigurationFilesByPath) {
     QString reply;
   };
   const QString missingFolder = h.dir.filePath(QStringLiteral("missing/x.ini"));
+  // No configuration at all: binary bytes, and text without a single key=value line.
+  const auto writeFile = [this](const char* name, const QByteArray& bytes) {
+    QFile out(h.dir.filePath(QLatin1String(name)));
+    EXPECT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(bytes);
+    return out.fileName();
+  };
+  QByteArray binary(4096, '\0');
+  for (int i = 0; i < binary.size(); ++i) binary[i] = static_cast<char>((i * 7919) & 0xFF);
+  const QString binaryFile = writeFile("binary.ini", binary);
+  const QString noKeys = writeFile("prose.ini", "[SRV_PAR]\r\n; a comment\r\njust words\r\n\x01\x02=x\r\n");
   const Case cases[] = {
+      {QStringLiteral("Import Config|%1").arg(binaryFile),
+       QStringLiteral(">ERROR Exception: the file holds binary data (a NUL byte at offset 0), no configuration")},
+      {QStringLiteral("Import Config|%1").arg(noKeys),
+       QStringLiteral(">ERROR Exception: the file holds no key=value line, so it is no configuration file")},
       {QStringLiteral("Import Config|%1").arg(h.dir.filePath(QStringLiteral("none.ini"))),
        QStringLiteral(">ERROR file does not exist")},
       {QStringLiteral("Export Config|%1").arg(missingFolder), QStringLiteral(">ERROR Directory does not exist")},
@@ -208,9 +226,12 @@ TEST_F(RemoteCommandsTest, FileTargetsThatCouldStallTheCycleOrBeCutShortAreRefus
   // short, and the next line starts anew.
   const QString large = h.dir.filePath(QStringLiteral("large.ini"));
   {
+    // A configuration, padded with comment lines.
     QFile file(large);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    ASSERT_TRUE(file.resize(9 * 1024 * 1024));
+    file.write("[SRV_PAR]\r\nlabel_not_a_row=1\r\n");
+    const QByteArray comment = "; " + QByteArray(1022, 'x') + "\r\n";
+    while (file.size() < 9 * 1024 * 1024) file.write(comment);
   }
   const QString twice = QStringLiteral("Export Config|%1<Import Config|%1").arg(large);
   EXPECT_EQ(request(twice),
@@ -232,7 +253,14 @@ TEST_F(RemoteCommandsTest, DeviceRequestsReadOutProtectionAndZrComValues) {
       {QStringLiteral("JTAG RDP|Lock"), QStringLiteral(">Error Field 1 Parameter not supported")},
       {QStringLiteral("Read ZrComParameter|100|1"), QStringLiteral(">4415")},
       {QStringLiteral("Read ZrComParameter|0xCC56|1"),
-       QStringLiteral(">ERROR Exception: field 1 \"0xCC56\" is not a decimal number from 0 to 2147483647")},
+       QStringLiteral(">ERROR Exception: field 1 \"0xCC56\" is not a ZrCom parameter ID, a decimal number from 0 to 65535")},
+      // Numbers beyond the request's fields are refused, never wrapped into range.
+      {QStringLiteral("Read ZrComParameter|65636|1"),
+       QStringLiteral(">ERROR Exception: field 1 \"65636\" is not a ZrCom parameter ID, a decimal number from 0 to 65535")},
+      {QStringLiteral("Read ZrComParameter|100|257"),
+       QStringLiteral(">ERROR Exception: field 2 \"257\" is not an instance, a decimal number from 1 to 255")},
+      {QStringLiteral("Read ZrComParameter|99999999999999999999|1"),
+       QStringLiteral(">ERROR Exception: field 1 \"99999999999999999999\" is not a ZrCom parameter ID, a decimal number from 0 to 65535")},
       {QStringLiteral("Read ZrComParameter|100"), QStringLiteral(">ERROR Exception: field 2 is missing")},
       {QStringLiteral("Bootloader|Get Status"), QStringLiteral(">Idle|0|")},
       {QStringLiteral("Temp ADC Calibration|Load|PT100"), QStringLiteral(">Error Field 1 Parameter not supported")},
@@ -242,6 +270,17 @@ TEST_F(RemoteCommandsTest, DeviceRequestsReadOutProtectionAndZrComValues) {
   for (const Case& c : cases) EXPECT_EQ(request(c.line), c.reply) << c.line.toStdString();
   EXPECT_EQ(sim.device().identity().rdpLevel, 1);
 
+  // The controller refuses an unknown number or instance: its error number and text, and it
+  // stays connected.
+  const QString unknown = request(QStringLiteral("Read ZrComParameter|64999|1"));
+  EXPECT_TRUE(unknown.startsWith(QLatin1String(">ERROR "))) << unknown.toStdString();
+  EXPECT_FALSE(unknown.contains(QLatin1String("ERROR COM"))) << unknown.toStdString();
+  EXPECT_TRUE(QRegularExpression(QStringLiteral("^>ERROR \\d+ \\S")).match(unknown).hasMatch()) << unknown.toStdString();
+  const QString noInstance = request(QStringLiteral("Read ZrComParameter|100|9"));
+  EXPECT_TRUE(QRegularExpression(QStringLiteral("^>ERROR \\d+ \\S")).match(noInstance).hasMatch()) << noInstance.toStdString();
+  EXPECT_TRUE(form.link().gbServiceComOK) << "a controller that answers is connected";
+  EXPECT_EQ(request(QStringLiteral("Is Connected")), QStringLiteral(">OK"));
+
   const QString temperature = request(QStringLiteral("Read ZrComParameter|1000|1"));
   EXPECT_TRUE(QRegularExpression(QStringLiteral("^>-?\\d\\.\\d{6}E[+-]\\d{2,3}$")).match(temperature).hasMatch())
       << temperature.toStdString();
@@ -250,6 +289,64 @@ TEST_F(RemoteCommandsTest, DeviceRequestsReadOutProtectionAndZrComValues) {
   h.settings.setValue(kRdpCodeSetting, QStringLiteral("12345678"));
   EXPECT_EQ(request(QStringLiteral("JTAG RDP|Set RDP Level|RDP Level 0")), QStringLiteral(">Set RDP Level not successful!"));
   EXPECT_EQ(sim.device().identity().rdpLevel, 1);
+}
+
+// One value by number: written once the controller acknowledged it, as an integer or a float in
+// the connection's number format; the controller's refusal keeps the connection.
+TEST_F(RemoteCommandsTest, WriteZrComParameterWritesOneValueByNumber) {
+  h.connect();
+  EXPECT_EQ(request(QStringLiteral("Write ZrComParameter|52309|1|INT|3")), QStringLiteral(">OK"));
+  EXPECT_EQ(sim.device().recorder().recordMode, 3u);
+  const QString target = request(QStringLiteral("Write ZrComParameter|3000|1|FLOAT|31.5<Read ZrComParameter|3000|1"));
+  EXPECT_EQ(target, QStringLiteral(">OK<3.150000E+01"));
+  struct Case {
+    QString line;
+    QString reply;
+  };
+  const Case cases[] = {
+      {QStringLiteral("Write ZrComParameter|52309|1|INT|1.5"), QStringLiteral(">ERROR Exception: field 4 \"1.5\" is not a 32-bit integer")},
+      {QStringLiteral("Write ZrComParameter|52309|1|INT|4294967296"),
+       QStringLiteral(">ERROR Exception: field 4 \"4294967296\" is not a 32-bit integer")},
+      {QStringLiteral("Write ZrComParameter|3000|1|FLOAT|1e39"), QStringLiteral(">ERROR Exception: field 4 \"1e39\" is not a number")},
+      {QStringLiteral("Write ZrComParameter|3000|1|DOUBLE|1"), QStringLiteral(">ERROR Exception: field 3 \"DOUBLE\" is neither INT nor FLOAT")},
+      {QStringLiteral("Write ZrComParameter|70000|1|INT|1"),
+       QStringLiteral(">ERROR Exception: field 1 \"70000\" is not a ZrCom parameter ID, a decimal number from 0 to 65535")},
+      {QStringLiteral("Write ZrComParameter|3000|1|INT"), QStringLiteral(">ERROR Exception: field 4 is missing")},
+  };
+  for (const Case& c : cases) EXPECT_EQ(request(c.line), c.reply) << c.line.toStdString();
+  const QString refused = request(QStringLiteral("Write ZrComParameter|64999|1|INT|1"));
+  EXPECT_TRUE(QRegularExpression(QStringLiteral("^>ERROR \\d+ \\S")).match(refused).hasMatch()) << refused.toStdString();
+  EXPECT_TRUE(form.link().gbServiceComOK);
+}
+
+// The request carries 16 bits of the parameter and 8 of the instance: a number beyond them is
+// refused, never cut to its low bits and read as another parameter or instance.
+TEST_F(RemoteCommandsTest, ReadZrComParameterRefusesNumbersOutOfRange) {
+  h.connect();
+  const QString id = QStringLiteral("is not a ZrCom parameter ID, a decimal number from 0 to 65535");
+  const QString instance = QStringLiteral("is not an instance, a decimal number from 1 to 255");
+  struct Case {
+    const char* line;
+    QString reply;
+  };
+  const Case cases[] = {
+      {"Read ZrComParameter|65636|1", QStringLiteral(">ERROR Exception: field 1 \"65636\" ") + id},
+      {"Read ZrComParameter|65536|1", QStringLiteral(">ERROR Exception: field 1 \"65536\" ") + id},
+      {"Read ZrComParameter|4294967396|1", QStringLiteral(">ERROR Exception: field 1 \"4294967396\" ") + id},
+      {"Read ZrComParameter|100|257", QStringLiteral(">ERROR Exception: field 2 \"257\" ") + instance},
+      {"Read ZrComParameter|100|256", QStringLiteral(">ERROR Exception: field 2 \"256\" ") + instance},
+      {"Read ZrComParameter|100|0", QStringLiteral(">ERROR Exception: field 2 \"0\" ") + instance},
+      {"Read ZrComParameter|100|-1", QStringLiteral(">ERROR Exception: field 2 \"-1\" ") + instance},
+  };
+  h.simLink.sent.clear();
+  for (const Case& c : cases) EXPECT_EQ(request(QLatin1String(c.line)), c.reply) << c.line;
+  EXPECT_TRUE(h.simLink.payloadsStartingWith("?VM").empty()) << "nothing out of range reaches the controller";
+
+  // The bounds themselves are sent as they are (the controller may not know them; its refusal
+  // keeps the connection).
+  request(QStringLiteral("Read ZrComParameter|100|255"));
+  request(QStringLiteral("Read ZrComParameter|65535|1"));
+  EXPECT_EQ(h.simLink.payloadsStartingWith("?VM"), (std::vector<std::string>{"?VM0064FF", "?VMFFFF01"}));
 }
 
 TEST_F(RemoteCommandsTest, TempAdcCalibrationLoadsTheChosenSet) {
@@ -284,6 +381,107 @@ TEST_F(RemoteCommandsTest, RecorderSettingsAndData) {
   const qsizetype points = groups[0].split(QLatin1Char(';')).size();
   EXPECT_GT(points, 1);
   for (int k = 0; k < 6; ++k) EXPECT_EQ(groups[k].split(QLatin1Char(';')).size(), points) << "group " << k;
+}
+
+// Every setting by its file key: the keys in table order, the value each label shows, and an
+// entry for the next "Write Config" as an import makes it (a selection by its text or number).
+TEST_F(RemoteCommandsTest, EverySettingIsReachableByItsFileKey) {
+  h.connect();
+  const QStringList keys = request(QStringLiteral("List Settings")).mid(1).split(QLatin1Char('|'));
+  const std::vector<BindingRow>& rows = BindingTable::builtIn().rows();
+  ASSERT_EQ(keys.size(), static_cast<qsizetype>(rows.size()));
+  for (std::size_t i = 0; i < rows.size(); ++i) EXPECT_EQ(keys[static_cast<qsizetype>(i)], rows[i].label);
+
+  EXPECT_EQ(request(QStringLiteral("Get Setting|label_PAR_TEC1_MODE")), QLatin1Char('>') + control("label_PAR_TEC1_MODE").text());
+  EXPECT_EQ(request(QStringLiteral("Get Setting|labelM_PAR_VER_HW_SERNR")),
+            QLatin1Char('>') + control("labelM_PAR_VER_HW_SERNR").tag());
+  struct Case {
+    QString line;
+    QString reply;
+  };
+  const Case cases[] = {
+      {QStringLiteral("Set Setting|label_PAR_TEC1_Set_I|1.25"), QStringLiteral(">OK")},
+      {QStringLiteral("Set Setting|label_PAR_TEC1_MODE|Temperature Controller"), QStringLiteral(">OK")},
+      {QStringLiteral("Set Setting|label_PAR_TEC2_MODE|1"), QStringLiteral(">OK")},  // "Live Current/Voltage"
+      {QStringLiteral("Set Setting|label_PAR_TEC2_MODE|7"), QStringLiteral(">Error value not available")},
+      {QStringLiteral("Set Setting|label_PAR_TEC2_MODE|Nothing"), QStringLiteral(">Error value not available")},
+      {QStringLiteral("Set Setting|label_PAR_TEC1_Set_I|1e9"), QStringLiteral(">Error value out of Range")},
+      {QStringLiteral("Set Setting|label_PAR_OBJ1_TEMPERATURE|20"),
+       QStringLiteral(">ERROR Exception: \"label_PAR_OBJ1_TEMPERATURE\" is a value the controller reports; it has no input")},
+      {QStringLiteral("Set Setting|label_nothing|1"),
+       QStringLiteral(">ERROR Exception: no setting has the key \"label_nothing\" (List Settings names them)")},
+      {QStringLiteral("Get Setting|x$y"), QStringLiteral(">ERROR Exception: no setting has the key \"x$24y\" (List Settings names them)")},
+      {QStringLiteral("Set Setting|label_PAR_TEC1_Set_I"), QStringLiteral(">ERROR Exception: field 2 is missing")},
+  };
+  for (const Case& c : cases) EXPECT_EQ(request(c.line), c.reply) << c.line.toStdString();
+  control("textBox_PAR_TEC1_Set_I").setText(QString());
+  EXPECT_EQ(request(QStringLiteral("Set Setting|label_PAR_TEC1_Set_I|1.25")), QStringLiteral(">OK"));
+  EXPECT_EQ(request(QStringLiteral("Write Config")), QStringLiteral(">OK"));
+  EXPECT_EQ(sim.parameter(0x00020004, 1), 1.25);
+  EXPECT_EQ(sim.parameter(0x00020000, 1), 2.0);
+  EXPECT_EQ(sim.parameter(0x00020000, 2), 1.0);
+  EXPECT_EQ(request(QStringLiteral("Read Config<Get Setting|label_PAR_TEC1_MODE")),
+            QStringLiteral(">OK<Temperature Controller"));
+}
+
+// A script written where "." is the decimal separator runs unchanged on a German computer once
+// it asks for the point format: its numbers go in and come back with "."; a connection that did
+// not ask keeps the window's numbers, and the next client starts with them again.
+struct RemoteNumbersGermanTest : GermanLocale, RemoteCommandsTest {};
+
+TEST_F(RemoteNumbersGermanTest, ThePointFormatHoldsForTheConnectionWhateverTheLocale) {
+  h.connect();
+  const QString current = QStringLiteral("Operation.CH1 Output Stage.Set Current");
+  const QString temperature = QStringLiteral("Monitor.CH1 Temperature Measurement.Object Temperature");
+  EXPECT_EQ(request(QStringLiteral("Set Parameter|%1|1.5").arg(current)), QStringLiteral(">Error value out of Range"));
+  EXPECT_EQ(request(QStringLiteral("Set Parameter|%1|1,5").arg(current)), QStringLiteral(">OK"));
+  const QString shown = request(QStringLiteral("Get Parameter|%1").arg(temperature)).mid(1);
+  EXPECT_TRUE(shown.contains(QLatin1Char(','))) << shown.toStdString();
+
+  EXPECT_EQ(request(QStringLiteral("Number Format|Point")), QStringLiteral(">OK"));
+  EXPECT_EQ(request(QStringLiteral("Set Parameter|%1|2.25").arg(current)), QStringLiteral(">OK"));
+  EXPECT_EQ(control("textBox_PAR_TEC1_Set_I").text(), QStringLiteral("2,25")) << "as a German user types it";
+  EXPECT_EQ(request(QStringLiteral("Write Config")), QStringLiteral(">OK"));
+  EXPECT_EQ(sim.parameter(0x00020004, 1), 2.25);
+  const QString point = request(QStringLiteral("Get Parameter|%1").arg(temperature)).mid(1);
+  EXPECT_EQ(point, QString(shown).replace(QLatin1Char(','), QLatin1Char('.')));
+  bool isNumber = false;
+  point.toDouble(&isNumber);
+  EXPECT_TRUE(isNumber) << point.toStdString();
+  EXPECT_EQ(request(QStringLiteral("Set Parameter|%1|3,5").arg(current)), QStringLiteral(">Error value out of Range"));
+  EXPECT_EQ(control("textBox_PAR_TEC1_Set_I").text(), QString()) << "a number the window would misread is not typed";
+
+  EXPECT_EQ(request(QStringLiteral("Number Format|Comma")),
+            QStringLiteral(">ERROR Exception: field 1 \"Comma\" is not a number format (Point or Locale)"));
+  EXPECT_EQ(request(QStringLiteral("Number Format|Locale<Get Parameter|%1").arg(temperature)).section(QLatin1Char('<'), 1),
+            shown);
+}
+
+// What a person at the window would have read, for a script: each box and status text once, with
+// its time, oldest first, at most 100 a reply; a new connection is given them again.
+TEST_F(RemoteCommandsTest, GetMessagesGivesEachBoxAndStatusTextOnce) {
+  MessageLog& log = form.messages();
+  request(QStringLiteral("Get Messages"));  // what the start-up said
+  EXPECT_EQ(request(QStringLiteral("Get Messages")), QStringLiteral(">")) << "nothing new";
+  log.recordBox(QStringLiteral("Write Config failed.\nCheck the|cable"));
+  control("label_status").setText(QStringLiteral("Searching"));
+  const QStringList given = request(QStringLiteral("Get Messages")).mid(1).split(QLatin1Char('|'));
+  ASSERT_EQ(given.size(), 2) << given.join(QLatin1Char('|')).toStdString();
+  const QRegularExpression stamp(QStringLiteral("^\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d\\.\\d{3} "));
+  EXPECT_TRUE(stamp.match(given[0]).hasMatch()) << given[0].toStdString();
+  EXPECT_TRUE(given[0].endsWith(QLatin1String(" box Write Config failed.. Check the$7Ccable"))) << given[0].toStdString();
+  EXPECT_TRUE(given[1].endsWith(QLatin1String(" status Searching"))) << given[1].toStdString();
+
+  for (int i = 0; i < 150; ++i) log.recordBox(QStringLiteral("box %1").arg(i));
+  const QStringList first = request(QStringLiteral("Get Messages")).mid(1).split(QLatin1Char('|'));
+  ASSERT_EQ(first.size(), 100);
+  EXPECT_TRUE(first.front().endsWith(QLatin1String(" box box 0")));
+  const QStringList rest = request(QStringLiteral("Get Messages")).mid(1).split(QLatin1Char('|'));
+  ASSERT_EQ(rest.size(), 50);
+  EXPECT_TRUE(rest.back().endsWith(QLatin1String(" box box 149")));
+
+  form.remoteCommands().beginConnection();
+  EXPECT_EQ(request(QStringLiteral("Get Messages")).mid(1).split(QLatin1Char('|')).size(), 100) << "a new client";
 }
 
 TEST_F(RemoteCommandsTest, IsFlashReadyFollowsTheResetButton) {

@@ -23,7 +23,9 @@ TEST(RequestReceiver, FindsTheRequestBetweenTheLastStartMarkerAndTheLineEnd) {
       {"two markers: the last counts", {">Get Parameter>Is Connected\r"}, QStringLiteral("Is Connected"), {}},
       {"split over segments", {">Is Con", "nec", "ted\r"}, QStringLiteral("Is Connected"), {}},
       {"empty request", {">\r"}, QString(), {}},
-      {"the rest of the read goes with the request", {">Is Connected\r\n>Reset TEC\r"}, QStringLiteral("Is Connected"), {}},
+      {"what follows the line end waits for its turn", {">Is Connected\r\n>Reset TEC\r"}, QStringLiteral("Is Connected"),
+       QStringLiteral(">Reset TEC\r")},
+      {"a line ended by LF", {">Is Connected\n"}, QStringLiteral("Is Connected"), {}},
       {"no line end yet", {">Is Connected"}, std::nullopt, QStringLiteral(">Is Connected")},
       {"a later line without a marker is dropped", {"junk\r"}, std::nullopt, {}, true},
       {"a request after a dropped line", {"junk\r\n>Is Connected\r"}, QStringLiteral("Is Connected"), {}, true},
@@ -47,6 +49,27 @@ TEST(RequestReceiver, FindsTheRequestBetweenTheLastStartMarkerAndTheLineEnd) {
     EXPECT_EQ(result.request, c.request);
     EXPECT_EQ(receiver.buffered(), c.remaining.size());
   }
+}
+
+// A script that sends without waiting gets every request taken, in order, whatever its line
+// ends; the LF of a CR LF split over two reads is no empty line of its own.
+TEST(RequestReceiver, RequestsThatArriveTogetherAreTakenOneAfterTheOther) {
+  RequestReceiver receiver;
+  RequestReceiver::Result result = receiver.receive(">A\r>B\n>C\r\n>D\r");
+  QStringList taken;
+  int dropped = result.droppedLines;
+  while (result.request) {
+    taken << *result.request;
+    EXPECT_EQ(receiver.holdsLineEnd(), taken.size() < 4);
+    result = receiver.next();
+    dropped += result.droppedLines;
+  }
+  EXPECT_EQ(taken, (QStringList{QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C"), QStringLiteral("D")}));
+  result = receiver.receive("\n>E\r");
+  EXPECT_EQ(result.request, QStringLiteral("E"));
+  EXPECT_EQ(dropped + result.droppedLines, 0);
+  EXPECT_FALSE(receiver.holdsLineEnd());
+  EXPECT_EQ(receiver.buffered(), 0);
 }
 
 TEST(RequestReceiver, AFirstLineThatDoesNotSpeakTheProtocolIsRefusedAndNothingOfItRuns) {

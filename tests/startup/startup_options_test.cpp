@@ -63,6 +63,14 @@ TEST(CommandLine, SwitchesFillTheirBoxesAndOptions) {
       {"unattended", {"/Unattended", "/DevAddr", "5"}, "", "USB", "5", "57600", "1000000",
        {false, 0, false, false, QStringLiteral("127.0.0.1"), true}, 0},
       {"unattended is case-sensitive too", {"/unattended"}, "", "USB", "", "57600", "1000000", {}, 0},
+      {"headless on one adapter", {"/Headless", "/Port", "/dev/serial/by-id/usb-A", "/AdapterSerial", "FT1"}, "",
+       "USB", "", "57600", "1000000",
+       {false, 0, false, false, QStringLiteral("127.0.0.1"), false, true, QStringLiteral("/dev/serial/by-id/usb-A"),
+        QStringLiteral("FT1")},
+       0},
+      {"the last adapter path wins", {"/Port", "/dev/ttyUSB0", "/Port", "/dev/ttyUSB1"}, "", "USB", "", "57600",
+       "1000000", {false, 0, false, false, QStringLiteral("127.0.0.1"), false, false, QStringLiteral("/dev/ttyUSB1")},
+       0},
   };
   for (const ScanCase& c : cases) {
     ControlModel controls;
@@ -80,7 +88,38 @@ TEST(CommandLine, SwitchesFillTheirBoxesAndOptions) {
     EXPECT_EQ(scan.options.QueryDummyBranchId, c.options.QueryDummyBranchId);
     EXPECT_EQ(scan.options.SeSoTCP_ListenAddress, c.options.SeSoTCP_ListenAddress);
     EXPECT_EQ(scan.options.Unattended, c.options.Unattended);
+    EXPECT_EQ(scan.options.Headless, c.options.Headless);
+    EXPECT_EQ(scan.options.AdapterPath, c.options.AdapterPath);
+    EXPECT_EQ(scan.options.AdapterSerial, c.options.AdapterSerial);
     EXPECT_EQ(scan.warnings.size(), c.warnings) << scan.warnings.join('\n').toStdString();
+  }
+}
+
+// An adapter limit that fell away would let the tool take another unit's controller: a missing
+// or empty argument refuses the start instead of being ignored like the other switches'.
+TEST(CommandLine, AnAdapterSwitchWithoutItsArgumentRefusesTheStart) {
+  const struct {
+    QStringList arguments;
+    const char* refusal;  // nullptr: accepted
+  } cases[] = {
+      {{"vkc-service"}, nullptr},
+      {{"vkc-service", "/Port", "/dev/ttyUSB0", "/AdapterSerial", "FT1"}, nullptr},
+      {{"vkc-service", "/Port"}, "/Port needs a serial device path"},
+      {{"vkc-service", "/Port", "", "/Headless"}, "/Port needs a serial device path"},
+      {{"vkc-service", "/Headless", "/AdapterSerial"}, "/AdapterSerial needs an adapter serial number"},
+      // The argument is taken as it is, even when it looks like a switch.
+      {{"vkc-service", "/AdapterSerial", "/Port"}, nullptr},
+      // Element 0 is the program, never a switch.
+      {{"/Port"}, nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.arguments.join(' ').toStdString());
+    const QString problem = adapterSwitchProblem(c.arguments);
+    if (!c.refusal) {
+      EXPECT_TRUE(problem.isEmpty()) << problem.toStdString();
+      continue;
+    }
+    EXPECT_TRUE(problem.startsWith(QLatin1String(c.refusal))) << problem.toStdString();
   }
 }
 
@@ -168,7 +207,8 @@ TEST(InfoOptions, HelpAndVersionAreRecognisedAnywhereAfterTheProgram) {
   const QString help = helpText("vkc-service");
   for (const char* text : {"/IP", "/DevAddr", "/LoSpeed", "/HiSpeed", "/Speed", "/SeSoTCP_Interface", "/NoUSBDelay",
                            "/DummyBranchID", "/SeSoTCP_ListenAddress", "/Trace", "/Unattended", "VKC_EXTRA_SERIAL_PORTS",
-                           "VKC_CONTROLLER_PORT"})
+                           "VKC_CONTROLLER_PORT", "/Headless", "/Port <path>", "/AdapterSerial <number>", "--list-ports",
+                           "SIGTERM", "Exit codes"})
     EXPECT_TRUE(help.contains(text)) << text;
   EXPECT_EQ(versionText(), "VKC Service Software 5.10\n");
 }

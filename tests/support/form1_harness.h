@@ -71,7 +71,7 @@ struct SideContext {
       : context(FeatureServices{harness.form.controls(), harness.form.requests(), harness.form.link(),
                                 harness.form.connection(), harness.simLink, harness.form.flags(), harness.form.params(),
                                 harness.dialogs, harness.form.debug(), harness.sleeper, harness.settings, startup,
-                                harness.form.activity(), harness.form.attendance()},
+                                harness.form.activity(), harness.form.attendance(), harness.form.messages()},
                 FeatureRegistries{cycle, afterConnect, timers, remote, harness.form.requestGate()}) {}
 
   CycleSlots cycle;

@@ -54,7 +54,7 @@ def change_a_value(tool, workdir, value):
         raise AssertionError(f"{OFFSET}: the controller holds {now!r} after writing {value!r}")
     after = os.path.join(workdir, "after.ini")
     tool.export_config(after)
-    if ini_value(after, OFFSET_INI_KEY) != value:
+    if float(ini_value(after, OFFSET_INI_KEY) or "nan") != value:
         raise AssertionError(f"{after}: {OFFSET_INI_KEY} is {ini_value(after, OFFSET_INI_KEY)!r}, not {value!r}")
     print(f"wrote {OFFSET} = {value}; the controller and {after} hold it")
 
@@ -76,7 +76,7 @@ def tune(tool, channel, timeout):
     print(f"auto tuning of CH{channel}:")
     tool.wait_auto_tuning(channel, timeout, on_progress=show)
     results = tool.auto_tuning_results(channel)
-    print("results: " + " | ".join(results))
+    print("results: " + " | ".join(str(result) for result in results))
     tool.auto_tuning_copy(channel, slow_pi=False)
     print(f"the fast PID values and the recommendations are written to CH{channel}")
 
@@ -88,7 +88,7 @@ def main():
     parser.add_argument("--workdir", required=True, help="where the configuration files go")
     parser.add_argument("--table", default="lut/examples/ramp.csv", help="lookup-table CSV file")
     parser.add_argument("--channel", type=int, choices=(1, 2), default=1)
-    parser.add_argument("--value", default="0.25", help=f"the value written to {OFFSET}")
+    parser.add_argument("--value", type=float, default=0.25, help=f"the value written to {OFFSET}")
     parser.add_argument("--timeout", type=float, default=300, help="seconds for each long step")
     parser.add_argument("--skip", default="", help="comma-separated steps to leave out: " + ", ".join(STEPS))
     args = parser.parse_args()

@@ -54,9 +54,13 @@ def drive_all(jobs, timeout):
 def parse_job(text):
     address, _, value = text.partition("=")
     host, _, port = address.rpartition(":")
-    if not host or not port.isdigit() or not value:
+    try:
+        number = float(value)
+    except ValueError:
+        number = None
+    if not host or not port.isdigit() or number is None:
         raise argparse.ArgumentTypeError(f"{text!r} is not HOST:PORT=VALUE")
-    return host, int(port), value
+    return host, int(port), number
 
 
 def main():

@@ -9,36 +9,49 @@ CR LF (an empty line when no sub-request answered).
 
     with Client("127.0.0.1", 7000, connect_within=30) as tool:
         tool.wait_connected(timeout=60)
-        tool.set_parameter("Operation.CH1 Output Stage.Set Current", "1.5")
+        tool.set_parameter("Operation.CH1 Output Stage.Set Current", 1.5)
         tool.write_config()
         print(tool.get_parameter("Monitor.Firmware and Hardware Versions.Serial Number"))
 
 Every failure the tool answers raises a `ReplyError` (or one of its kinds); a connection that
 closes or a reply that does not come in time raises `ConnectionClosed` or `ReplyTimeout`.
-Numbers in values and replies use the tool's locale; the methods take and return value texts
-as the tool shows them, except where a method says it converts.
+
+Numbers: the client asks the tool for numbers with a "." whatever the tool's locale
+(`Number Format|Point`), so a script runs alike on every computer; values that are numbers come
+back as `int` or `float`, and numbers given to a method may be `int` or `float`. A tool too old
+to know the request keeps its locale's numbers, and the methods then return the texts as it
+shows them (`number_format` tells which).
 
 One client talks to one tool; the tool serves one client at a time and the next one once the
 first has closed. A client may be shared by threads (a lock keeps each request and its reply
 together); to drive several controllers at once, start one tool per controller and give each
-thread its own client.
+thread its own client. Every exchange is logged at DEBUG level to the logger "vkc_remote".
 """
 from __future__ import annotations
 
 import dataclasses
+import logging
+import re
 import socket
 import threading
 import time
-from typing import Callable, Optional, Sequence
+from typing import Any, Callable, Optional, Sequence, Union
 
 __all__ = [
     "Client", "RemoteError", "ReplyError", "CommandNotSupported", "ControllerNotConnected",
     "ConnectionClosed", "ProtocolError", "ReplyTimeout", "OperationFailed", "WaitTimeout", "Progress",
-    "LookupTableStatus", "BootloaderStatus", "AutoTuningStatus", "is_failure_reply",
+    "LookupTableStatus", "BootloaderStatus", "AutoTuningStatus", "Message", "is_failure_reply", "Value",
+    "MAX_SUB_REQUESTS", "POINT", "LOCALE",
 ]
 
 MAX_SUB_REQUESTS = 64  # the tool refuses longer lines as a whole
+POINT = "Point"    # numbers with "." and no group separator, whatever the tool's locale
+LOCALE = "Locale"  # numbers as the tool's window shows them
 _FORBIDDEN_IN_FIELD = set(">|<")
+_log = logging.getLogger("vkc_remote")
+
+#: A value as a method returns it: a number where the tool's text is one, else the text.
+Value = Union[int, float, str]
 
 
 class RemoteError(Exception):
@@ -49,6 +62,7 @@ class ReplyError(RemoteError):
     """The tool answered a sub-request with a failure (or with a reply of the wrong shape)."""
 
     def __init__(self, request: str, reply: str, why: str = ""):
+        """`request` is the sub-request, `reply` what the tool answered, `why` what is wrong with it."""
         self.request = request
         self.reply = reply
         super().__init__(f"{request!r} answered {reply!r}" + (f": {why}" if why else ""))
@@ -81,6 +95,7 @@ class OperationFailed(RemoteError):
     """A long operation (table download, tuning, firmware update) ended in an error state."""
 
     def __init__(self, progress: "Progress"):
+        """`progress` is the last look at the operation, the one that ended it."""
         self.progress = progress
         super().__init__(f"ended with {progress.text!r} at {progress.percent} %")
 
@@ -88,7 +103,8 @@ class OperationFailed(RemoteError):
 class WaitTimeout(RemoteError, TimeoutError):
     """A wait helper's condition did not come true in time; `last` is what was seen last."""
 
-    def __init__(self, what: str, last, timeout: float):
+    def __init__(self, what: str, last: Any, timeout: float):
+        """`what` was waited for; `last` is what was seen last, after `timeout` seconds."""
         self.last = last
         super().__init__(f"{what}: still {last!r} after {timeout:g} s")
 
@@ -124,16 +140,23 @@ def _failure(request: str, reply: str, why: str = "") -> ReplyError:
     return ReplyError(request, reply, why)
 
 
-def _field(text) -> str:
-    """A field as the wire carries it: ASCII without the separators and control characters."""
-    text = str(text)
+def _field(text: Any) -> str:
+    """A field as the wire carries it: ASCII without the separators and control characters.
+    A float is written with "." (Python's shortest form that reads back exactly)."""
+    text = repr(text) if isinstance(text, float) else str(text)
     for c in text:
         if c in _FORBIDDEN_IN_FIELD or ord(c) < 0x20 or ord(c) >= 0x7F:
             raise ValueError(f"{text!r}: a field may hold printable ASCII except '>', '|' and '<' ({c!r})")
     return text
 
 
-def _sub_request(fields: Sequence) -> str:
+def _value_text(value: Value) -> str:
+    """A value for "Set Parameter" or "Set Setting": a float with ".", and ">" written as "$3E",
+    the one place the tool takes it inside a field."""
+    return (repr(value) if isinstance(value, float) else str(value)).replace(">", "$3E")
+
+
+def _sub_request(fields: Sequence[Any]) -> str:
     if not fields:
         raise ValueError("a sub-request needs at least the command name")
     return "|".join(_field(f) for f in fields)
@@ -151,11 +174,14 @@ class Progress:
 
     @property
     def finished(self) -> bool:
+        """Whether the operation has ended, well or badly."""
         return self.done or self.failed
 
 
 @dataclasses.dataclass(frozen=True)
 class LookupTableStatus:
+    """The lookup-table download as the page shows it: status text, percent, the file whose
+    records were sent and their number."""
     text: str
     percent: int
     file_name: str
@@ -164,6 +190,7 @@ class LookupTableStatus:
 
 @dataclasses.dataclass(frozen=True)
 class BootloaderStatus:
+    """The firmware update: its state, percent and the error text of a failed one."""
     state: str                 # "Idle", "Running", "Successful" or "Error"
     percent: Optional[int]     # None when the tool gives no number
     error_text: str
@@ -171,8 +198,18 @@ class BootloaderStatus:
 
 @dataclasses.dataclass(frozen=True)
 class AutoTuningStatus:
+    """The auto tuning of one channel: the page's status text and progress."""
     text: str
     percent: int
+
+
+@dataclasses.dataclass(frozen=True)
+class Message:
+    """A message box's or the status line's text as the tool showed it: when (the tool's local
+    time, "YYYY-MM-DDTHH:MM:SS.mmm"), `kind` "box" or "status", and the text (line breaks as ". ")."""
+    time: str
+    kind: str
+    text: str
 
 
 _TUNING_SUCCESS = "Success. Tuning Complete!"
@@ -187,6 +224,19 @@ def _integer(request: str, reply: str, text: str) -> int:
         raise ReplyError(request, reply, f"{text!r} is not a whole number") from None
 
 
+_POINT_INTEGER = re.compile(r"-?[0-9]+")
+_POINT_NUMBER = re.compile(r"[-+]?([0-9]+\.?[0-9]*|\.[0-9]+)([eE][-+]?[0-9]+)?")
+
+
+def _point_value(text: str) -> Value:
+    """A number written with "." as the value it is; any other text as it stands."""
+    if _POINT_INTEGER.fullmatch(text):
+        return int(text)
+    if _POINT_NUMBER.fullmatch(text):
+        return float(text)
+    return text
+
+
 def _locale_float(text: str) -> float:
     return float(text.replace(",", "."))
 
@@ -195,25 +245,54 @@ class Client:
     """One connection to the remote interface of one running tool."""
 
     def __init__(self, host: str, port: int, timeout: float = 30.0, connect_within: float = 0.0,
-                 on_exchange: Optional[Callable[[str, str], None]] = None):
+                 on_exchange: Optional[Callable[[str, str], None]] = None, number_format: str = POINT):
         """Connects to the tool at host:port. `timeout` bounds the wait for each reply (a
         request is answered within a cycle or two, longer while the tool reads or writes many
         files); `connect_within` keeps trying to connect for that many seconds, for a tool
         that is still starting. `on_exchange`, if given, sees every request line and its
-        reply line (for a log of the session)."""
+        reply line (for a log of the session). `number_format` POINT (the default) asks the
+        tool for numbers with "." whatever its locale; LOCALE takes them as the tool shows them."""
+        if number_format not in (POINT, LOCALE):
+            raise ValueError(f"number_format is {POINT!r} or {LOCALE!r}, not {number_format!r}")
+        self.host = host
+        self.port = port
         self.timeout = timeout
         self.on_exchange = on_exchange
+        self.wanted_number_format = number_format
+        #: The number format the tool uses on this connection: POINT, or LOCALE (also when the
+        #: tool is too old to know the request).
+        self.number_format = LOCALE
         self._buffer = b""
         self._lock = threading.Lock()
+        self._sock: Optional[socket.socket] = None
+        self._connect(connect_within)
+
+    def _connect(self, connect_within: float) -> None:
         deadline = time.monotonic() + connect_within
         while True:
             try:
-                self._sock = socket.create_connection((host, port), timeout=timeout)
+                self._sock = socket.create_connection((self.host, self.port), timeout=self.timeout)
                 break
             except OSError as failure:
                 if time.monotonic() >= deadline:
-                    raise ConnectionClosed(f"cannot connect to {host}:{port}: {failure}") from failure
+                    raise ConnectionClosed(f"cannot connect to {self.host}:{self.port}: {failure}") from failure
                 time.sleep(0.1)
+        self._buffer = b""
+        self.number_format = LOCALE
+        _log.debug("connected to %s:%s", self.host, self.port)
+        if self.wanted_number_format == POINT:
+            reply = self.call("Number Format", POINT)
+            if reply == "OK":
+                self.number_format = POINT
+            elif reply != "Command not supported":
+                raise _failure(f"Number Format|{POINT}", reply or "")
+
+    def reconnect(self, connect_within: float = 0.0) -> None:
+        """Closes the connection, if it is open, and connects again (after a `ReplyTimeout`,
+        which closes it, or a tool that was restarted), trying for `connect_within` seconds."""
+        with self._lock:
+            self._close()
+        self._connect(connect_within)
 
     # -- connection -----------------------------------------------------------------------
 
@@ -229,12 +308,14 @@ class Client:
             self._sock = None
 
     def __enter__(self) -> "Client":
+        """The client itself; leaving the block closes it."""
         return self
 
-    def __exit__(self, *exc) -> None:
+    def __exit__(self, *exc: object) -> None:
+        """Closes the connection."""
         self.close()
 
-    def request(self, *sub_requests: Sequence) -> list[str]:
+    def request(self, *sub_requests: Sequence[Any]) -> list[str]:
         """Sends one line of sub-requests, each a sequence of fields (the command name first),
         and returns the sub-replies in order, unchecked. A command may give no sub-reply
         ("DSO|GET ALL DATA" with nothing recorded), so the list can be shorter."""
@@ -257,6 +338,7 @@ class Client:
                 self._close()
                 raise ConnectionClosed(f"sending {line!r}: {failure}") from failure
             reply = self._read_reply(line)
+        _log.debug("sent %r, answered %r", line, reply)
         if self.on_exchange:
             self.on_exchange(line, reply)
         return reply
@@ -287,14 +369,14 @@ class Client:
             raise ProtocolError(f"{line!r}: a reply line without its start marker: {reply[:200]!r}")
         return reply
 
-    def call(self, *fields) -> Optional[str]:
+    def call(self, *fields: Any) -> Optional[str]:
         """Sends one sub-request and returns its sub-reply unchecked (None when there is none)."""
         replies = self.request(fields)
         if len(replies) > 1:
             raise ReplyError(_sub_request(fields), "<".join(replies), "more than one sub-reply")
         return replies[0] if replies else None
 
-    def _checked(self, *fields) -> str:
+    def _checked(self, *fields: Any) -> str:
         """The sub-reply; failures raise."""
         reply = self.call(*fields)
         request = _sub_request(fields)
@@ -304,20 +386,27 @@ class Client:
             raise _failure(request, reply)
         return reply
 
-    def _ok(self, *fields) -> None:
+    def _ok(self, *fields: Any) -> None:
         """For commands that answer "OK" when they did what was asked; anything else raises."""
         reply = self.call(*fields)
         if reply != "OK":
             known = reply is not None and is_failure_reply(reply)
             raise _failure(_sub_request(fields), reply or "", "" if known else "expected OK")
 
-    def _status(self, count: int, *fields) -> list[str]:
+    def _status(self, count: int, *fields: Any) -> list[str]:
         """A status reply of `count` fields joined by "|"; any other answer raises."""
         reply = self.call(*fields)
         parts = (reply or "").split("|")
         if reply is None or len(parts) != count:
             raise _failure(_sub_request(fields), reply or "", f"expected {count} fields joined by '|'")
         return parts
+
+    def _value(self, text: str) -> Value:
+        """A value text of this connection as the number it is, where it is one (POINT only)."""
+        return _point_value(text) if self.number_format == POINT else text
+
+    def _float(self, text: str) -> float:
+        return float(text) if self.number_format == POINT else _locale_float(text)
 
     # -- configuration files and the controller's configuration ---------------------------
 
@@ -348,17 +437,39 @@ class Client:
 
     # -- single values --------------------------------------------------------------------
 
-    def set_parameter(self, name: str, value) -> None:
-        """Puts `value` (a text as typed in the window, in the tool's locale, or a number)
-        into the control `name` (remote/remote_names.json); "Write Config" sends it."""
-        # The one place the tool takes a ">" inside a field, written as "$3E".
-        self._ok("Set Parameter", name, str(value).replace(">", "$3E"))
+    def set_parameter(self, name: str, value: Value) -> None:
+        """Puts `value` (a number, or a text as typed in the window) into the control `name`
+        (remote/remote_names.json); "Write Config" sends it."""
+        self._ok("Set Parameter", name, _value_text(value))
 
-    def get_parameter(self, name: str) -> str:
-        """The value text the last read put into the readable `name` ("" when none)."""
-        return self._checked("Get Parameter", name)
+    def get_parameter(self, name: str) -> Value:
+        """The value the last read put into the readable `name` ("" when none): a number
+        where it is one, else the text."""
+        return self._value(self._checked("Get Parameter", name))
 
-    def read_zrcom_parameter(self, number: int, instance: int):
+    def list_settings(self) -> list[str]:
+        """Every key of the configuration files (the keys of an exported INI file), in order."""
+        return self._checked("List Settings").split("|")
+
+    def get_setting(self, key: str) -> Value:
+        """The controller's value of a configuration key as last read: a number in full, or a
+        selection's or text's text."""
+        return self._value(self._checked("Get Setting", key))
+
+    def set_setting(self, key: str, value: Value) -> None:
+        """Fills the input of a configuration key for the next "Write Config", as an import
+        does: a number, a selection by its text or its number, or a text."""
+        self._ok("Set Setting", key, _value_text(value))
+
+    def write_zrcom_parameter(self, number: int, instance: int, value: Union[int, float]) -> None:
+        """Writes one value straight to the controller by its ZrCom number: an `int` as an
+        integer, a `float` as a float; returns once the controller acknowledged it."""
+        kind = "FLOAT" if isinstance(value, float) else "INT"
+        if kind == "FLOAT" and self.number_format != POINT:
+            raise ValueError("a float needs the point number format (a newer tool)")
+        self._ok("Write ZrComParameter", int(number), int(instance), kind, value if kind == "FLOAT" else int(value))
+
+    def read_zrcom_parameter(self, number: int, instance: int) -> Union[int, float]:
         """Reads a value straight from the controller: a float or an int by its type."""
         reply = self._checked("Read ZrComParameter", int(number), int(instance))
         request = f"Read ZrComParameter|{number}|{instance}"
@@ -374,6 +485,7 @@ class Client:
         return self.call("Is Connected") or ""
 
     def is_connected(self) -> bool:
+        """Whether the tool has a service connection to a controller."""
         return self.connection_state() == "OK"
 
     def wait_connected(self, timeout: float, interval: float = 0.2) -> None:
@@ -384,11 +496,22 @@ class Client:
                 raise WaitTimeout("Is Connected", state, timeout)
             time.sleep(interval)
 
+    def get_messages(self) -> list[Message]:
+        """The box and status texts this connection has not been given yet, oldest first (at
+        most 100 a call; call again for the rest)."""
+        reply = self._checked("Get Messages")
+        messages = []
+        for field in reply.split("|") if reply else []:
+            stamp, kind, text = (field.split(" ", 2) + ["", ""])[:3]
+            messages.append(Message(stamp, kind, text))
+        return messages
+
     def reset_tec(self) -> None:
         """Resets the controller in the next cycle; `wait_connected` waits for it to return."""
         self._ok("Reset TEC")
 
     def is_flash_ready(self) -> bool:
+        """Whether the controller's flash memory is ready (its reset button is enabled)."""
         return self._checked("IsFlashReady") == "Yes"
 
     def get_rdp_level(self) -> int:
@@ -405,9 +528,11 @@ class Client:
     # -- recorder -------------------------------------------------------------------------
 
     def dso_set_record_mode(self, mode: int) -> None:
+        """Sets the controller's recorder mode."""
         self._ok("DSO", "SET RECORD MODE", int(mode))
 
     def dso_set_record_id(self, record_id: int) -> None:
+        """Sets which values the controller's recorder records."""
         self._ok("DSO", "SET RECORD ID", int(record_id))
 
     def dso_get_all_data(self) -> list[list[float]]:
@@ -424,7 +549,7 @@ class Client:
         if len(parts) != 8 or parts[7] != "":
             raise ReplyError(request, reply[:200], "expected OK and six groups")
         try:
-            return [[_locale_float(v) for v in group.split(";")] for group in parts[1:7]]
+            return [[self._float(v) for v in group.split(";")] for group in parts[1:7]]
         except ValueError:
             raise ReplyError(request, reply[:200], "a value is not a number") from None
 
@@ -433,6 +558,7 @@ class Client:
         self._ok("Recorder Log", "Start", path)
 
     def recorder_log_stop(self) -> None:
+        """Stops the real-time CSV log and closes its file."""
         self._ok("Recorder Log", "Stop")
 
     # -- firmware update ------------------------------------------------------------------
@@ -442,18 +568,22 @@ class Client:
         self._ok("Bootloader", "Start", hex_path)
 
     def bootloader_cancel(self) -> None:
+        """Cancels a running firmware update."""
         self._ok("Bootloader", "Cancel")
 
     def bootloader_status(self) -> BootloaderStatus:
+        """The firmware update's state, percent and error text."""
         state, percent, error_text = self._status(3, "Bootloader", "Get Status")
         return BootloaderStatus(state, int(percent) if percent.isdigit() else None, error_text)
 
     def bootloader_progress(self) -> Progress:
+        """The firmware update as a Progress (for `wait_for`)."""
         s = self.bootloader_status()
         return Progress(s.percent or 0, s.error_text or s.state, done=s.state == "Successful",
                         failed=s.state == "Error", status=s)
 
-    def wait_bootloader(self, timeout: float, on_progress=None) -> Progress:
+    def wait_bootloader(self, timeout: float, on_progress: Optional[Callable[[Progress], None]] = None) -> Progress:
+        """Follows the firmware update to its end (see `wait_for`)."""
         return self.wait_for(self.bootloader_progress, timeout, on_progress)
 
     # -- lookup tables --------------------------------------------------------------------
@@ -467,20 +597,25 @@ class Client:
         self._ok("Lookup Table", "Download", int(channel))
 
     def lookup_table_cancel(self, channel: int) -> None:
+        """Stops the table the channel executes."""
         self._ok("Lookup Table", "Cancel", int(channel))
 
     def lookup_table_status(self, channel: int) -> LookupTableStatus:
+        """The download as the page shows it."""
         request = f"Lookup Table|Get Status|{channel}"
         text, percent, file_name, records = self._status(4, "Lookup Table", "Get Status", int(channel))
         reply = "|".join((text, percent, file_name, records))
         return LookupTableStatus(text, _integer(request, reply, percent), file_name, _integer(request, reply, records))
 
     def lookup_table_progress(self, channel: int) -> Progress:
+        """The download as a Progress (for `wait_for`)."""
         s = self.lookup_table_status(channel)
         failed = s.text.startswith(_TABLE_DOWNLOAD_FAILURES)
         return Progress(s.percent, s.text, done=s.percent >= 100 and not failed, failed=failed, status=s)
 
-    def wait_lookup_table_download(self, channel: int, timeout: float, on_progress=None) -> Progress:
+    def wait_lookup_table_download(self, channel: int, timeout: float,
+                                   on_progress: Optional[Callable[[Progress], None]] = None) -> Progress:
+        """Follows the table download to its end (see `wait_for`)."""
         return self.wait_for(lambda: self.lookup_table_progress(channel), timeout, on_progress)
 
     # -- auto tuning ----------------------------------------------------------------------
@@ -490,24 +625,29 @@ class Client:
         self._ok("Auto Tuning", "Start", int(channel))
 
     def auto_tuning_cancel(self, channel: int) -> None:
+        """Cancels the channel's tuning."""
         self._ok("Auto Tuning", "Cancel", int(channel))
 
     def auto_tuning_status(self, channel: int) -> AutoTuningStatus:
+        """The channel's tuning as the page shows it."""
         text, percent = self._status(2, "Auto Tuning", "Get Status", int(channel))
         return AutoTuningStatus(text, _integer(f"Auto Tuning|Get Status|{channel}", f"{text}|{percent}", percent))
 
     def auto_tuning_progress(self, channel: int) -> Progress:
+        """The channel's tuning as a Progress (for `wait_for`)."""
         s = self.auto_tuning_status(channel)
         # A tuning that falls back to idle before it succeeded was cancelled.
         return Progress(s.percent, s.text, done=s.text == _TUNING_SUCCESS,
                         failed=s.text.startswith("Error") or s.text == _TUNING_IDLE, status=s)
 
-    def wait_auto_tuning(self, channel: int, timeout: float, on_progress=None) -> Progress:
+    def wait_auto_tuning(self, channel: int, timeout: float,
+                         on_progress: Optional[Callable[[Progress], None]] = None) -> Progress:
+        """Follows the channel's tuning to its end (see `wait_for`)."""
         return self.wait_for(lambda: self.auto_tuning_progress(channel), timeout, on_progress)
 
-    def auto_tuning_results(self, channel: int) -> list[str]:
-        """The twelve result values in the window's order, as the tool shows them."""
-        return self._status(12, "Auto Tuning", "Get Results", int(channel))
+    def auto_tuning_results(self, channel: int) -> list[Value]:
+        """The twelve result values in the window's order (numbers where they are numbers)."""
+        return [self._value(v) for v in self._status(12, "Auto Tuning", "Get Results", int(channel))]
 
     def auto_tuning_copy(self, channel: int, slow_pi: bool = False) -> None:
         """Puts the results (the slow PI values with `slow_pi`) into the channel's settings
