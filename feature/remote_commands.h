@@ -48,6 +48,9 @@ QString remoteReplyField(const QString& text);
 // Stands in a sub-reply for the state of the controller connection when the reply line leaves:
 // "OK", "WORNG_VERSION_CONNECTED" or "ERROR COM".
 inline const QString kOkIfNoComError = QStringLiteral("!OK_IF_NO_COM_ERROR!");
+// Stands in a sub-reply for the fate of the request the command handed to the cycle: "OK", or
+// "ERROR COM" when the request was dropped with its connection before it was carried out.
+inline const QString kOkIfCarriedOut = QStringLiteral("!OK_IF_CARRIED_OUT!");
 
 // How the numbers of one connection's requests and replies are written: as the window shows
 // them, in the user's locale (the default, which existing clients rely on), or with "." and no

@@ -6,6 +6,7 @@
 #include "controls/control.h"
 #include "controls/dialogs.h"
 #include "firmware/hex_record_check.h"
+#include "link/connection_manager.h"
 #include "link/frame_codec.h"
 #include "link/link_state.h"
 #include "link/request_layer.h"
@@ -30,6 +31,7 @@ const QString kComErrorClear = QStringLiteral("Com error during clear memory.");
 const QString kComErrorDownload = QStringLiteral("Communication Timeout during downloading the hex file.");
 const QString kComErrorChecking = QStringLiteral("Com error during checking the update memory.");
 const QString kComErrorBoot = QStringLiteral("Com error during send boot command");
+const QString kNotStartedLinkLost = QStringLiteral("Update not carried out: the connection was lost");
 const QString kCancelledMemoryIncomplete = QStringLiteral(
     "The update was cancelled. The controller keeps its running firmware, but its update memory is incomplete.\n"
     "Please 'Reset TEC' to leave the bootloader.");
@@ -196,9 +198,16 @@ void BootloaderSequence::succeed() {
 }
 
 void BootloaderSequence::linkLost() {
-  if (inStep_ || state_ == OpenFile) return;
+  if (inStep_) return;
+  if (state_ == OpenFile) {
+    // Asked for on the connection that is gone: it must not start on the next controller.
+    if (gbButton_Bootloader_) BootloaderErrorGeneral(kNotStartedLinkLost);
+    return;
+  }
   BootloaderErrorGeneral(failureText());
 }
+
+bool BootloaderSequence::connectionStands() const { return link_.gbServiceComOK || link_.gbBootloaderComOK; }
 
 bool BootloaderSequence::start() {
   if (running()) return false;
@@ -304,6 +313,9 @@ QString BootloaderSequence::failureText() const {
 }
 
 int BootloaderSequence::normalWaitingIntervalMs() const {
+  // The USB waiting time would slow an Ethernet connection that still stands to one cycle in
+  // two seconds until the next reconnection.
+  if (link_.ConETH) return ConnectionManager::kEthernetCycleMs;
   return link_.SeSoTCP_NoUSBDelay ? kNoDelayWaitMs : kLongWaitMs;
 }
 

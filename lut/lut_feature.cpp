@@ -46,14 +46,20 @@ LutFeature::LutFeature(FeatureContext& context)
       showWhetherALoadIsAllowed();
     }
   });
+  // Also when the connection goes without a failed request (the link chosen again): the rest of
+  // the table must not go to the controller that connects next.
+  context.requestGate.addLossHandler([observed] {
+    if (const auto alive = observed.lock()) alive->linkLost();
+  });
 
   QObject::connect(&button_LUT_LoadCSVFile_, &Control::clicked, [this] { LUT_OpenCSVFile(); });
   QObject::connect(&button_LUT_Download_, &Control::clicked, [this] {
     download_->request();
     showWhetherALoadIsAllowed();
   });
-  // Usable once a table has been loaded.
+  // Usable once a table has been loaded, while a connection stands.
   button_LUT_Download_.setEnabled(false);
+  context.gateButton("button_LUT_Download", RequestNeed::ServiceBlock);
   context.raiseOnClick("button_LUT1_Start", &RequestFlags::gbButton_LUT1_Start);
   context.raiseOnClick("button_LUT1_Cancel", &RequestFlags::gbButton_LUT1_Cancel);
   context.raiseOnClick("button_LUT2_Start", &RequestFlags::gbButton_LUT2_Start);

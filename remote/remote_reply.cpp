@@ -11,7 +11,9 @@ void RemoteReply::SeSoTCP_AddTxMessage(const QString& text) {
 
 QByteArray RemoteReply::finish(const QString& connection) const {
   QString line = SeSoTCP_TxMesssage;
-  line.replace(kOkIfNoComError, connection);
+  const bool dropped = work_.dropped && work_.dropped();
+  line.replace(kOkIfNoComError, dropped ? QStringLiteral("ERROR COM") : connection);
+  line.replace(kOkIfCarriedOut, dropped ? QStringLiteral("ERROR COM") : QStringLiteral("OK"));
   line.chop(1);
   line += QStringLiteral("\r\n");
   // Commands put only request text and numbers into replies; anything else still leaves as

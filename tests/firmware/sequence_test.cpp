@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "firmware/bootloader_remote.h"
+#include "link/connection_manager.h"
 #include "link/frame_codec.h"
 #include "tests/firmware/sequence_fixture.h"
 
@@ -122,7 +123,7 @@ TEST_F(SequenceFixture, AFileThatCannotBeOpenedSendsNothing) {
     EXPECT_EQ(sequence.BootloaderSeSoTcpStatus(), BootloaderSeSoTcpStatuses::Error);
     EXPECT_EQ(sequence.BootloaderSeSoTcpErrorText(), kCannotOpen);
     EXPECT_EQ(statusLabel.text(), QStringLiteral("Idle"));
-    EXPECT_EQ(timer().value(), 2000);
+    EXPECT_EQ(timer().value(), ConnectionManager::kEthernetCycleMs);  // the fixture's link
     ASSERT_EQ(dialogs.messages().size(), 1U);
     EXPECT_EQ(dialogs.messages()[0].text, kCannotOpen);
     EXPECT_EQ(dialogs.messages()[0].caption, QStringLiteral("Bootloader Error"));
@@ -184,10 +185,75 @@ TEST_F(SequenceFixture, FlagErrorsEndTheSequenceWhereTheyAppear) {
     EXPECT_EQ(sequence.state(), State::OpenFile);
     EXPECT_EQ(progressBar.value(), 0);
     EXPECT_EQ(progressBar.progressStyle(), ProgressStyle::Continuous);
-    EXPECT_EQ(timer().value(), 2000);
+    EXPECT_EQ(timer().value(), ConnectionManager::kEthernetCycleMs);  // the fixture's link
     EXPECT_TRUE(fileIsFree(path));
     EXPECT_TRUE(link.FTDI_Connected);  // the controller answered: the link stays
   }
+}
+
+// An update that ends early while the controller stays connected leaves the cycle at the pace
+// the selected link runs at, not at the 1 ms of the download nor at USB's waiting time on Ethernet.
+TEST_F(SequenceFixture, AnErrorOrCancelGivesTheCycleTheSelectedLinksInterval) {
+  struct Case {
+    const char* name;
+    bool ethernet;
+    bool noUsbDelay;
+    bool cancel;  // else the controller refuses a payload
+    int interval;
+  };
+  const Case cases[] = {
+      {"Ethernet, error", true, false, false, ConnectionManager::kEthernetCycleMs},
+      {"Ethernet, cancel", true, false, true, ConnectionManager::kEthernetCycleMs},
+      {"USB, error", false, false, false, 2000},
+      {"USB, cancel", false, false, true, 2000},
+      {"USB without delays, error", false, true, false, 1},
+  };
+  const QString path = hexFile("app.hex", 2000);
+  // The same controller behind either link.
+  requests.setUsbLink(&simLink);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    link.ConETH = c.ethernet;
+    link.SeSoTCP_NoUSBDelay = c.noUsbDelay;
+    bootloader().settings().errorFlags = c.cancel ? 0 : 0x10;
+    bootloader().settings().errorStage = sim::BootloaderErrorStage::Download;
+    start(path);
+    stepUntil(State::DownloadLines);
+    ASSERT_EQ(timer().value(), 1);
+    if (c.cancel) {
+      EXPECT_EQ(sequence.cancel(/*inABox=*/false), BootloaderSequence::CancelResult::Cancelled);
+    } else {
+      runUpdate();
+    }
+    EXPECT_EQ(sequence.BootloaderSeSoTcpStatus(), BootloaderSeSoTcpStatuses::Error);
+    EXPECT_TRUE(link.gbServiceComOK);
+    EXPECT_EQ(timer().value(), c.interval);
+  }
+}
+
+// Asked for on a connection that is lost before the update began: it must not begin on the
+// controller that connects next.
+TEST_F(SequenceFixture, AnUpdateAskedForOnALostConnectionNeverBegins) {
+  const QString path = hexFile("app.hex", 500);
+  start(path);
+  link.gbServiceComOK = false;
+  link.gbBootloaderComOK = false;
+  sequence.linkLost();
+  EXPECT_FALSE(gbButton_Bootloader);
+  EXPECT_EQ(sequence.BootloaderSeSoTcpStatus(), BootloaderSeSoTcpStatuses::Error);
+  EXPECT_TRUE(sequence.BootloaderSeSoTcpErrorText().contains(QStringLiteral("the connection was lost")))
+      << sequence.BootloaderSeSoTcpErrorText().toStdString();
+  EXPECT_FALSE(sequence.connectionStands());
+  reconnect();
+  runUpdate();
+  EXPECT_TRUE(simLink.sent.empty());
+
+  // The remote start is refused while nothing is connected, and raises nothing.
+  link.gbServiceComOK = false;
+  link.gbBootloaderComOK = false;
+  EXPECT_EQ(TCPIF_Bootloader(sequence, progressBar, {QStringLiteral("Start"), path}),
+            QStringLiteral("SeSo Exception: no controller is connected"));
+  EXPECT_FALSE(gbButton_Bootloader);
 }
 
 TEST_F(SequenceFixture, AllBitsSetAnsweredToACommandAndToAPayload) {

@@ -35,6 +35,7 @@ std::vector<std::string> tableRequests(const SimFrameLink& link) {
 }
 
 TEST_F(LutPage, LoadingAFile) {
+  connect();
   EXPECT_FALSE(control("button_LUT_Download").enabled());
   EXPECT_TRUE(control("button_LUT_LoadCSVFile").enabled());
   control("button_LUT_LoadCSVFile").click();  // cancelled
@@ -363,14 +364,52 @@ TEST_F(LutPage, StartAndCancelInOneCycleAndEntriesThatAreNoNumbers) {
   }
 }
 
-TEST_F(LutPage, StartAndCancelWaitForTheConnection) {
+// A start or download asked for while no controller is connected would act on whichever one
+// connects next.
+TEST_F(LutPage, StartAndDownloadNeedAConnection) {
+  control("checkBox_EnableDebugOutput").setChecked(true);
+  load(tableOf(3));
+  cycle();
+  EXPECT_FALSE(control("button_LUT1_Start").enabled());
+  EXPECT_FALSE(control("button_LUT_Download").enabled());
   control("button_LUT1_Start").click();
   control("button_LUT_Download").click();
-  cycle();
-  EXPECT_TRUE(form.flags().gbButton_LUT1_Start);
-  EXPECT_TRUE(form.flags().gbButton_LUT_Download);
+  EXPECT_FALSE(form.flags().gbButton_LUT1_Start);
+  EXPECT_FALSE(form.flags().gbButton_LUT_Download);
   EXPECT_EQ(control("label_LUT1_Status").text(), QStringLiteral("N/A"));
-  EXPECT_EQ(simLink.payloadsStartingWith("VS").size(), 0U);
+
+  connect();
+  EXPECT_TRUE(control("button_LUT_Download").enabled());
+  control("button_LUT1_Start").click();
+  control("button_LUT_Download").click();
+  // The link goes before the cycle serves them (chosen again, say): both are dropped.
+  form.link().gbServiceComOK = false;
+  form.link().gbBootloaderComOK = false;
+  cycle();
+  connect();
+  cycle();
+  EXPECT_FALSE(form.flags().gbButton_LUT1_Start);
+  EXPECT_FALSE(form.flags().gbButton_LUT_Download);
+  EXPECT_TRUE(simLink.payloadsStartingWith("VS").empty());
+  EXPECT_TRUE(simLink.payloadsStartingWith("?LT1").empty());
+  EXPECT_TRUE(control("textBox_debug").text().contains(
+      QStringLiteral("Lookup Table Download not carried out: the connection was lost")));
+
+  // A download under way when the link is chosen again ends; the rest of the table does not go
+  // to the controller that connects next.
+  load(tableOf(200));
+  control("button_LUT_Download").click();
+  cycle();
+  cycle();
+  ASSERT_EQ(info(), QStringLiteral("Downloading..."));
+  form.link().gbServiceComOK = false;
+  form.link().gbBootloaderComOK = false;
+  cycle();
+  EXPECT_EQ(info(), QStringLiteral("Communication Timeout. Please Try again."));
+  connect();
+  simLink.sent.clear();
+  for (int i = 0; i < 5; ++i) cycle();
+  EXPECT_TRUE(simLink.payloadsStartingWith("?LT").empty());
 }
 
 }  // namespace

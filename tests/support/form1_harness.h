@@ -72,13 +72,12 @@ struct SideContext {
                                 harness.form.connection(), harness.simLink, harness.form.flags(), harness.form.params(),
                                 harness.dialogs, harness.form.debug(), harness.sleeper, harness.settings, startup,
                                 harness.form.activity(), harness.form.attendance(), harness.form.messages()},
-                FeatureRegistries{cycle, afterConnect, timers, remote, buttons}) {}
+                FeatureRegistries{cycle, afterConnect, timers, remote, harness.form.requestGate()}) {}
 
   CycleSlots cycle;
   AfterConnectSteps afterConnect;
   TimerRegistry timers;
   RemoteCommands remote;
-  std::vector<Control*> buttons;
   StartupOptions startup;
   FeatureContext context;
 };
