@@ -28,6 +28,8 @@ std::string hex(unsigned value, int digits) {
 struct FakeRecorder {
   std::uint16_t end = 0;
   bool fail = false;
+  // A hostile (or broken) recorder: says more data waits in every answer.
+  bool alwaysMore = false;
 
   std::string answer(const SentFrame& f) {
     if (fail) return {};
@@ -38,7 +40,7 @@ struct FakeRecorder {
     const unsigned count = HexToUi(p.data() + 15);
     const unsigned n = std::min<unsigned>(count, static_cast<std::uint16_t>(end - from));
     const auto next = static_cast<std::uint16_t>(from + n);
-    std::string data = hex(next, 4) + (next != end ? "01" : "00") + hex(n, 4);
+    std::string data = hex(next, 4) + (next != end || alwaysMore ? "01" : "00") + hex(n, 4);
     for (unsigned j = 0; j < n; ++j) {
       char buf[8];
       AddFloatHex(buf, static_cast<float>(static_cast<std::uint16_t>(from + j)) + static_cast<float>(channel) / 10.0f);
@@ -54,7 +56,12 @@ struct ReaderFixture {
   testing::CountingSleeper sleeper;
   RequestLayer requests{link, sleeper};
   FakeRecorder device;
-  testing::ScriptedLink ethernet{[this](const SentFrame& f, int) { return device.answer(f); }};
+  // Each answer takes this long on the fixture's clock.
+  qint64 msPerAnswer = 0;
+  testing::ScriptedLink ethernet{[this](const SentFrame& f, int) {
+    now += msPerAnswer;
+    return device.answer(f);
+  }};
   qint64 now = 1'700'000'000'000;
   std::unique_ptr<RecorderCache> cache = std::make_unique<RecorderCache>([this] { return now; });
   QStringList debug;
@@ -64,7 +71,8 @@ struct ReaderFixture {
   RecorderReader reader{*cache, requests, link, flags,
                         RecorderReader::Hooks{[] { return 0.1; }, {}, [this](int n) { shownPoints = n; },
                                               [this] { ++logCalls; }, [this] { ++lossRows; },
-                                              [this](const QString& line) { debug << line; }}};
+                                              [this](const QString& line) { debug << line; },
+                                              [this] { return std::chrono::milliseconds(now); }}};
 
   ReaderFixture() {
     requests.setEthernetLink(&ethernet);
@@ -124,6 +132,42 @@ TEST(RecorderReader, MoreDataIsFetchedInTheSameStepAndSixChannelsMakeOnePoint) {
   // The first fetch set the time base: every point is fully set.
   EXPECT_EQ(f.shownPoints, 120);
   for (int i = 0; i < 120; ++i) ASSERT_TRUE(f.cache->point(i).fullySet()) << i;
+}
+
+TEST(RecorderReader, AStepEndsWhateverTheMoreByteSaysAndTheNextGoesOnWhereItStopped) {
+  struct Case {
+    const char* name;
+    bool alwaysMore;
+    std::uint16_t backlog;
+    qint64 msPerAnswer;
+    std::vector<std::size_t> queriesPerChannel;
+  };
+  const auto limit = static_cast<std::size_t>(RecorderReader::kMaxQueriesPerChannel);
+  const Case cases[] = {
+      {"more byte always 01, no data, prompt answers", true, 0, 0, std::vector<std::size_t>(6, limit)},
+      {"a backlog of 2000 samples, prompt answers", false, 2000, 0, std::vector<std::size_t>(6, limit)},
+      // 50, 100, ..., 250 ms after the fifth query of channel 1: the others get one each.
+      {"more byte always 01, 50 ms an answer", true, 0, 50, {5, 1, 1, 1, 1, 1}},
+  };
+  for (const Case& c : cases) {
+    ReaderFixture f;
+    f.device.end = 1000;
+    f.step();
+    f.device.end = static_cast<std::uint16_t>(1000 + c.backlog);
+    f.device.alwaysMore = c.alwaysMore;
+    f.msPerAnswer = c.msPerAnswer;
+    const auto sent = f.step();
+    std::vector<std::size_t> perChannel(6, 0);
+    for (const std::string& payload : sent) ++perChannel[HexToUc(payload.data() + 7) - 1];
+    EXPECT_EQ(perChannel, c.queriesPerChannel) << c.name;
+    // Not a failure: the reader stays on and goes on from where each channel stopped.
+    EXPECT_EQ(f.reader.status(), 1) << c.name;
+    EXPECT_TRUE(f.debug.isEmpty()) << c.name;
+    const auto next = f.step();
+    ASSERT_FALSE(next.empty()) << c.name;
+    const unsigned from = HexToUi(next[0].data() + 11);
+    EXPECT_EQ(from, c.alwaysMore ? 1000u : 1000u + 50u * limit) << c.name;
+  }
 }
 
 TEST(RecorderReader, FailedQueryDropsTheLinkAndStartsOver) {
