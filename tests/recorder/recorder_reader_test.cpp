@@ -11,6 +11,9 @@
 #include "link/link_state.h"
 #include "link/request_layer.h"
 #include "recorder/recorder_reader.h"
+#include "sim/catalogue.h"
+#include "sim/controller.h"
+#include "tests/faults/sim_clock_link.h"
 #include "tests/support/scripted_link.h"
 
 namespace vkc {
@@ -168,6 +171,46 @@ TEST(RecorderReader, AStepEndsWhateverTheMoreByteSaysAndTheNextGoesOnWhereItStop
     const unsigned from = HexToUi(next[0].data() + 11);
     EXPECT_EQ(from, c.alwaysMore ? 1000u : 1000u + 50u * limit) << c.name;
   }
+}
+
+// A controller that sends its answers one byte every 5 ms delivers 50 samples in about 2 s
+// while it records 180 more: draining it "while more data waits" would never end.
+TEST(RecorderReader, AStepOnATricklingControllerEndsAfterOneQueryOfEachChannel) {
+  sim::Controller sim{sim::ControllerOptions{1, true}};
+  sim.setParameter(sim::pid::kDeviceType, 1, 4412);
+  sim.setParameter(sim::pid::kControlSpeed, 1, 1);  // 90 samples a second
+  // Should the step not end, the broken connection ends it, and the test shows it.
+  sim.faults().disconnectAfter = 200;
+  LinkState link;
+  link.ConETH = true;
+  link.FTDI_Connected = true;
+  link.gbServiceComOK = true;
+  link.ServiceSWAddress = sim.address();
+  testing::CountingSleeper sleeper;
+  RequestLayer requests{link, sleeper};
+  requests.CommSetTimeout(STimeout_Normal);
+  test::SimClockLink clocked{sim, link};
+  clocked.setCommError([&requests] { requests.CommError(); });
+  requests.setEthernetLink(&clocked);
+  RequestFlags flags;
+  RecorderCache cache([&sim] { return std::chrono::duration_cast<std::chrono::milliseconds>(sim.now()).count(); });
+  RecorderReader::Hooks hooks;
+  hooks.now = [&sim] { return std::chrono::duration_cast<std::chrono::milliseconds>(sim.now()); };
+  RecorderReader reader(cache, requests, link, flags, hooks);
+
+  reader.DSO_Run();  // the position
+  sim.advance(std::chrono::seconds(1));
+  sim.faults().trickle = std::chrono::milliseconds(5);
+  for (int step = 0; step < 3; ++step) {
+    const std::uint64_t before = sim.requestCount();
+    const sim::SimTime start = sim.now();
+    reader.DSO_Run();
+    ASSERT_EQ(reader.status(), 1) << step;
+    EXPECT_EQ(sim.requestCount() - before, 6u) << step;
+    // six answers of 50 samples, 412 bytes each
+    EXPECT_LT(sim.now() - start, std::chrono::seconds(13)) << step;
+  }
+  EXPECT_GT(cache.WritePos(), 100);
 }
 
 TEST(RecorderReader, FailedQueryDropsTheLinkAndStartsOver) {
