@@ -31,11 +31,13 @@ std::string hex(unsigned value, int digits) {
 struct FakeRecorder {
   std::uint16_t end = 0;
   bool fail = false;
-  // A hostile (or broken) recorder: says more data waits in every answer.
+  // A hostile (or broken) recorder: says more data waits in every answer. It stops answering
+  // after a while, so that a reader that keeps asking fails its test instead of hanging it.
   bool alwaysMore = false;
+  int answers = 0;
 
   std::string answer(const SentFrame& f) {
-    if (fail) return {};
+    if (fail || (alwaysMore && ++answers > 1000)) return {};
     const std::string p = f.payload();
     if (p == "?RSCC560100") return testing::replyFrame(f.address(), f.sequence(), hex(end, 4));
     const unsigned channel = HexToUc(p.data() + 7);
