@@ -4,16 +4,16 @@
 Two cases, each with its own simulated controller and its own copy of the tool (offscreen):
 
   late     every answer of the controller comes 250 ms late (`vkc-sim --delay 250`): once
-           connected, one line of 64 x "Read ZrComParameter" and one of 64 x "JTAG RDP|Get RDP
-           Level" are sent, and the time to their replies and how many sub-requests were
-           carried out are printed;
+           connected, a line of 64 x "Read ZrComParameter" and one of 64 x "JTAG RDP|Get RDP
+           Level" are sent (each --repeats times), and the time to their replies and how many
+           sub-requests were carried out are printed;
   trickle  the controller sends its answers one byte every 5 ms (`vkc-sim --trickle-ms 5`): a
            client sends "Is Connected" as soon as the tool listens, and again every time it
            was answered, and the time each reply took is printed, from the first while the
            tool connects and reads the controller's settings.
 
     python3 bench/remote/slow_controller.py --build build-rel [--case late|trickle|both]
-        [--delay-ms 250] [--trickle-ms 5] [--trickle-seconds 60]
+        [--delay-ms 250] [--trickle-ms 5] [--trickle-seconds 60] [--repeats 3]
 
 A line is carried out inside one cycle, and a request that arrives while a cycle runs waits for
 its end; so the reply time of a line is what the line held the cycle for, plus at most one cycle.
@@ -84,7 +84,7 @@ class Session:
             process.wait(10)
 
 
-def late_case(build, delay_ms):
+def late_case(build, delay_ms, repeats):
     session = Session(build, ["--delay", str(delay_ms)])
     try:
         sock = connect(session.remote_port)
@@ -97,12 +97,13 @@ def late_case(build, delay_ms):
         print(f"controller answers {delay_ms} ms late; connected after {time.monotonic() - start:.1f} s")
         print(f"{'line':<26}{'reply s':>9}{'carried out':>13}")
         for name, line in LINES.items():
-            begin = time.perf_counter()
-            reply = exchange(sock, line, buffer, 600)
-            seconds = time.perf_counter() - begin
-            subs = reply[1:].split("<")
-            done = sum(1 for sub in subs if NOT_CARRIED_OUT not in sub)
-            print(f"{name:<26}{seconds:>9.2f}{done:>10}/{len(subs)}")
+            for _ in range(repeats):
+                begin = time.perf_counter()
+                reply = exchange(sock, line, buffer, 600)
+                seconds = time.perf_counter() - begin
+                subs = reply[1:].split("<")
+                done = sum(1 for sub in subs if NOT_CARRIED_OUT not in sub)
+                print(f"{name:<26}{seconds:>9.2f}{done:>10}/{len(subs)}")
     finally:
         session.close()
 
@@ -136,9 +137,10 @@ def main():
     parser.add_argument("--delay-ms", type=int, default=250)
     parser.add_argument("--trickle-ms", type=int, default=5)
     parser.add_argument("--trickle-seconds", type=float, default=60)
+    parser.add_argument("--repeats", type=int, default=3, help="times each line of the late case is sent")
     args = parser.parse_args()
     if args.case in ("late", "both"):
-        late_case(args.build, args.delay_ms)
+        late_case(args.build, args.delay_ms, args.repeats)
     if args.case in ("trickle", "both"):
         trickle_case(args.build, args.trickle_ms, args.trickle_seconds)
 
