@@ -36,6 +36,10 @@ void ProcessMessage(const QString& request, const RemoteCommands& commands, Remo
   }
   commands.beginLine();
   for (const QString& subRequest : subRequests) {
+    if (commands.lineTimeUsed()) {
+      reply.SeSoTCP_AddTxMessage(RemoteCommands::kDefaultFailurePrefix + RemoteCommands::kLineTimeUsed);
+      continue;
+    }
     if (const std::optional<QString> subReply = commands.run(subRequest.split(QLatin1Char('|')))) {
       reply.SeSoTCP_AddTxMessage(*subReply);
     }

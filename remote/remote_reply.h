@@ -57,7 +57,8 @@ class RemoteReply {
 inline constexpr qsizetype kMaxSubRequests = 64;
 
 // Splits `request` (the text between the markers) into sub-requests and their fields and runs
-// each through `commands`, in order, adding their sub-replies to `reply`.
+// each through `commands`, in order, adding their sub-replies to `reply`. Those that remain once
+// the line has used its time are answered with the failure prefix and kLineTimeUsed, not run.
 void ProcessMessage(const QString& request, const RemoteCommands& commands, RemoteReply& reply);
 
 }  // namespace vkc

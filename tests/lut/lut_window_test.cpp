@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "lut/lut_channel.h"
+#include "lut/lut_download.h"
 #include "sim/modules/lookup_table_executor.h"
 #include "tests/lut/lut_window_fixture.h"
 
@@ -143,6 +144,35 @@ TEST_F(LutPage, BusyAnswersRepeatTheSameRequest) {
   // Every second request was put off: pages 1 and 2 and the check each went twice.
   EXPECT_EQ(tableRequests(simLink), (std::vector<std::string>{"0", "1", "1", "2", "2", "check", "check"}));
   EXPECT_TRUE(sim.device().lookupTables().memory().ready());
+}
+
+TEST_F(LutPage, AControllerThatStaysBusyEndsTheDownloadAndANewOneCanStart) {
+  connect();
+  load(tableOf(70));
+  sim.device().lookupTables().settings().busyEvery = 1;  // every page and check: busy
+  control("button_LUT_Download").click();
+  simLink.sent.clear();
+  const int cycles = downloadToEnd(2 * static_cast<int>(LutDownload::kMaxBusyAnswers));
+  EXPECT_LT(cycles, 2 * static_cast<int>(LutDownload::kMaxBusyAnswers));
+  EXPECT_EQ(info(), QStringLiteral("Device stayed busy. Please Try again."));
+  EXPECT_EQ(tableRequests(simLink), std::vector<std::string>(LutDownload::kMaxBusyAnswers, "0"));
+  EXPECT_TRUE(form.link().gbServiceComOK);
+
+  // Only busy answers in a row count: a page taken in between starts the count again.
+  control("button_LUT_Download").click();
+  const auto busyCycles = [&](std::uint32_t n) {
+    for (std::uint32_t i = 0; i < n; ++i) cycle();
+  };
+  busyCycles(LutDownload::kMaxBusyAnswers);  // the click's cycle, then one short of the bound
+  sim.device().lookupTables().settings().busyEvery = 0;
+  cycle();  // page 0 taken
+  sim.device().lookupTables().settings().busyEvery = 1;
+  busyCycles(LutDownload::kMaxBusyAnswers - 1);
+  EXPECT_EQ(info(), QStringLiteral("Device is Busy. Waiting..."));
+  EXPECT_TRUE(downloading());
+  sim.device().lookupTables().settings().busyEvery = 0;
+  downloadToEnd();
+  EXPECT_EQ(info(), QStringLiteral("Download Successful"));
 }
 
 TEST_F(LutPage, AnswersADownloadCannotGoOnWithEndIt) {
