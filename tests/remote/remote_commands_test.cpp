@@ -25,12 +25,7 @@ namespace {
 using namespace std::chrono_literals;
 
 struct RemoteCommandsTest : ::testing::Test {
-  RemoteCommandsTest() {
-    form.requests().CommSetTimeout(STimeout_Normal);
-    // No time passes for a line here, however slowly a checked build reads its files: what a
-    // line may do in its time has tests of its own.
-    form.remoteCommands().setClock([] { return std::chrono::milliseconds(0); });
-  }
+  RemoteCommandsTest() { form.requests().CommSetTimeout(STimeout_Normal); }
 
   // The reply line without its CR LF (checked here), after the cycle that follows the request.
   QString request(const QString& line) {

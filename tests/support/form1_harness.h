@@ -8,6 +8,7 @@
 #include <QSettings>
 #include <QTemporaryDir>
 
+#include <chrono>
 #include <optional>
 #include <vector>
 
@@ -36,6 +37,9 @@ struct BasicForm1Harness {
     form.cycleSlots().replace(CycleSlot::ETH_ComManagement, {});
     form.cycleSlots().replace(CycleSlot::FTDI_ComManagement, {});
     form.requests().setEthernetLink(&simLink);
+    // No time passes for a remote line here, however slowly a checked build runs it: a line's
+    // time budget has tests of its own, on the simulated controller's clock.
+    form.remoteCommands().setClock([] { return std::chrono::milliseconds(0); });
   }
 
   // The full service connection over the simulated "Ethernet" link, as after "Connected".
