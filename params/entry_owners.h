@@ -80,6 +80,14 @@ class EntryOwners : public QObject {
   // The serial number entries made now belong to: none while no service connection stands.
   std::optional<std::int32_t> connectedSerialNumber() const;
 
+  // Why a write to the controller with `serialNumber` would leave `owner`'s entry out (No: it
+  // would send it); what the review before a write marks.
+  Unwritten reasonLeftOut(const EntryOwner& owner, std::optional<std::int32_t> serialNumber) const;
+
+  // The next write leaves these entries alone, as the user unticked them in the review: they
+  // stay in their boxes unmarked. Cleared when the write finishes (or by `holdBack({})`).
+  void holdBack(QSet<const Control*> inputs) { heldBack_ = std::move(inputs); }
+
   // "Write Config" for the controller that reported `serialNumber` just now: from here to
   // finishWrite the write leaves out what `withholds` names.
   void beginWrite(std::optional<std::int32_t> serialNumber);
@@ -99,7 +107,6 @@ class EntryOwners : public QObject {
   };
   static QString entryOf(const Control& input);
   void follow(const Control& input);
-  Unwritten reasonLeftOut(const EntryOwner& owner) const;
 
   const LinkState& link_;
   std::vector<const BoundRow*> rows_;
@@ -107,6 +114,7 @@ class EntryOwners : public QObject {
   QHash<const Control*, Tracked> tracked_;
   std::optional<std::int32_t> identity_;
   std::optional<ConverterVariant> converter_;
+  QSet<const Control*> heldBack_;
   bool writing_ = false;
   std::optional<std::int32_t> writingFor_;
 };
