@@ -134,10 +134,14 @@ void ConfigCompare::CompareWithFile() {
     return;
   }
   if (comparison.differences.empty()) {
-    controls_.status.setText(QStringLiteral("Compare with File: %1 holds the controller's values (%2 unchanged, %3 not in file)")
-                                 .arg(comparison.fileName)
-                                 .arg(comparison.unchanged)
-                                 .arg(comparison.notInFile));
+    QString text = QStringLiteral("Compare with File: %1 holds the controller's values (%2 unchanged, %3 not in file)")
+                       .arg(comparison.fileName)
+                       .arg(comparison.unchanged)
+                       .arg(comparison.notInFile);
+    if (comparison.otherController) {
+      text += QStringLiteral("; warning: saved from serial number %1").arg(*comparison.fileSerialNumber);
+    }
+    controls_.status.setText(text);
     return;
   }
   if (const std::optional<std::vector<bool>> ticks = dialogs_.reviewTable(table(comparison))) {
