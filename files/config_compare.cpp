@@ -60,8 +60,12 @@ ConfigComparison ConfigCompare::compare(const QString& path) const {
       ++result.notInFile;
       continue;
     }
-    const std::optional<FileEntry> entry = fileEntry(row, file.decode(*stored), iniNumbers, params_.numbers());
-    if (!entry) {
+    const QString value = file.decode(*stored);
+    const std::optional<FileEntry> entry = fileEntry(row, value, iniNumbers, params_.numbers());
+    // An empty text saved from an empty text is the same, though no import would take it.
+    if (!entry && value.isEmpty() && row.label->text().isEmpty()) {
+      ++result.unchanged;
+    } else if (!entry) {
       result.unusable.append(row.row->label);
     } else if (entry->differs) {
       result.differences.push_back({&row, *entry});

@@ -79,7 +79,7 @@ ReviewTable WriteReview::table(const std::vector<Row>& rows) const {
     if (row.entry.owner.source == EntrySource::File) {
       line.marks.append(QStringLiteral("from %1").arg(entrySourceText(EntrySource::File, row.entry.owner.fileName)));
     }
-    if (!line.marks.isEmpty() && row.entry.owner.source != EntrySource::File) ++marked;
+    if (!line.marks.isEmpty()) ++marked;
     table.rows.push_back(line);
   }
   table.notes.append(QStringLiteral("%1 %2 waiting to be written; unticked entries stay in their boxes.")

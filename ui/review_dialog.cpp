@@ -50,10 +50,10 @@ ReviewDialog::ReviewDialog(const ReviewTable& table, QWidget* parent) : QDialog(
   QPushButton* all = buttons->addButton(QStringLiteral("Tick all"), QDialogButtonBox::ResetRole);
   QPushButton* none = buttons->addButton(QStringLiteral("Untick all"), QDialogButtonBox::ResetRole);
   QPushButton* accept = buttons->addButton(table.acceptText, QDialogButtonBox::AcceptRole);
-  buttons->addButton(QStringLiteral("Cancel"), QDialogButtonBox::RejectRole);
-  accept->setObjectName(QStringLiteral("reviewAccept"));
-  // Enter must not send what the user has not looked at: Cancel is the safe answer.
-  accept->setAutoDefault(false);
+  QPushButton* cancel = buttons->addButton(QStringLiteral("Cancel"), QDialogButtonBox::RejectRole);
+  // Enter must not carry out what the user has not looked at: Cancel is the safe answer.
+  for (QPushButton* button : {all, none, accept}) button->setAutoDefault(false);
+  cancel->setDefault(true);
   connect(all, &QPushButton::clicked, this, [this] { tickAll(true); });
   connect(none, &QPushButton::clicked, this, [this] { tickAll(false); });
   connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);

@@ -64,6 +64,8 @@ TEST_F(ConfigCompareTest, TheTableHoldsOnlyTheDifferencesAndTakesOverTheTickedRo
   EXPECT_TRUE(notes.contains(QStringLiteral("saved.ini: 2 values differ from the controller, "))) << notes.toStdString();
   EXPECT_TRUE(notes.contains(QStringLiteral(" unchanged, 0 not in file."))) << notes.toStdString();
   EXPECT_FALSE(notes.contains(QStringLiteral("Warning"))) << notes.toStdString();
+  // Empty display texts saved from empty ones are no unusable values.
+  EXPECT_FALSE(notes.contains(QStringLiteral("not usable"))) << notes.toStdString();
 
   // Only the ticked row went into the "New" column, as an import of it would have put it.
   Control& taken = control("textBox_PAR_TEMP2_REGUL_NOM");
