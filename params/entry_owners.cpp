@@ -80,7 +80,7 @@ std::vector<EntryOwners::Entry> EntryOwners::entries() const {
   std::vector<Entry> result;
   for (const BoundRow* row : rows_) {
     const auto found = tracked_.constFind(row->input);
-    if (found != tracked_.constEnd()) result.push_back({row, found->owner, found->unwritten});
+    if (found != tracked_.constEnd()) result.push_back({row, found->owner, found->unwritten, found->entry});
   }
   return result;
 }
@@ -118,11 +118,17 @@ Unwritten EntryOwners::reasonLeftOut(const EntryOwner& owner, std::optional<std:
   return Unwritten::No;
 }
 
+bool EntryOwners::keptBack(const Control& input, const QString& entry) const {
+  if (!reviewing_) return false;
+  const auto found = reviewed_.constFind(&input);
+  return found == reviewed_.constEnd() || *found != entry;
+}
+
 bool EntryOwners::withholds(const Control& input) const {
   if (!writing_) return false;
   const auto found = tracked_.constFind(&input);
   if (found == tracked_.constEnd()) return false;
-  return heldBack_.contains(&input) || reasonLeftOut(found->owner, writingFor_) != Unwritten::No;
+  return keptBack(input, found->entry) || reasonLeftOut(found->owner, writingFor_) != Unwritten::No;
 }
 
 QStringList EntryOwners::finishWrite() {
@@ -137,7 +143,7 @@ QStringList EntryOwners::finishWrite() {
     const auto found = tracked_.find(row->input);
     if (found == tracked_.end()) continue;
     // The user kept it back on purpose: it waits in its box, no mark says it failed.
-    if (heldBack_.contains(row->input)) {
+    if (keptBack(*row->input, found->entry)) {
       ++heldBack;
       continue;
     }
@@ -160,7 +166,7 @@ QStringList EntryOwners::finishWrite() {
     row->input->setBackColor(kUnwrittenMark);
   }
 
-  heldBack_.clear();
+  endReview();
   QStringList notes;
   if (heldBack > 0) {
     notes.append(QStringLiteral("%1 kept back in the review, still in %2")

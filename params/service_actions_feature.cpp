@@ -44,9 +44,14 @@ ServiceActionsFeature::ServiceActionsFeature(FeatureContext& context)
     // The question comes first; the connection is looked at once it is answered.
     actions->AskIfDeviceAddressShouldBeChangedInRLXSituation();
     // Only a person can tick rows: a program driving the tool writes what it has set.
-    if (reviewBox->checked() && !attendance->unattended() && !review->askBeforeWrite(*dialogs, *status)) return;
-    // Nothing raised: no write follows that could leave the unticked entries out.
-    if (!gate->raise(&RequestFlags::gbButton_WriteConfig_Clicked)) entries->holdBack({});
+    if (reviewBox->checked() && !attendance->unattended()) {
+      if (!review->askBeforeWrite(*dialogs, *status)) return;
+    } else {
+      // A review whose write never ran (its link was lost) is no choice for this one.
+      entries->endReview();
+    }
+    // Nothing raised: no write follows that the review could be meant for.
+    if (!gate->raise(&RequestFlags::gbButton_WriteConfig_Clicked)) entries->endReview();
   });
   context.gateButton("button_WriteConfig", RequestNeed::ServiceBlock);
   // The connection alone decides whether these two can be used.

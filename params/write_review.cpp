@@ -89,11 +89,11 @@ ReviewTable WriteReview::table(const std::vector<Row>& rows) const {
   return table;
 }
 
-QSet<const Control*> WriteReview::unticked(const std::vector<Row>& rows, const std::vector<bool>& ticks) {
-  QSet<const Control*> result;
-  for (std::size_t i = 0; i < rows.size(); ++i) {
-    // A row the answer does not cover was not ticked: nothing goes that the user did not see.
-    if (i >= ticks.size() || !ticks[i]) result.insert(rows[i].entry.row->input);
+QHash<const Control*, QString> WriteReview::ticked(const std::vector<Row>& rows, const std::vector<bool>& ticks) {
+  QHash<const Control*, QString> result;
+  // A row the answer does not cover was not ticked: nothing goes that the user did not see.
+  for (std::size_t i = 0; i < rows.size() && i < ticks.size(); ++i) {
+    if (ticks[i]) result.insert(rows[i].entry.row->input, rows[i].entry.text);
   }
   return result;
 }
@@ -106,12 +106,12 @@ bool WriteReview::askBeforeWrite(Dialogs& dialogs, Control& status) {
     status.setText(QStringLiteral("Write Config cancelled: nothing was written, every entry stays in its box"));
     return false;
   }
-  QSet<const Control*> keptBack = unticked(pending, *ticks);
-  if (keptBack.size() == static_cast<qsizetype>(pending.size())) {
+  QHash<const Control*, QString> chosen = ticked(pending, *ticks);
+  if (chosen.isEmpty()) {
     status.setText(QStringLiteral("Write Config: no entry ticked, nothing was written"));
     return false;
   }
-  params_.entries().holdBack(std::move(keptBack));
+  params_.entries().sendOnly(std::move(chosen));
   return true;
 }
 

@@ -4,7 +4,7 @@
 // for another controller, the file it came from). The user's ticks decide which entries the
 // write sends; the unticked ones stay in their boxes for later.
 
-#include <QSet>
+#include <QHash>
 
 #include <vector>
 
@@ -41,11 +41,11 @@ class WriteReview {
   // Every pending entry, in the order of the binding table.
   std::vector<Row> rows() const;
   ReviewTable table(const std::vector<Row>& rows) const;
-  // The entries of the unticked rows.
-  static QSet<const Control*> unticked(const std::vector<Row>& rows, const std::vector<bool>& ticks);
+  // The entries of the ticked rows, by their inputs.
+  static QHash<const Control*, QString> ticked(const std::vector<Row>& rows, const std::vector<bool>& ticks);
 
   // Shows the review of the pending entries (none pending: nothing to show) and makes the next
-  // write leave out the unticked ones. False when the user cancelled or ticked nothing: the
+  // write send only the ticked ones, as they were shown. False when the user cancelled or ticked nothing: the
   // write is not to run; `status` then says why.
   bool askBeforeWrite(Dialogs& dialogs, Control& status);
 

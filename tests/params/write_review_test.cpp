@@ -11,6 +11,7 @@
 #include "remote/connection_commands.h"
 #include "remote/remote_reply.h"
 #include "tests/files/files_fixture.h"
+#include "tests/support/form1_harness.h"
 
 namespace vkc::test {
 namespace {
@@ -142,6 +143,37 @@ TEST_F(WriteReviewTest, NothingTickedWritesNothing) {
   dialogs.queueReview(std::vector<bool>{true});
   writeConfig();
   EXPECT_EQ(sim.parameter(kTargetTemperature, 1), 30.0);
+}
+
+// While the table is open the cycle and the remote interface go on: an entry that changes or
+// appears meanwhile was not what the user ticked.
+struct ChangingWhileReviewing : ScriptedDialogs {
+  std::optional<std::vector<bool>> reviewTable(const ReviewTable& table) override {
+    std::optional<std::vector<bool>> ticks = ScriptedDialogs::reviewTable(table);
+    if (change) change();
+    return ticks;
+  }
+  std::function<void()> change;
+};
+
+TEST(WriteReviewWhileOpen, OnlyTheEntriesAsTheyWereShownAreWritten) {
+  BasicForm1Harness<ChangingWhileReviewing> h;
+  h.connect();
+  Control& first = h.control("textBox_PAR_TEMP1_REGUL_NOM");
+  Control& second = h.control("textBox_PAR_TEMP2_REGUL_NOM");
+  first.setText(QStringLiteral("30"));
+  h.dialogs.change = [&] {
+    first.setText(QStringLiteral("31"));
+    second.setText(QStringLiteral("32"));
+  };
+  h.control("button_WriteConfig").click();
+  h.form.CommunicationManagement();
+  ASSERT_EQ(h.dialogs.tables().size(), 1u);
+  EXPECT_EQ(h.dialogs.tables().back().rows.size(), 1u);
+  EXPECT_EQ(h.sim.parameter(kTargetTemperature, 1), 25.0);
+  EXPECT_EQ(h.sim.parameter(kTargetTemperature, 2), 25.0);
+  EXPECT_EQ(first.text(), QStringLiteral("31"));
+  EXPECT_EQ(second.text(), QStringLiteral("32"));
 }
 
 TEST_F(WriteReviewTest, WithoutAPersonAtTheWindowOrWithTheSettingOffTheWriteHasNoTable) {
