@@ -64,7 +64,8 @@ LutChannel LutFeature::makeChannel(FeatureContext& context, int channel) {
                                        context.control(name("label_PAR_TEC_EN%1")),
                                        context.control(name("label_PAR_TEC%1_MODE")),
                                        context.control(name("textBox_LUT%1_TableToExe")),
-                                       context.control(name("textBox_LUT%1_NrOfRep"))},
+                                       context.control(name("textBox_LUT%1_NrOfRep")),
+                                       context.control(name("button_LUT%1_Cancel"))},
                     channel == 1 ? flags.gbButton_LUT1_Start : flags.gbButton_LUT2_Start,
                     channel == 1 ? flags.gbButton_LUT1_Cancel : flags.gbButton_LUT2_Cancel, context.params.access(),
                     context.dialogs);
