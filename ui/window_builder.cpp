@@ -442,7 +442,13 @@ QWidget* WindowBuilder::createBoundWidget(ControlKind kind, const QString& name,
       widget = combo;
       break;
     }
-    case ControlKind::ListBox: widget = new QListWidget; break;
+    case ControlKind::ListBox: {
+      auto* list = new QListWidget;
+      // A read-only list is text to read: nothing in it to pick.
+      if (node && node->hasFlag("readonly")) list->setSelectionMode(QAbstractItemView::NoSelection);
+      widget = list;
+      break;
+    }
     case ControlKind::CheckBox: {
       auto* box = new QCheckBox;
       if (node && node->attributes.contains("swatch")) {

@@ -9,6 +9,7 @@
 #include <QHelpEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -205,6 +206,20 @@ TEST_F(WindowFitTest, StatusTextsAreElidedNeverCutAndWhollyInTheirTooltip) {
   auto* firmware = qobject_cast<ElidingLabel*>(window->widget(QStringLiteral("label_BootloaderStatus")));
   ASSERT_NE(firmware, nullptr);
   EXPECT_EQ(firmware->shownText(), QStringLiteral("Verify downloaded application..."));
+}
+
+TEST_F(WindowFitTest, TheAutoTuningNotesReadInNormalTextWithRoomToRead) {
+  show();
+  tabs("tabControl1").setCurrentWidget(window->widget(QStringLiteral("tabPage_AutoTuning")));
+  QApplication::processEvents();
+  auto* notes = qobject_cast<QListWidget*>(window->widget(QStringLiteral("listBox_AutoTuneUsageNotes")));
+  ASSERT_NE(notes, nullptr);
+  EXPECT_TRUE(notes->isEnabled()) << "a disabled list is drawn in the faint disabled colour";
+  EXPECT_EQ(notes->palette().color(QPalette::Text), QApplication::palette().color(QPalette::Active, QPalette::Text));
+  const int lineHeight = notes->visualItemRect(notes->item(1)).height();
+  ASSERT_GT(lineHeight, 0);
+  EXPECT_GE(notes->viewport()->height() / lineHeight, 15);
+  EXPECT_EQ(notes->selectionMode(), QAbstractItemView::NoSelection);
 }
 
 }  // namespace
