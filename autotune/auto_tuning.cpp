@@ -8,6 +8,7 @@
 #include "controls/control.h"
 #include "controls/dialogs.h"
 #include "feature/request_flags.h"
+#include "params/entry_owners.h"
 #include "params/number_text.h"
 #include "params/parameter_access.h"
 
@@ -59,11 +60,13 @@ bool ended(std::int32_t status) { return status == 0 || status == 4 || status ==
 }  // namespace
 
 AutoTuning::AutoTuning(ParameterAccess& access, const NumberText& numbers, RequestFlags& flags, Dialogs& dialogs,
-                       const std::function<Control&(const char*)>& control, std::function<void()> writeConfig)
+                       EntryOwners& entries, const std::function<Control&(const char*)>& control,
+                       std::function<void()> writeConfig)
     : access_(access),
       numbers_(numbers),
       flags_(flags),
       dialogs_(dialogs),
+      entries_(entries),
       writeConfig_(std::move(writeConfig)),
       channel_(control("comboBox_AutoTune_TEC_Instance")),
       modelSpeed_(control("comboBox_AutoTune_ThermalModelSpeed")),
@@ -253,8 +256,14 @@ std::optional<QString> AutoTuning::copyResults(int n, bool slowPi) {
     }
     texts.push_back(numbers_.generalFloat(value));
   }
-  for (std::size_t i = 0; i < copies.size(); ++i) copies[i].box->setText(texts[i]);
-  if (slowPi) boxes.td->setText(QStringLiteral("0"));
+  for (std::size_t i = 0; i < copies.size(); ++i) {
+    copies[i].box->setText(texts[i]);
+    entries_.claim(*copies[i].box, EntrySource::Tuning);
+  }
+  if (slowPi) {
+    boxes.td->setText(QStringLiteral("0"));
+    entries_.claim(*boxes.td, EntrySource::Tuning);
+  }
   writeConfig_();
   return std::nullopt;
 }

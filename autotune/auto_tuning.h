@@ -15,6 +15,7 @@ namespace vkc {
 
 class Control;
 class Dialogs;
+class EntryOwners;
 class NumberText;
 class ParameterAccess;
 struct RequestFlags;
@@ -46,8 +47,10 @@ class AutoTuning {
 
   // `control` finds a control of the window by name (once, here); `writeConfig` performs the
   // "Write Config" button's action; a copy that is refused says why through `dialogs`.
+  // The values a copy puts into the settings are claimed in `entries` as the tuning's.
   AutoTuning(ParameterAccess& access, const NumberText& numbers, RequestFlags& flags, Dialogs& dialogs,
-             const std::function<Control&(const char*)>& control, std::function<void()> writeConfig);
+             EntryOwners& entries, const std::function<Control&(const char*)>& control,
+             std::function<void()> writeConfig);
 
   // The per-cycle step, while the service connection stands.
   void AutoTune_Run();
@@ -110,6 +113,7 @@ class AutoTuning {
   const NumberText& numbers_;
   RequestFlags& flags_;
   Dialogs& dialogs_;
+  EntryOwners& entries_;
   std::function<void()> writeConfig_;
   Control& channel_;
   Control& modelSpeed_;

@@ -12,7 +12,7 @@ AutoTuneFeature::AutoTuneFeature(FeatureContext& context) {
   // request), so it goes through the button rather than around it.
   Control* writeConfig = &context.control("button_WriteConfig");
   tuning_ = std::make_unique<AutoTuning>(
-      context.params.access(), context.params.numbers(), context.flags, context.dialogs,
+      context.params.access(), context.params.numbers(), context.flags, context.dialogs, context.params.entries(),
       [&context](const char* name) -> Control& { return context.control(name); },
       [writeConfig] { writeConfig->click(); });
 
@@ -24,6 +24,8 @@ AutoTuneFeature::AutoTuneFeature(FeatureContext& context) {
                    [tuning] { tuning->requestStart(); });
   QObject::connect(&context.control("button_AutoTune_Tuning_Stop"), &Control::clicked,
                    [tuning] { tuning->requestCancel(); });
+  context.gateButton("button_AutoTune_Tuning_Start", RequestNeed::ServiceBlock);
+  context.gateButton("button_AutoTune_Tuning_Stop", RequestNeed::ServiceBlock);
   context.raiseOnClick("button_AutoTune_Copy", &RequestFlags::gbButton_ATune_CopyValues);
   addAutoTuningCommands(context.remoteCommands, *tuning, context.link);
 }

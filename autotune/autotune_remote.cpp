@@ -31,7 +31,7 @@ bool slowPiField(const QStringList& fields, int number) {
   if (text == QLatin1String("1")) return true;
   throw RemoteCommandFailure(QStringLiteral("field %1 \"%2\" is not 0 (PID values) or 1 (slow PI values)")
                                  .arg(number)
-                                 .arg(remoteReplyField(text)));
+                                 .arg(text));
 }
 
 }  // namespace
@@ -49,7 +49,7 @@ void addAutoTuningCommands(RemoteCommands& commands, AutoTuning& tuning, const L
       } else {
         tuning.requestCancel();
       }
-      return QStringLiteral("OK");
+      return kOkIfCarriedOut;
     }
     if (sub == QLatin1String("Get Status")) {
       const int n = remoteChannelField(fields, 2);
@@ -72,7 +72,7 @@ void addAutoTuningCommands(RemoteCommands& commands, AutoTuning& tuning, const L
       if (const std::optional<QString> refused = tuning.copyResults(n, slowPi)) throw RemoteCommandFailure(*refused);
       return QStringLiteral("OK");
     }
-    throw RemoteCommandFailure(QStringLiteral("unknown sub command \"%1\"").arg(remoteReplyField(sub)));
+    throw RemoteCommandFailure(QStringLiteral("unknown sub command \"%1\"").arg(sub));
   });
 }
 

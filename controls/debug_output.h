@@ -12,11 +12,17 @@ namespace vkc {
 class ControlModel;
 
 // Writes to `textBox_debug` while `checkBox_EnableDebugOutput` is checked. A line costs the
-// same at any fill level: it is appended, and only when the box is over its cap is the text
-// rewritten, with a tenth of the lines dropped so that this stays rare.
+// same at any fill level: it is appended, and only when the box is over one of its caps is the
+// text rewritten, with a tenth dropped beyond the cap so that this stays rare.
 class DebugOutput {
  public:
-  static constexpr int kMaxLines = 5000;
+  // The box holds at most this many lines and this many characters (1 MiB of the ASCII text
+  // the tool writes): 5,000 lines of a few megabytes each would otherwise be as many gigabytes.
+  static constexpr qsizetype kMaxLines = 5000;
+  static constexpr qsizetype kMaxCharacters = 1024 * 1024;
+  // One message longer than this keeps its start and says how much of it was left out, so a
+  // single message cannot push every other line out of the box.
+  static constexpr qsizetype kMaxMessageCharacters = 64 * 1024;
 
   explicit DebugOutput(ControlModel& controls) : controls_(controls) {}
 

@@ -53,35 +53,100 @@ std::optional<QString> refusedFileTarget(const QString& path, qint64 maxBytes) {
   return tooLarge(static_cast<qint64>(info.st_size), maxBytes);
 }
 
-int openRegularFileForReading(const QString& path, qint64 maxBytes, QString* error) {
-  auto fail = [error](const QString& reason) {
-    if (error) *error = reason;
-    return -1;
-  };
-  if (auto refused = controlCharacterIn(path)) return fail(*refused);
-  // Without O_NONBLOCK, opening a FIFO waits for a writer, for ever if none comes.
-  const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-  if (fd < 0) return fail(systemError());
+namespace {
+
+// What `path` holds when an open failed in a way that says it is no regular file: a FIFO
+// without a reader or a device without its hardware (ENXIO), a directory (EISDIR).
+QString openFailure(const QByteArray& name, int error) {
+  if (error == ENXIO || error == EISDIR || error == EOPNOTSUPP) {
+    struct stat info {};
+    if (::stat(name.constData(), &info) == 0) {
+      if (std::optional<QString> kind = notARegularFile(info.st_mode)) return *kind;
+    }
+  }
+  return QString::fromLocal8Bit(std::strerror(error));
+}
+
+// Checks what `fd` was opened on; closes it and fails when it is no regular file or too large.
+int checkedRegularFile(int fd, qint64 maxBytes, QString* error) {
   struct stat info {};
   std::optional<QString> refused;
   if (::fstat(fd, &info) != 0) refused = systemError();
   if (!refused) refused = notARegularFile(info.st_mode);
   if (!refused) refused = tooLarge(static_cast<qint64>(info.st_size), maxBytes);
-  if (refused) {
+  if (!refused) return fd;
+  ::close(fd);
+  if (error) *error = *refused;
+  return -1;
+}
+
+// Opened as every outside path is: never waiting, never our terminal, closed on exec.
+constexpr int kOutsideOpenFlags = O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+
+// As openRegularFileForReading; `missing` says whether nothing is at the path at all.
+int openForReading(const QString& path, qint64 maxBytes, QString* error, bool* missing) {
+  auto fail = [error](const QString& reason) {
+    if (error) *error = reason;
+    return -1;
+  };
+  if (auto refused = controlCharacterIn(path)) return fail(*refused);
+  const QByteArray name = QFile::encodeName(path);
+  // Without O_NONBLOCK, opening a FIFO waits for a writer, for ever if none comes.
+  const int fd = ::open(name.constData(), O_RDONLY | kOutsideOpenFlags);
+  if (fd < 0) {
+    const int saved = errno;
+    if (missing) *missing = saved == ENOENT;
+    return fail(openFailure(name, saved));
+  }
+  return checkedRegularFile(fd, maxBytes, error);
+}
+
+}  // namespace
+
+int openRegularFileForReading(const QString& path, qint64 maxBytes, QString* error) {
+  return openForReading(path, maxBytes, error, nullptr);
+}
+
+int openRegularFileForWriting(const QString& path, WriteOpen mode, QString* error) {
+  auto fail = [error](const QString& reason) {
+    if (error) *error = reason;
+    return -1;
+  };
+  if (auto refused = controlCharacterIn(path)) return fail(*refused);
+  const QByteArray name = QFile::encodeName(path);
+  // No O_TRUNC: what is there is emptied only once it is known to be a regular file.
+  const int flags = O_WRONLY | O_CREAT | kOutsideOpenFlags | (mode == WriteOpen::Append ? O_APPEND : 0);
+  const int fd = ::open(name.constData(), flags, 0666);
+  if (fd < 0) return fail(openFailure(name, errno));
+  if (checkedRegularFile(fd, kAnyFileSize, error) < 0) return -1;
+  if (mode == WriteOpen::Truncate && ::ftruncate(fd, 0) != 0) {
+    const QString reason = systemError();
     ::close(fd);
-    return fail(*refused);
+    return fail(reason);
   }
   return fd;
 }
 
+std::optional<QString> refusedReplaceTarget(const QString& path) {
+  if (auto refused = controlCharacterIn(path)) return refused;
+  // O_PATH opens no file and no device: it only names the inode, which fstat then describes.
+  const int fd = ::open(QFile::encodeName(path).constData(), O_PATH | kOutsideOpenFlags);
+  // Nothing there is a new file; other failures are left to the write, which reports them.
+  if (fd < 0) return std::nullopt;
+  QString error;
+  if (checkedRegularFile(fd, kAnyFileSize, &error) < 0) return error;
+  ::close(fd);
+  return std::nullopt;
+}
+
 FileRead readRegularFile(const QString& path, qint64 maxBytes) {
   FileRead result;
-  if (!controlCharacterIn(path) && !QFile::exists(path)) {
-    result.missing = true;
+  const int fd = openForReading(path, maxBytes, &result.error, &result.missing);
+  if (fd < 0) {
+    // Nothing at the path is no error of reading: the caller decides what a missing file means.
+    if (result.missing) result.error.clear();
     return result;
   }
-  const int fd = openRegularFileForReading(path, maxBytes, &result.error);
-  if (fd < 0) return result;
   // The file may grow while it is read: never more than the bound is taken.
   QByteArray bytes;
   char buffer[64 * 1024];

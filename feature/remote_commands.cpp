@@ -13,11 +13,11 @@ const QString& remoteField(const QStringList& fields, int number) {
   return fields[number - 1];
 }
 
-QString remoteFileTarget(const QStringList& fields, int number) {
+QString remoteFileTarget(const QStringList& fields, int number, qint64 maxBytes) {
   const QString& given = remoteField(fields, number);
   if (given.isEmpty()) throw RemoteCommandFailure(QStringLiteral("the path is empty"));
   const QString path = QDir::current().absoluteFilePath(given);
-  if (const std::optional<QString> refused = refusedFileTarget(path)) throw RemoteCommandFailure(*refused);
+  if (const std::optional<QString> refused = refusedFileTarget(path, maxBytes)) throw RemoteCommandFailure(*refused);
   return path;
 }
 
@@ -59,6 +59,12 @@ const RemoteCommands::Command* RemoteCommands::find(const QString& name) const {
   return it == commands_.constEnd() ? nullptr : &it.value();
 }
 
+QStringList RemoteCommands::names() const {
+  QStringList names = commands_.keys();
+  names.sort();
+  return names;
+}
+
 std::optional<QString> RemoteCommands::run(const QStringList& fields) const {
   const Command* command = find(fields.value(0));
   if (!command) return QStringLiteral("Command not supported");
@@ -66,8 +72,13 @@ std::optional<QString> RemoteCommands::run(const QStringList& fields) const {
     return command->handler(fields.mid(1));
   } catch (const std::exception& failure) {
     // A failure ends this command only; the other commands of the request still run.
-    return command->failurePrefix + QString::fromUtf8(failure.what());
+    // The description often repeats a field of the request or a text of a file or the system.
+    return command->failurePrefix + remoteReplyField(QString::fromUtf8(failure.what()));
   }
+}
+
+std::chrono::milliseconds RemoteCommands::steadyNow() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch());
 }
 
 void RemoteCommands::countFileRead(const QString& path) const {

@@ -6,16 +6,20 @@
 #include <QString>
 #include <QStringList>
 
+#include <chrono>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <stdexcept>
 
+#include "feature/file_target.h"
 #include "params/number_text.h"
 
 namespace vkc {
 
 // A command could not be carried out (a missing field, a number that does not convert, a
-// path that is not usable). Its text follows the command's failure prefix in the sub-reply.
+// path that is not usable). Its text follows the command's failure prefix in the sub-reply,
+// cleaned by remoteReplyField on the way, so it may quote fields and files as they are.
 class RemoteCommandFailure : public std::runtime_error {
  public:
   explicit RemoteCommandFailure(const QString& description) : std::runtime_error(description.toStdString()) {}
@@ -27,8 +31,9 @@ const QString& remoteField(const QStringList& fields, int number);
 
 // Field `number` as the path of a file the command reads or writes, made absolute from the
 // program's working directory. An empty path fails the command, and so does one that names no
-// regular file and is no new name (see refusedFileTarget), before anything changes.
-QString remoteFileTarget(const QStringList& fields, int number);
+// regular file and is no new name, or a file above `maxBytes` (see refusedFileTarget), before
+// anything changes. A file that is only written (emptied first) passes kAnyFileSize.
+QString remoteFileTarget(const QStringList& fields, int number, qint64 maxBytes = kMaxFileTargetBytes);
 
 // Field `number` as a channel of the controller: exactly "1" or "2"; anything else fails the
 // command before it changes anything.
@@ -44,6 +49,9 @@ QString remoteReplyField(const QString& text);
 // Stands in a sub-reply for the state of the controller connection when the reply line leaves:
 // "OK", "WORNG_VERSION_CONNECTED" or "ERROR COM".
 inline const QString kOkIfNoComError = QStringLiteral("!OK_IF_NO_COM_ERROR!");
+// Stands in a sub-reply for the fate of the request the command handed to the cycle: "OK", or
+// "ERROR COM" when the request was dropped with its connection before it was carried out.
+inline const QString kOkIfCarriedOut = QStringLiteral("!OK_IF_CARRIED_OUT!");
 
 // How the numbers of one connection's requests and replies are written: as the window shows
 // them, in the user's locale (the default, which existing clients rely on), or with "." and no
@@ -67,19 +75,47 @@ class RemoteCommands {
   void add(const QString& name, Handler handler, const QString& failurePrefix = kDefaultFailurePrefix);
   // nullptr for an unknown name; names are compared exactly.
   const Command* find(const QString& name) const;
+  // Every registered name, sorted.
+  QStringList names() const;
   // Runs the command `fields[0]` names: its sub-reply, a failure's prefix and description,
   // "Command not supported" for an unknown name, or nothing.
   std::optional<QString> run(const QStringList& fields) const;
 
+  // A line holds the cycle while its commands run, and controller requests are what makes it
+  // long: against a controller that answers late, 64 of them would keep every other client
+  // and the window waiting for many seconds. Once a line has run this long, its remaining
+  // commands are answered kLineTimeUsed instead of being carried out.
+  static constexpr std::chrono::milliseconds kLineTime{1000};
+  static inline const QString kLineTimeUsed = QStringLiteral("the line used its time; not carried out");
+
+  // The clock a line's time is measured on (the system's steady clock unless a test drives its
+  // own).
+  using Clock = std::function<std::chrono::milliseconds()>;
+  void setClock(Clock now) { now_ = std::move(now); }
+
+  // Every line starts with the whole allowance of file bytes (see countFileRead) and of time.
+  void beginLine() const {
+    fileBytesInLine_ = 0;
+    lineStart_ = now_();
+  }
+  // True once the line begun last has run for kLineTime.
+  bool lineTimeUsed() const { return now_() - lineStart_ >= kLineTime; }
   // The existing files that the commands of one request line read may hold kMaxFileTargetBytes
-  // together: a line naming many large files would otherwise hold the cycle for seconds. Every
-  // line starts with the whole allowance.
-  void beginLine() const { fileBytesInLine_ = 0; }
+  // together: a line naming many large files would otherwise hold the cycle for seconds.
   // Counts the file at `path` (nothing when there is none yet) against the line's allowance;
   // throws RemoteCommandFailure when it would exceed it.
   void countFileRead(const QString& path) const;
 
-  // The connection's number format; a new client starts with the locale's.
+  // What belongs to the connection of the client served now: a new one starts with the locale's
+  // numbers and has been given no messages.
+  void beginConnection() {
+    numberFormat_ = RemoteNumberFormat::Locale;
+    messagesGiven_ = 0;
+  }
+  // The sequence number of the newest box or status text this connection was given.
+  std::uint64_t messagesGiven() const { return messagesGiven_; }
+  void setMessagesGiven(std::uint64_t sequence) { messagesGiven_ = sequence; }
+
   void setNumberFormat(RemoteNumberFormat format) { numberFormat_ = format; }
   RemoteNumberFormat numberFormat() const { return numberFormat_; }
   // How this connection's replies write numbers.
@@ -93,9 +129,14 @@ class RemoteCommands {
   std::optional<QString> typedNumber(const QString& sent) const;
 
  private:
+  static std::chrono::milliseconds steadyNow();
+
   QHash<QString, Command> commands_;
+  Clock now_ = steadyNow;
   mutable qint64 fileBytesInLine_ = 0;
+  mutable std::chrono::milliseconds lineStart_{0};
   RemoteNumberFormat numberFormat_ = RemoteNumberFormat::Locale;
+  std::uint64_t messagesGiven_ = 0;
 };
 
 }  // namespace vkc

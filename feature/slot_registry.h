@@ -67,6 +67,7 @@ using CycleSlots = SlotRegistry<CycleSlot>;
 
 // What a full service connection sets up before the user works with it, in this order.
 enum class AfterConnectStep {
+  ControllerIdentity,  // the serial number the entries made from now on belong to
   ExpertDefaults,
   ReadLimits,
   ReadAll,

@@ -22,8 +22,8 @@ struct StartupOptions {
   bool Headless = false;
   // Only this serial device (/Port) or only the FTDI adapter with this USB serial number
   // (/AdapterSerial); empty: the first free adapter whose controller answers.
-  QString AdapterPath;
-  QString AdapterSerial;
+  QString AdapterPath{};
+  QString AdapterSerial{};
 };
 
 }  // namespace vkc

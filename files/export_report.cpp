@@ -1,5 +1,6 @@
 #include "files/export_report.h"
 
+#include "controls/name_list.h"
 #include "files/ini_rows.h"
 #include "files/profile_file.h"
 
@@ -10,7 +11,7 @@ QString cutText(const ExportSummary& summary) {
   return QStringLiteral("%1 cut to %2 characters (%3)")
       .arg(summary.cut.size() == 1 ? QStringLiteral("1 value") : QStringLiteral("%1 values").arg(summary.cut.size()))
       .arg(ProfileFile::kMaxValueLength)
-      .arg(summary.cut.join(QStringLiteral(", ")));
+      .arg(nameList(summary.cut));
 }
 
 QString unencodableText(const ExportSummary& summary) {
@@ -18,7 +19,7 @@ QString unencodableText(const ExportSummary& summary) {
       .arg(summary.unencodable.size() == 1 ? QStringLiteral("1 value")
                                            : QStringLiteral("%1 values").arg(summary.unencodable.size()))
       .arg(summary.unencodable.size() == 1 ? QStringLiteral("its") : QStringLiteral("their"))
-      .arg(summary.unencodable.join(QStringLiteral(", ")));
+      .arg(nameList(summary.unencodable));
 }
 
 }  // namespace

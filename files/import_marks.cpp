@@ -21,20 +21,15 @@ void ImportMarks::unmarkWhere(bool (*condition)(const BoundRow&)) {
   marked_.erase(gone, marked_.end());
 }
 
-void ImportMarks::take(const ImportSummary& summary, std::optional<std::int32_t> serialNumber) {
+void ImportMarks::take(const ImportSummary& summary) {
   unmarkWhere([](const BoundRow&) { return true; });
   marked_ = summary.differing;
   for (const BoundRow* row : marked_) row->label->setBackColor(kDiffering);
-  for (const BoundRow* row : summary.imported) {
-    std::erase_if(imported_, [row](const Entry& entry) { return entry.row == row; });
-    imported_.push_back({row, serialNumber});
-  }
   refresh();
 }
 
 void ImportMarks::refresh() {
   unmarkWhere([](const BoundRow& row) { return !holdsEntry(row); });
-  std::erase_if(imported_, [](const Entry& entry) { return !holdsEntry(*entry.row); });
 }
 
 }  // namespace vkc

@@ -1,6 +1,7 @@
 #include "files/import_report.h"
 
 #include "controls/control.h"
+#include "controls/name_list.h"
 #include "files/ini_rows.h"
 
 namespace vkc {
@@ -30,7 +31,7 @@ QString importStatusText(const ImportSummary& summary) {
   if (!summary.uncarriable.isEmpty()) {
     parts.append(counted(summary.uncarriable.size(), "display text", "display texts") +
                  QStringLiteral(" with characters the controller cannot show (%1)")
-                     .arg(summary.uncarriable.join(QStringLiteral(", "))));
+                     .arg(nameList(summary.uncarriable)));
   }
   if (!summary.unknown.isEmpty()) parts.append(counted(summary.unknown.size(), "unknown key", "unknown keys"));
   if (!summary.missing.isEmpty()) parts.append(counted(summary.missing.size(), "missing key", "missing keys"));
@@ -42,7 +43,7 @@ QString importStatusText(const ImportSummary& summary) {
 QStringList importDebugLines(const ImportSummary& summary, const QString& path) {
   QStringList lines{QStringLiteral("Config import from %1: %2").arg(path, importStatusText(summary))};
   auto list = [&lines](const char* what, const QStringList& keys) {
-    if (!keys.isEmpty()) lines.append(QStringLiteral("%1: %2").arg(QLatin1String(what), keys.join(QStringLiteral(", "))));
+    if (!keys.isEmpty()) lines.append(QStringLiteral("%1: %2").arg(QLatin1String(what), nameList(keys)));
   };
   list("Differ from the controller", labelsOf(summary.differing));
   list("Not usable (empty, no number or no such entry)", summary.unusable);

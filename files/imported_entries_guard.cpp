@@ -2,84 +2,24 @@
 
 #include <QDateTime>
 
-#include <algorithm>
-
 #include "controls/control.h"
 #include "controls/debug_output.h"
 #include "controls/dialogs.h"
+#include "controls/name_list.h"
 #include "files/config_backups.h"
 #include "files/ini_config.h"
 #include "link/link_state.h"
 #include "params/parameter_engine.h"
 
 namespace vkc {
-namespace {
-
-constexpr std::uint32_t kSerialNumberId = 0x02010001;
-
-// Values that are right for one particular controller only.
-bool belongsToOneController(const BindingRow& row) { return row.block != RowBlock::None; }
-
-QString serialText(const std::optional<std::int32_t>& serial) {
-  return serial ? QString::number(*serial) : QStringLiteral("unknown");
-}
-
-}  // namespace
-
-std::optional<std::int32_t> ImportedEntriesGuard::connectedSerialNumber() {
-  std::uint32_t word = 0;
-  if (params_.access().PAR_Get(kSerialNumberId, 1, word)) return std::nullopt;
-  return static_cast<std::int32_t>(word);
-}
 
 bool ImportedEntriesGuard::prepareWrite() {
-  withheld_.clear();
-  connected_.reset();
   ini_.marks().refresh();
-  const std::vector<ImportMarks::Entry>& entries = ini_.marks().entries();
-  const bool anyOfOneController = std::any_of(entries.begin(), entries.end(), [](const ImportMarks::Entry& entry) {
-    return belongsToOneController(*entry.row->row);
-  });
-  if (anyOfOneController) {
-    // Asked of the controller itself: the window's number may be from before a reconnection.
-    connected_ = connectedSerialNumber();
-    if (!link_.gbServiceComOK) return false;
+  const EntryOwners& entries = params_.entries();
+  for (const EntryOwners::Entry& entry : entries.entries()) {
+    if (entry.owner.source == EntrySource::File && !entries.withholds(*entry.row->input)) return backUp();
   }
-  bool anyWritten = false;
-  for (const ImportMarks::Entry& entry : entries) {
-    const bool sameController = entry.serialNumber && connected_ && *entry.serialNumber == *connected_;
-    if (belongsToOneController(*entry.row->row) && !sameController) {
-      withheld_.push_back(entry);
-    } else {
-      anyWritten = true;
-    }
-  }
-  return !anyWritten || backUp();
-}
-
-bool ImportedEntriesGuard::withholds(const BindingRow& row) const {
-  return std::any_of(withheld_.begin(), withheld_.end(),
-                     [&row](const ImportMarks::Entry& entry) { return entry.row->row == &row; });
-}
-
-std::optional<QString> ImportedEntriesGuard::writeFinished() {
-  // Entries the write sent are no longer imported ones, even if the user types anew at once.
-  ini_.marks().refresh();
-  if (withheld_.empty()) return std::nullopt;
-  QStringList labels;
-  QStringList serials;
-  for (const ImportMarks::Entry& entry : withheld_) {
-    labels.append(entry.row->row->label);
-    const QString serial = serialText(entry.serialNumber);
-    if (!serials.contains(serial)) serials.append(serial);
-  }
-  withheld_.clear();
-  debug_.DebugMsg(QStringLiteral("Write Config: left out for another controller: %1").arg(labels.join(QStringLiteral(", "))));
-  return QStringLiteral("%1 imported calibration/hardware/address %2 left out: imported for serial number %3, "
-                        "the connected controller has %4")
-      .arg(labels.size())
-      .arg(QLatin1String(labels.size() == 1 ? "value" : "values"))
-      .arg(serials.join(QStringLiteral(", ")), serialText(connected_));
+  return true;
 }
 
 bool ImportedEntriesGuard::backUp() {

@@ -1,7 +1,5 @@
 #include "files/ini_config.h"
 
-#include <QFileInfo>
-
 #include "controls/control.h"
 #include "controls/debug_output.h"
 #include "controls/dialogs.h"
@@ -97,8 +95,16 @@ ImportSummary IniConfig::importFrom(const QString& path) {
     summary.readError = *refused;
   } else {
     ini_path_ = path;
-    if (!QFileInfo::exists(path)) summary.readError = QStringLiteral("the file does not exist");
-    const ProfileFile file = ProfileFile::load(path, &summary.readError);
+    // One open decides: what the path holds when it is opened is what the reply names (a FIFO
+    // swapped in after an earlier look is no missing file).
+    ProfileFile file = ProfileFile::load(path, &summary.readError, &summary.fileMissing);
+    if (summary.fileMissing) summary.readError = QStringLiteral("the file does not exist");
+    if (summary.readError.isEmpty()) {
+      if (std::optional<QString> refused = file.notAConfiguration()) {
+        summary.readError = *refused;
+        file = ProfileFile();
+      }
+    }
     const bool sameSerialNumber = IsSerialNumberEqual(file);
     summary.calibrationSkipped = controls_.importExpertSettings.checked() && !sameSerialNumber;
     summary.deviceAddressSkipped = !sameSerialNumber && holdsDeviceAddress(file);
@@ -108,8 +114,10 @@ ImportSummary IniConfig::importFrom(const QString& path) {
     summary.unknown = unknownKeys(file);
   }
   report(summary, path);
-  // The entries belong to the controller they were checked against: the connected one.
-  marks_.take(summary, params_.numbers().toInt32(controls_.serialNumber.text()));
+  // The entries belong to the controller connected now, also those that held the same value.
+  const QString fileName = QFileInfo(path).fileName();
+  for (const BoundRow* row : summary.imported) params_.entries().claim(*row->input, EntrySource::File, fileName);
+  marks_.take(summary);
   return summary;
 }
 

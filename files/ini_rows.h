@@ -23,6 +23,7 @@ inline constexpr char kBigPar[] = "BIG_PAR";
 // What an import made of the file, so the user learns what a following write will change.
 struct ImportSummary {
   QString readError;                        // the file could not be read: it counted as empty
+  bool fileMissing = false;                 // nothing was at the path (readError says so too)
   std::vector<const BoundRow*> imported;    // inputs filled from the file
   std::vector<const BoundRow*> differing;   // of those, the ones unlike the controller's value
   QStringList unusable;  // keys whose value is empty, no number, or no entry of the list

@@ -129,10 +129,11 @@ std::optional<QByteArray> ProfileFile::encode(const QString& text) const {
 
 ProfileFile::ProfileFile() : newline_(kWindowsNewline) {}
 
-ProfileFile ProfileFile::load(const QString& path, QString* error) {
+ProfileFile ProfileFile::load(const QString& path, QString* error, bool* missing) {
   // Opened without waiting and read with a bound: the path may name a FIFO, a device or a huge
   // file, and the cycle must not stall on it.
   const FileRead read = readRegularFile(path);
+  if (missing) *missing = read.missing;
   if (read.missing) return ProfileFile();
   if (!read.error.isEmpty()) {
     if (error) *error = read.error;
@@ -304,6 +305,18 @@ void ProfileFile::writeString(const QByteArray& section, const QByteArray& key, 
   const auto ref = static_cast<std::uint32_t>(edits.added.size()) | kAddedLine;
   edits.added.push_back({key.trimmed() + '=' + written, key});
   edits.index.insert(lower(key), ref, [&](std::uint32_t r) { return keyAt(s, r); });
+}
+
+std::optional<QString> ProfileFile::notAConfiguration() const {
+  if (const qsizetype nul = bytes_.indexOf('\0'); nul >= 0) {
+    return QStringLiteral("the file holds binary data (a NUL byte at offset %1), no configuration").arg(nul);
+  }
+  const auto isControl = [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; };
+  for (std::uint32_t line = 0; line < lineCount(); ++line) {
+    const QByteArrayView key = keyOf(withoutLineEnd(originalLine(line)));
+    if (!key.isEmpty() && std::none_of(key.begin(), key.end(), isControl)) return std::nullopt;
+  }
+  return QStringLiteral("the file holds no key=value line, so it is no configuration file");
 }
 
 QList<QByteArray> ProfileFile::keys(const QByteArray& section) const {

@@ -44,7 +44,8 @@ class ProfileFile {
 
   // The file at `path`. A file that does not exist reads as empty (saving creates it); a file
   // that cannot be read, or is UTF-16 text, reads as empty too, and `error` says why.
-  static ProfileFile load(const QString& path, QString* error = nullptr);
+  // `missing`, when given, says whether nothing was at the path.
+  static ProfileFile load(const QString& path, QString* error = nullptr, bool* missing = nullptr);
   // `bytes` of less than 2 GiB (a loaded file holds at most 16 MiB).
   static ProfileFile parse(const QByteArray& bytes);
   // Why `bytes` are no profile file this class can read and write back (UTF-16 text), or nothing.
@@ -66,6 +67,11 @@ class ProfileFile {
   // cut to 119 characters; line breaks in it become blanks, and a value that the read would
   // trim or unquote is written in quotes, so that it reads back as written.
   void writeString(const QByteArray& section, const QByteArray& key, const QByteArray& value);
+
+  // Why this loaded file is no configuration at all, or nothing: one holding a NUL byte is binary
+  // data, and one without a single "key=value" line (its key free of control characters) has
+  // nothing to import.
+  std::optional<QString> notAConfiguration() const;
 
   // The keys of `section` as written in the file, in file order.
   QList<QByteArray> keys(const QByteArray& section) const;

@@ -109,6 +109,19 @@ void SettingsDump::Send_zrpar_FileString() {
                           MessageIcon::Information, {}});
     return;
   }
+  // A line end inside (two lines pasted as one) or any other byte a frame cannot carry is
+  // refused here, with the connection kept, rather than by the frame codec.
+  for (qsizetype i = 0; i < text.size(); ++i) {
+    const char16_t c = text[i].unicode();
+    const char byte = c <= 0xFF ? static_cast<char>(c) : '\0';
+    if (!CheckRequestPayload(&byte, 1).ok()) {
+      dialogs_.showMessage({QStringLiteral("The string holds a character that cannot be sent (character %1); "
+                                           "nothing was sent.\nSend one line at a time.")
+                                .arg(i + 1),
+                            kSendCaption, MessageButtons::OK, MessageIcon::Error, {}});
+      return;
+    }
+  }
   const QByteArray payload = QByteArrayLiteral("?SD") + text.toLatin1();
   if (requests_.Control_Query(0, static_cast<std::uint32_t>(payload.size()), payload.constData())) {
     requests_.CommError();

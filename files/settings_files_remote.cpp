@@ -27,8 +27,10 @@ void addSettingsFilesCommands(RemoteCommands& commands, IniConfig& ini, Control&
   commands.add(QStringLiteral("Import Config"), [&ini, &commands](const QStringList& fields) {
     const QString path = configurationPath(fields);
     commands.countFileRead(path);
-    if (!QFileInfo(path).isFile()) return QStringLiteral("ERROR file does not exist");
     const ImportSummary summary = ini.importFrom(path);
+    if (summary.fileMissing) return QStringLiteral("ERROR file does not exist");
+    // A FIFO or device found when the file is opened, a binary file or one with no key is no
+    // import: the reply names the reason.
     if (!summary.readError.isEmpty()) throw RemoteCommandFailure(summary.readError);
     return QStringLiteral("OK");
   });

@@ -2,9 +2,14 @@
 
 #include <QSaveFile>
 
+#include "feature/file_target.h"
+
 namespace vkc {
 
 std::optional<QString> writeWholeFile(const QString& path, const QByteArray& content) {
+  // The new file is renamed over what is there: only ever over a regular file. (One swapped in
+  // after this check is replaced by the new file, never opened or written.)
+  if (std::optional<QString> refused = refusedReplaceTarget(path)) return refused;
   QSaveFile file(path);
   if (!file.open(QIODevice::WriteOnly)) return file.errorString();
   // Flushed here and checked: a short write while commit() flushes the last buffered bytes

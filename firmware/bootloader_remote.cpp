@@ -4,7 +4,9 @@
 
 #include "controls/control.h"
 #include "feature/file_target.h"
+#include "feature/remote_commands.h"
 #include "firmware/bootloader_sequence.h"
+#include "firmware/hex_record_check.h"
 
 namespace vkc {
 namespace {
@@ -27,7 +29,16 @@ QString TCPIF_Bootloader(BootloaderSequence& sequence, const Control& progressBa
       return kExceptionPrefix + QStringLiteral("the path of the firmware file is missing");
     }
     // A FIFO, a device or a huge file would stall the cycle when the update opens it.
-    if (const std::optional<QString> refused = refusedFileTarget(fields[1])) return kExceptionPrefix + *refused;
+    if (const std::optional<QString> refused = refusedFileTarget(fields[1])) {
+      return kExceptionPrefix + remoteReplyField(*refused);
+    }
+    if (sequence.running()) return kExceptionPrefix + QStringLiteral("an update is already running");
+    if (!sequence.connectionStands()) return kExceptionPrefix + QStringLiteral("no controller is connected");
+    // Refused while the controller still runs its firmware; the update checks the file again
+    // when it opens it, in case it changes in between.
+    if (const std::optional<std::uint32_t> line = firstLineThatIsNoHexRecord(fields[1])) {
+      return kExceptionPrefix + QString::fromStdString(notAHexRecordText(*line));
+    }
     if (!sequence.startRemote(fields[1])) return kExceptionPrefix + QStringLiteral("an update is already running");
     return QStringLiteral("OK");
   }
@@ -41,12 +52,11 @@ QString TCPIF_Bootloader(BootloaderSequence& sequence, const Control& progressBa
     }
   }
   if (sub == QStringLiteral("Get Status")) {
-    QString errorText = sequence.BootloaderSeSoTcpErrorText();
-    errorText.replace(QLatin1Char('\n'), QStringLiteral(". "));
+    // The error text may quote a line of the firmware file or a path.
     return statusName(sequence.BootloaderSeSoTcpStatus()) + QLatin1Char('|') + percent(progressBar) +
-           QLatin1Char('|') + errorText;
+           QLatin1Char('|') + remoteReplyField(sequence.BootloaderSeSoTcpErrorText());
   }
-  return QStringLiteral("Unknown sub command: ") + sub;
+  return QStringLiteral("Unknown sub command: ") + remoteReplyField(sub);
 }
 
 }  // namespace vkc

@@ -6,6 +6,8 @@
 #include "controls/control.h"
 #include "controls/dialogs.h"
 #include "firmware/firmware_outcome.h"
+#include "firmware/hex_record_check.h"
+#include "link/connection_manager.h"
 #include "link/frame_codec.h"
 #include "link/link_state.h"
 #include "link/request_layer.h"
@@ -30,6 +32,7 @@ const QString kComErrorClear = QStringLiteral("Com error during clear memory.");
 const QString kComErrorDownload = QStringLiteral("Communication Timeout during downloading the hex file.");
 const QString kComErrorChecking = QStringLiteral("Com error during checking the update memory.");
 const QString kComErrorBoot = QStringLiteral("Com error during send boot command");
+const QString kNotStartedLinkLost = QStringLiteral("Update not carried out: the connection was lost");
 const QString kCancelledMemoryIncomplete = QStringLiteral(
     "The update was cancelled. The controller keeps its running firmware, but its update memory is incomplete.\n"
     "Please 'Reset TEC' to leave the bootloader.");
@@ -101,6 +104,13 @@ void BootloaderSequence::BootloaderExec() {
 
 void BootloaderSequence::openFile() {
   if (!source_.fopen(controls_.textBox_BootloaderPath.text())) return BootloaderErrorGeneral(kCannotOpen);
+  // Checked here, on the text that goes out, before the controller leaves its firmware.
+  if (const std::optional<std::uint32_t> line = firstLineThatIsNoHexRecord(source_)) {
+    QString text = QString::fromStdString(notAHexRecordText(*line));
+    text[0] = text[0].toUpper();
+    return BootloaderErrorGeneral(text + QStringLiteral("; nothing was sent to the controller."));
+  }
+  source_.fseek(0);
   const std::uint32_t lineFeeds = source_.countLineFeeds();
   source_.fseek(0);
   payloads_.reset();
@@ -199,9 +209,16 @@ void BootloaderSequence::succeed() {
 }
 
 void BootloaderSequence::linkLost() {
-  if (inStep_ || state_ == OpenFile) return;
+  if (inStep_) return;
+  if (state_ == OpenFile) {
+    // Asked for on the connection that is gone: it must not start on the next controller.
+    if (gbButton_Bootloader_) BootloaderErrorGeneral(kNotStartedLinkLost);
+    return;
+  }
   BootloaderErrorGeneral(failureText());
 }
+
+bool BootloaderSequence::connectionStands() const { return link_.gbServiceComOK || link_.gbBootloaderComOK; }
 
 bool BootloaderSequence::start() {
   if (running()) return false;
@@ -311,6 +328,9 @@ QString BootloaderSequence::failureText() const {
 }
 
 int BootloaderSequence::normalWaitingIntervalMs() const {
+  // The USB waiting time would slow an Ethernet connection that still stands to one cycle in
+  // two seconds until the next reconnection.
+  if (link_.ConETH) return ConnectionManager::kEthernetCycleMs;
   return link_.SeSoTCP_NoUSBDelay ? kNoDelayWaitMs : kLongWaitMs;
 }
 

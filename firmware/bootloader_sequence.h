@@ -61,8 +61,11 @@ class BootloaderSequence {
   void BootloaderExec();
 
   // The link broke while the sequence was waiting between its steps (another part's request
-  // failed): the sequence ends in the error state with the file closed.
+  // failed, the link was chosen again): the sequence ends in the error state with the file
+  // closed, also when it was asked for and has not begun yet.
   void linkLost();
+  // A connection stands that an update can run on.
+  bool connectionStands() const;
 
   // Starts an update unless one runs: the last run's outcome is forgotten at once (status
   // `Running`, no error text, no progress), so nobody reading the status right after the

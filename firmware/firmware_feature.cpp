@@ -61,6 +61,11 @@ FirmwareFeature::FirmwareFeature(FeatureContext& context)
     sequence->controllerBack(version->text());
     if (!sequence->running()) status->setText(sequence->outcomeText());
   });
+  // Also when the connection goes without a failed request (the link chosen again).
+  context.requestGate.addLossHandler([sequence, offerCancel] {
+    sequence->linkLost();
+    offerCancel();
+  });
   context.remoteCommands.add(QStringLiteral("Bootloader"),
                              [sequence, &progressBar, offerCancel](const QStringList& fields) {
                                const QString reply = TCPIF_Bootloader(*sequence, progressBar, fields);
@@ -75,6 +80,8 @@ FirmwareFeature::FirmwareFeature(FeatureContext& context)
     sequence->start();
     offerCancel();
   });
+  // The update talks to whichever controller answers: it starts only while one is connected.
+  context.gateButton("button_UpdateDevice", RequestNeed::AnyConnection);
   QObject::connect(cancel, &Control::clicked, [sequence, offerCancel] {
     sequence->cancel(/*inABox=*/true);
     offerCancel();

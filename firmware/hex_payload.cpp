@@ -1,11 +1,8 @@
 #include "firmware/hex_payload.h"
 
+#include "firmware/hex_record_check.h"
+
 namespace vkc {
-namespace {
-
-bool isLineEnd(char c) { return c == '\n' || c == '\r'; }
-
-}  // namespace
 
 void HexPayloadBuilder::reset() {
   line_.clear();
@@ -14,14 +11,7 @@ void HexPayloadBuilder::reset() {
 }
 
 void HexPayloadBuilder::readLine(CharacterSource& source) {
-  line_.clear();
-  while (!source.IsEndOfFile()) {
-    const char c = source.fgetc();
-    line_.push_back(c);
-    if (c == '\n') break;
-  }
-  // At most two line-end characters go: LF, CR LF, or a lone CR at the end of the file.
-  for (int i = 0; i < 2 && !line_.empty() && isLineEnd(line_.back()); ++i) line_.pop_back();
+  readFirmwareLine(source, line_);
   lineEndsSource_ = source.IsEndOfFile();
   holding_ = true;
 }

@@ -83,9 +83,20 @@ void HexToUcArray(const char* in, std::uint8_t* bytes, std::size_t count) {
   for (std::size_t i = 0; i < count; ++i) bytes[i] = HexToUc(in + 2 * i);
 }
 
+PayloadCheck CheckRequestPayload(const char* payload, std::uint32_t payloadLength) {
+  if (payloadLength > kMaxPayloadLength) return {PayloadFault::TooLong, 0};
+  for (std::size_t i = 0; i < payloadLength; ++i) {
+    const auto byte = static_cast<unsigned char>(payload[i]);
+    if (byte == '\r' || byte == '\n') return {PayloadFault::LineEnd, i};
+    if (byte == kStartControl || byte == kStartService || byte == kStartReply) return {PayloadFault::FrameStart, i};
+    if (byte < 0x20 || byte > 0x7E) return {PayloadFault::NotPrintable, i};
+  }
+  return {};
+}
+
 std::optional<RequestFrame> BuildRequestFrame(char start, std::uint8_t address, std::uint32_t payloadLength,
                                               const char* payload, std::uint16_t sequenceNumber) {
-  if (payloadLength > kMaxPayloadLength) return std::nullopt;
+  if (!CheckRequestPayload(payload, payloadLength).ok()) return std::nullopt;
   RequestFrame frame;
   char* out = frame.bytes.data();
   out[0] = start;

@@ -49,7 +49,21 @@ struct RequestFrame {
   std::uint16_t crc = 0;
 };
 
-// Builds a request frame. A payload longer than kMaxPayloadLength is refused (no frame).
+// Why a payload cannot go into a request frame. The controller ends a frame at a carriage
+// return and starts one at "#" or "%" wherever it sees them, so a payload holding such a byte
+// would smuggle a frame of its own onto the wire; every field the tool sends is printable
+// ASCII (numbers and texts alike are hex digits), so nothing else is needed either.
+enum class PayloadFault { None, TooLong, LineEnd, FrameStart, NotPrintable };
+
+struct PayloadCheck {
+  PayloadFault fault = PayloadFault::None;
+  std::size_t position = 0;  // of the first refused byte (0 for TooLong)
+  bool ok() const { return fault == PayloadFault::None; }
+};
+
+PayloadCheck CheckRequestPayload(const char* payload, std::uint32_t payloadLength);
+
+// Builds a request frame. A payload that CheckRequestPayload refuses gives no frame.
 std::optional<RequestFrame> BuildRequestFrame(char start, std::uint8_t address, std::uint32_t payloadLength,
                                               const char* payload, std::uint16_t sequenceNumber);
 

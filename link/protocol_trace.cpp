@@ -4,6 +4,8 @@
 #include <QDir>
 #include <QStandardPaths>
 
+#include <unistd.h>
+
 #include <algorithm>
 
 namespace vkc {
@@ -44,11 +46,7 @@ bool ProtocolTrace::start() {
   header_ = QStringLiteral("# protocol trace switched on %1; seconds since then, link, TX sent or RX received, frame\n")
                 .arg(QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs))
                 .toUtf8();
-  file_.setFileName(filePath(0));
-  if (!file_.open(QIODevice::WriteOnly | QIODevice::Append)) {
-    fail(QStringLiteral("Protocol trace off: %1 cannot be opened (%2)").arg(file_.fileName(), file_.errorString()));
-    return false;
-  }
+  if (!openFirstFile(WriteOpen::Append)) return false;
   // A full file from an earlier run is rotated away at once; rotating writes the header.
   if (file_.size() > 0 && file_.size() + header_.size() > maxFileBytes_) return rotate();
   return write(header_);
@@ -89,6 +87,21 @@ QByteArray ProtocolTrace::formatRecord(qint64 elapsedNs, TraceLink link, TraceDi
   return line;
 }
 
+bool ProtocolTrace::openFirstFile(WriteOpen mode) {
+  // The folder is the user's choice: its file is opened without waiting and must be a regular
+  // file, checked on the opened descriptor.
+  const QString path = filePath(0);
+  QString refused;
+  const int fd = openRegularFileForWriting(path, mode, &refused);
+  const QIODevice::OpenMode openMode = QIODevice::WriteOnly | (mode == WriteOpen::Append ? QIODevice::Append : QIODevice::NotOpen);
+  if (fd < 0 || !file_.open(fd, openMode, QFileDevice::AutoCloseHandle)) {
+    if (fd >= 0) ::close(fd);
+    fail(QStringLiteral("Protocol trace off: %1 cannot be opened (%2)").arg(path, fd < 0 ? refused : file_.errorString()));
+    return false;
+  }
+  return true;
+}
+
 bool ProtocolTrace::rotate() {
   file_.close();
   QFile::remove(filePath(fileCount_ - 1));
@@ -98,18 +111,15 @@ bool ProtocolTrace::rotate() {
       return false;
     }
   }
-  file_.setFileName(filePath(0));
-  if (!file_.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-    fail(QStringLiteral("Protocol trace off: %1 cannot be opened (%2)").arg(file_.fileName(), file_.errorString()));
-    return false;
-  }
+  if (!openFirstFile(WriteOpen::Truncate)) return false;
   return write(header_);
 }
 
 bool ProtocolTrace::write(const QByteArray& bytes) {
   // Each record reaches the file at once: the trace is most wanted when the program ends badly.
   if (file_.write(bytes) == bytes.size() && file_.flush()) return true;
-  fail(QStringLiteral("Protocol trace off: %1 cannot be written (%2)").arg(file_.fileName(), file_.errorString()));
+  // (A file opened on its descriptor has no name of its own.)
+  fail(QStringLiteral("Protocol trace off: %1 cannot be written (%2)").arg(filePath(0), file_.errorString()));
   return false;
 }
 

@@ -22,6 +22,8 @@
 #include <cstdint>
 #include <functional>
 
+#include "feature/file_target.h"
+
 namespace vkc {
 
 enum class TraceLink { Usb, Ethernet };
@@ -58,6 +60,8 @@ class ProtocolTrace {
  private:
   // Moves every file one index up, dropping the oldest, and opens a new newest file.
   bool rotate();
+  // Opens the newest file (filePath(0)) as `file_`; false, with the trace off, when it fails.
+  bool openFirstFile(WriteOpen mode);
   bool write(const QByteArray& bytes);
   void fail(const QString& why);
 

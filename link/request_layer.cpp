@@ -1,5 +1,7 @@
 #include "link/request_layer.h"
 
+#include <algorithm>
+
 namespace vkc {
 namespace {
 
@@ -21,6 +23,27 @@ constexpr std::chrono::microseconds kUsbPause = std::chrono::milliseconds(1);
 // The long waiting time of the links after a failure.
 constexpr int kReconnectIntervalMs = 2000;
 constexpr int kReconnectIntervalNoDelayMs = 1;
+
+// The debug line of a refused payload: what was refused, where, and the request it belonged to.
+QString payloadRefusal(const PayloadCheck& check, const char* payload, std::uint32_t length) {
+  if (check.fault == PayloadFault::TooLong) {
+    return QStringLiteral("Payload of %1 characters refused: a frame carries at most %2").arg(length).arg(kMaxPayloadLength);
+  }
+  const auto byte = static_cast<unsigned char>(payload[check.position]);
+  const QString what = check.fault == PayloadFault::LineEnd      ? QStringLiteral("a line end")
+                       : check.fault == PayloadFault::FrameStart ? QStringLiteral("a frame start character")
+                                                                 : QStringLiteral("a byte that is not printable");
+  // The command letters say which feature built it; the rest could be anything.
+  QString command;
+  for (std::uint32_t i = 0; i < std::min<std::uint32_t>(3, static_cast<std::uint32_t>(check.position)); ++i) {
+    command += QLatin1Char(payload[i]);
+  }
+  return QStringLiteral("Payload \"%1...\" refused, nothing sent: character %2 is %3 (0x%4)")
+      .arg(command)
+      .arg(check.position + 1)
+      .arg(what)
+      .arg(QString::number(byte, 16).toUpper().rightJustified(2, QLatin1Char('0')));
+}
 
 }  // namespace
 
@@ -116,11 +139,12 @@ bool RequestLayer::matchingAcknowledgement(std::uint16_t sequence, std::uint8_t 
 
 std::optional<RequestFrame> RequestLayer::buildFrame(char start, std::uint8_t address, std::uint32_t length,
                                                      const char* payload, std::uint16_t sequence) {
-  auto frame = BuildRequestFrame(start, address, length, payload, sequence);
-  if (!frame) {
-    debug(QStringLiteral("Payload of %1 characters refused: a frame carries at most %2").arg(length).arg(kMaxPayloadLength));
+  const PayloadCheck check = CheckRequestPayload(payload, length);
+  if (!check.ok()) {
+    debug(payloadRefusal(check, payload, length));
+    return std::nullopt;
   }
-  return frame;
+  return BuildRequestFrame(start, address, length, payload, sequence);
 }
 
 bool RequestLayer::replyIsErrorAnswer() {

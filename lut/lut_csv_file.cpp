@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "feature/file_target.h"
+#include "lut/lut_csv_lines.h"
 
 namespace vkc {
 namespace {
@@ -40,22 +41,6 @@ QString decode(const QByteArray& bytes) {
   QString text = utf8(bytes);
   if (!utf8.hasError()) return text;
   return QString::fromLatin1(bytes);
-}
-
-// Lines without their ends (LF, CR LF or CR); trailing blank lines dropped.
-QStringList splitLines(const QString& text) {
-  QStringList lines;
-  qsizetype start = 0;
-  for (qsizetype i = 0; i < text.size(); ++i) {
-    const QChar c = text[i];
-    if (c != QLatin1Char('\n') && c != QLatin1Char('\r')) continue;
-    lines.append(text.mid(start, i - start));
-    if (c == QLatin1Char('\r') && i + 1 < text.size() && text[i + 1] == QLatin1Char('\n')) ++i;
-    start = i + 1;
-  }
-  if (start < text.size()) lines.append(text.mid(start));
-  while (!lines.isEmpty() && lines.last().trimmed().isEmpty()) lines.removeLast();
-  return lines;
 }
 
 // The instruction text of a data line: all before the first semicolon.
@@ -89,17 +74,17 @@ LutCsvLoad LUT_ReadCsvFile(const QString& path, LutTable& table, const LutNumber
 }
 
 LutCsvLoad LUT_ReadCsvBytes(const QByteArray& bytes, LutTable& table, const LutNumberReader& numbers) {
-  const QStringList lines = splitLines(decode(bytes));
+  // The title and at most as many data lines as a table holds; one more is enough to refuse it.
+  const LutCsvLines split = splitLutCsvLines(decode(bytes), static_cast<qsizetype>(LutTable::kRecords) + 1);
+  const QStringList& lines = split.lines;
   if (lines.isEmpty() || lines.first() != QLatin1String(kLutCsvTitle)) {
     return failure(LutCsvLoad::Outcome::TitleWrong,
                    QStringLiteral("The Title of the CSV File must be 'Instruction;Field 1;Field 2'."),
                    QStringLiteral("CSV Title is wrong!"));
   }
-  const qsizetype dataLines = lines.size() - 1;
-  if (dataLines > static_cast<qsizetype>(LutTable::kRecords)) {
+  if (split.tooMany) {
     return failure(LutCsvLoad::Outcome::TooLong,
-                   QStringLiteral("The CSV File has %1 data lines, but a Lookup Table holds at most %2.")
-                       .arg(dataLines)
+                   QStringLiteral("The CSV File has more data lines than a Lookup Table holds (%1).")
                        .arg(LutTable::kRecords),
                    QStringLiteral("CSV File too long!"));
   }

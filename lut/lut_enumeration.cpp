@@ -104,11 +104,13 @@ int translateField2(const InstructionDef& def, std::uint32_t field1, const QStri
 }  // namespace
 
 std::optional<std::int32_t> LutNumberReader::toInt32(const QString& text) const {
+  if (text.size() > kMaxFieldLength) return std::nullopt;
   if (const auto value = user_.toInt32(text)) return value;
   return point_.toInt32(text);
 }
 
 std::optional<float> LutNumberReader::toFloat(const QString& text) const {
+  if (text.size() > kMaxFieldLength) return std::nullopt;
   if (const auto value = user_.toFloat(text)) return value;
   return point_.toFloat(text);
 }

@@ -27,6 +27,11 @@ enum LutEnumerationError : int {
 // must not become 205 where "." groups thousands.
 class LutNumberReader {
  public:
+  // A number field longer than this is no number, without being converted: converting millions
+  // of digits in the locale's rules takes seconds, and no value of a table needs more than a few
+  // dozen characters, blanks around it included.
+  static constexpr qsizetype kMaxFieldLength = 64;
+
   LutNumberReader() = default;
   explicit LutNumberReader(const NumberText& user) : user_(user) {}
 

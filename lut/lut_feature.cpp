@@ -28,9 +28,11 @@ LutFeature::LutFeature(FeatureContext& context)
       flags_(context.flags),
       info_(context.control("label_LUT_Download_Info")),
       button_LUT_Download_(context.control("button_LUT_Download")),
+      button_LUT_LoadCSVFile_(context.control("button_LUT_LoadCSVFile")),
+      progressBar_(context.control("progressBar_LUT_Download")),
       loadedFile_(context.control("label_LUT_LoadedFile")),
       table_(std::make_unique<LutTable>()) {
-  download_ = std::make_shared<LutDownload>(LutDownloadControls{context.control("progressBar_LUT_Download"), info_},
+  download_ = std::make_shared<LutDownload>(LutDownloadControls{progressBar_, info_},
                                             *table_, context.flags.gbButton_LUT_Download, context.requests,
                                             context.debug);
   channel1_ = std::make_unique<LutChannel>(makeChannel(context, 1));
@@ -38,14 +40,26 @@ LutFeature::LutFeature(FeatureContext& context)
 
   context.cycle.add(CycleSlot::LUT_Run, [this] { LUT_Run(); });
   std::weak_ptr<LutDownload> observed = download_;
-  context.requests.addCommErrorObserver([observed](const CommErrorEvent&) {
+  context.requests.addCommErrorObserver([this, observed](const CommErrorEvent&) {
+    if (const auto alive = observed.lock()) {
+      alive->linkLost();
+      showWhetherALoadIsAllowed();
+    }
+  });
+  // Also when the connection goes without a failed request (the link chosen again): the rest of
+  // the table must not go to the controller that connects next.
+  context.requestGate.addLossHandler([observed] {
     if (const auto alive = observed.lock()) alive->linkLost();
   });
 
-  QObject::connect(&context.control("button_LUT_LoadCSVFile"), &Control::clicked, [this] { LUT_OpenCSVFile(); });
-  QObject::connect(&button_LUT_Download_, &Control::clicked, [this] { download_->request(); });
-  // Usable once a table has been loaded.
+  QObject::connect(&button_LUT_LoadCSVFile_, &Control::clicked, [this] { LUT_OpenCSVFile(); });
+  QObject::connect(&button_LUT_Download_, &Control::clicked, [this] {
+    download_->request();
+    showWhetherALoadIsAllowed();
+  });
+  // Usable once a table has been loaded, while a connection stands.
   button_LUT_Download_.setEnabled(false);
+  context.gateButton("button_LUT_Download", RequestNeed::ServiceBlock);
   context.raiseOnClick("button_LUT1_Start", &RequestFlags::gbButton_LUT1_Start);
   context.raiseOnClick("button_LUT1_Cancel", &RequestFlags::gbButton_LUT1_Cancel);
   context.raiseOnClick("button_LUT2_Start", &RequestFlags::gbButton_LUT2_Start);
@@ -72,6 +86,7 @@ LutChannel LutFeature::makeChannel(FeatureContext& context, int channel) {
 }
 
 void LutFeature::LUT_OpenCSVFile() {
+  if (download_->busy()) return;  // the button is disabled then
   const std::optional<FileDialogRequest> request = fileDialogRequest(QStringLiteral("openFileDialog_LUT"));
   if (!request) return;
   const std::optional<QString> path = dialogs_.chooseFile(*request);
@@ -80,9 +95,15 @@ void LutFeature::LUT_OpenCSVFile() {
   if (!load.loaded()) LUT_ErrorMsg(dialogs_, load.message);
 }
 
+bool LutFeature::loadAllowed() const { return !download_->busy(); }
+
+void LutFeature::showWhetherALoadIsAllowed() { button_LUT_LoadCSVFile_.setEnabled(loadAllowed()); }
+
 LutCsvLoad LutFeature::loadTable(const QString& path) {
   const LutCsvLoad load = LUT_ReadCsvFile(path, *table_);
   info_.setText(load.infoText);
+  // The bar belongs to the download; a new table has none yet, whatever the last one reached.
+  progressBar_.setValue(0);
   lastLoadFailed_ = !load.loaded();
   if (!load.loaded()) {
     // The table still in memory is not the one the user last picked: it must not go out
@@ -107,6 +128,7 @@ void LutFeature::requestCancel(int channel) {
 
 void LutFeature::LUT_Run() {
   download_->LUT_DownloadManager();
+  showWhetherALoadIsAllowed();
   channel1_->LUT_Status();
   channel2_->LUT_Status();
   channel1_->LUT_Events();

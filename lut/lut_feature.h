@@ -1,8 +1,8 @@
 #pragma once
 // The "Lookup Table" page: "Load CSV File" reads a table file at once (a file that fails
-// leaves nothing to download until one loads), and `LUT_Run`, in its
-// cycle slot, downloads the table, shows each channel's executor status and serves the start
-// and cancel requests of the channels.
+// leaves nothing to download until one loads; no file loads while a download runs), and
+// `LUT_Run`, in its cycle slot, downloads the table, shows each channel's executor status
+// and serves the start and cancel requests of the channels.
 
 #include <QString>
 
@@ -26,8 +26,11 @@ class LutFeature : public Feature {
   // "Load CSV File": the open-file dialog, then the file.
   void LUT_OpenCSVFile();
   // Reads the table file at `path` as "Load CSV File" does after its dialog, without the
-  // message box: the outcome says why a file failed.
+  // message box: the outcome says why a file failed. Only while loadAllowed().
   LutCsvLoad loadTable(const QString& path);
+  // No download runs or waits to begin: while one does, the page and the status name the file
+  // whose records are going out, so no other file may take its place.
+  bool loadAllowed() const;
   // Once per cycle while the service connection stands.
   void LUT_Run();
 
@@ -42,11 +45,15 @@ class LutFeature : public Feature {
 
  private:
   LutChannel makeChannel(FeatureContext& context, int channel);
+  // "Load CSV File" is usable exactly while a load is allowed.
+  void showWhetherALoadIsAllowed();
 
   Dialogs& dialogs_;
   RequestFlags& flags_;
   Control& info_;
   Control& button_LUT_Download_;
+  Control& button_LUT_LoadCSVFile_;
+  Control& progressBar_;
   Control& loadedFile_;  // which file is loaded and how many records it gave
   QString loadedFileName_;
   bool lastLoadFailed_ = false;

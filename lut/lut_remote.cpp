@@ -14,11 +14,12 @@ void requireConnection(const LinkState& link) {
 }
 
 QString load(LutFeature& feature, const RemoteCommands& commands, const QStringList& fields) {
+  if (!feature.loadAllowed()) throw RemoteCommandFailure(QStringLiteral("a download is running"));
   // A FIFO or a device would hold the cycle; refused before the page changes.
   const QString path = remoteFileTarget(fields, 2);
   commands.countFileRead(path);
   const LutCsvLoad outcome = feature.loadTable(path);
-  if (!outcome.loaded()) throw RemoteCommandFailure(remoteReplyField(outcome.message));
+  if (!outcome.loaded()) throw RemoteCommandFailure(outcome.message);
   return QStringLiteral("OK");
 }
 
@@ -32,7 +33,7 @@ QString download(LutFeature& feature, const LinkState& link, const QStringList& 
   requireConnection(link);
   if (feature.download().busy()) throw RemoteCommandFailure(QStringLiteral("a download is already running"));
   feature.download().request();
-  return QStringLiteral("OK");
+  return kOkIfCarriedOut;
 }
 
 QString status(LutFeature& feature, const Control& info, const Control& progressBar, const QStringList& fields) {
@@ -55,9 +56,9 @@ void addLutCommands(RemoteCommands& commands, LutFeature& feature, const LinkSta
                    const int channel = remoteChannelField(fields, 2);
                    requireConnection(link);
                    feature.requestCancel(channel);
-                   return QStringLiteral("OK");
+                   return kOkIfCarriedOut;
                  }
-                 throw RemoteCommandFailure(QStringLiteral("unknown sub command \"%1\"").arg(remoteReplyField(sub)));
+                 throw RemoteCommandFailure(QStringLiteral("unknown sub command \"%1\"").arg(sub));
                });
 }
 

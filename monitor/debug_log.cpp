@@ -3,8 +3,11 @@
 #include <QCoreApplication>
 #include <QFileInfo>
 
+#include <unistd.h>
+
 #include "controls/control.h"
 #include "controls/debug_output.h"
+#include "feature/file_target.h"
 #include "feature/feature_context.h"
 #include "monitor/monitor_clock.h"
 
@@ -66,9 +69,11 @@ void DebugLog::open_new_file() {
     return;
   }
   label_log_file_.setText(*name);
-  LogFp_.setFileName(*name);
-  if (!LogFp_.open(QIODevice::WriteOnly | QIODevice::Append)) {
-    fail(QStringLiteral("Debug log not started: %1 cannot be opened (%2)").arg(*name, LogFp_.errorString()));
+  QString refused;
+  const int fd = openRegularFileForWriting(*name, WriteOpen::Append, &refused);
+  if (fd < 0 || !LogFp_.open(fd, QIODevice::WriteOnly | QIODevice::Append, QFileDevice::AutoCloseHandle)) {
+    if (fd >= 0) ::close(fd);
+    fail(QStringLiteral("Debug log not started: %1 cannot be opened (%2)").arg(*name, fd < 0 ? refused : LogFp_.errorString()));
     return;
   }
   if (LogFp_.write("TimeStamp ADC1 ADC2\r\n") < 0 || !LogFp_.flush()) {
@@ -85,7 +90,8 @@ void DebugLog::Debug_WriteMonitorDataToFile() {
   const QByteArray line = debugLogLine(clock_.now(), label_MoniTempObj1_ADC_.text(), label_MoniTempObj2_ADC_.text());
   // Each line goes to the file at once: the log is never closed when the program ends.
   if (LogFp_.write(line) != line.size() || !LogFp_.flush()) {
-    fail(QStringLiteral("Debug log stopped: %1 cannot be written (%2)").arg(LogFp_.fileName(), LogFp_.errorString()));
+    // (A file opened on its descriptor has no name of its own: the label holds it.)
+    fail(QStringLiteral("Debug log stopped: %1 cannot be written (%2)").arg(label_log_file_.text(), LogFp_.errorString()));
   }
 }
 

@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "feature/file_target.h"
 #include "monitor/history_table.h"
 
 namespace vkc {
@@ -64,6 +65,8 @@ class CsvWriter {
 }  // namespace
 
 bool CSV_DataTableToCSVFile(const HistoryTable& table, const QString& path, bool exportAll) {
+  // Written beside and renamed over what is there: only ever over a regular file.
+  if (refusedReplaceTarget(path)) return false;
   QSaveFile file(path);
   if (!file.open(QIODevice::WriteOnly)) return false;
   CsvWriter writer(file, table, exportAll);

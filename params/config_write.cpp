@@ -5,12 +5,20 @@
 #include "controls/control.h"
 #include "controls/control_model.h"
 #include "controls/debug_output.h"
+#include "errors/error_catalogue.h"
 #include "link/link_state.h"
+#include "link/request_layer.h"
 #include "params/config_write_guard.h"
+#include "params/entry_owners.h"
 #include "params/entry_value.h"
 #include "params/parameter_engine.h"
 
 namespace vkc {
+namespace {
+
+constexpr std::uint32_t kSerialNumberId = 0x02010001;
+
+}  // namespace
 
 ConfigWrite::ConfigWrite(ControlModel& controls, LinkState& link, ParameterEngine& params, DebugOutput& debug,
                          FollowAddress followAddress)
@@ -21,34 +29,43 @@ ConfigWrite::ConfigWrite(ControlModel& controls, LinkState& link, ParameterEngin
 }
 
 ConfigWrite::Outcome ConfigWrite::run() {
+  lastNote_.clear();
+  // Asked of the controller itself: whichever unit answers now is the one the write reaches.
+  std::uint32_t serial = 0;
+  if (params_.access().PAR_Get(kSerialNumberId, 1, serial)) return Outcome::LinkLost;
+  EntryOwners& entries = params_.entries();
+  entries.beginWrite(static_cast<std::int32_t>(serial));
+
   ConfigWriteGuard* guard = params_.writeGuard();
-  if (guard && !guard->prepareWrite()) return link_.gbServiceComOK ? Outcome::CalledOff : Outcome::LinkLost;
+  if (guard && !guard->prepareWrite()) {
+    entries.finishWrite();
+    return link_.gbServiceComOK ? Outcome::CalledOff : Outcome::LinkLost;
+  }
   params_.PAR_Config(ParConfigMode::ClosingOnly);
   params_.PAR_Config(ParConfigMode::WriteAll);
 
-  bool moved = false;
+  AddressResult address = AddressResult::Unchanged;
   std::optional<QString> addressNote;
-  if (link_.gbServiceComOK) addressNote = writeDeviceAddress(moved);
-  QStringList notes;
-  if (guard) {
-    if (const std::optional<QString> note = guard->writeFinished()) notes.append(*note);
-  }
+  if (link_.gbServiceComOK) addressNote = writeDeviceAddress(address);
+  QStringList notes = entries.finishWrite();
   if (addressNote) notes.append(*addressNote);
   if (!notes.isEmpty()) {
-    // After the sweep, which puts back the status line it found.
-    if (Control* status = controls_.find(QStringLiteral("label_status"))) {
-      status->setText(QStringLiteral("Write Config: ") + notes.join(QStringLiteral("; ")));
-    }
+    lastNote_ = QStringLiteral("Write Config: ") + notes.join(QStringLiteral("; "));
+    // After the sweep, which puts back the status line it found. A lost link keeps its own
+    // message there (the marked boxes show what stayed); a refused address is no lost link.
+    Control* status = controls_.find(QStringLiteral("label_status"));
+    if (status && (link_.gbServiceComOK || address != AddressResult::Unchanged)) status->setText(lastNote_);
     for (const QString& note : notes) debug_.DebugMsg(QStringLiteral("Write Config: ") + note);
   }
-  if (moved) return Outcome::AddressMoved;
+  if (address == AddressResult::Moved) return Outcome::AddressMoved;
+  if (address == AddressResult::Refused) return Outcome::AddressRefused;
   return link_.gbServiceComOK ? Outcome::Written : Outcome::LinkLost;
 }
 
-std::optional<QString> ConfigWrite::writeDeviceAddress(bool& moved) {
+std::optional<QString> ConfigWrite::writeDeviceAddress(AddressResult& result) {
   if (!addressRow_ || addressRow_->input->text().isEmpty()) return std::nullopt;
+  if (params_.entries().withholds(*addressRow_->input)) return std::nullopt;
   const BindingRow& row = *addressRow_->row;
-  if (const ConfigWriteGuard* guard = params_.writeGuard(); guard && guard->withholds(row)) return std::nullopt;
 
   // The address the write sends, as it computes it (limited to the controller's range).
   const sParLimits limits = params_.limits().PAR_LimitStoreGetLimit(row.parId, row.inst);
@@ -60,9 +77,21 @@ std::optional<QString> ConfigWrite::writeDeviceAddress(bool& moved) {
   const bool failed = params_.writer().numeric(*addressRow_);
   if (!sent || sent->intValue == before) return std::nullopt;
 
+  if (failed) {
+    // An error answer comes from the controller at its old address, which it keeps.
+    if (const std::optional<std::uint8_t> error = params_.access().requests().lastErrorAnswer()) {
+      result = AddressResult::Refused;
+      return QStringLiteral("the controller refused device address %1 with error %2: %3; the tool stays at "
+                            "device address %4")
+          .arg(sent->intValue)
+          .arg(static_cast<int>(*error))
+          .arg(GetErrorText(*error).simplified())
+          .arg(before);
+    }
+  }
   // Without an acknowledgement the link is down; the controller most likely took the address
   // (the answer is what got lost), so connecting again looks for it there.
-  moved = true;
+  result = AddressResult::Moved;
   followAddress_(sent->intValue);
   if (!failed) return QStringLiteral("the controller now answers at device address %1").arg(sent->intValue);
   return QStringLiteral("device address %1 sent without acknowledgement; reconnecting at address %1 "

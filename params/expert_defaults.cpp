@@ -1,6 +1,7 @@
 #include "params/expert_defaults.h"
 
 #include "controls/control.h"
+#include "params/entry_owners.h"
 #include "params/number_text.h"
 #include "params/parameter_access.h"
 
@@ -30,9 +31,10 @@ ExpertDefaults::Channel ExpertDefaults::channelControls(const ControlLookup& con
 }
 
 ExpertDefaults::ExpertDefaults(const ControlLookup& control, ParameterAccess& access, const NumberText& numbers,
-                               const ExpertDefaultsTable& table)
+                               EntryOwners& entries, const ExpertDefaultsTable& table)
     : access_(access),
       numbers_(numbers),
+      entries_(entries),
       table_(table),
       channels_{channelControls(control, 1), channelControls(control, 2)},
       group_(control(QStringLiteral("groupBox_ExpertTempLoadDefault"))),
@@ -59,6 +61,7 @@ void ExpertDefaults::ExpObjectRCurrent_Run() {
   flags_.gbIsADS1247A5V = found.variant == AdcVariant::ADS1247A5V;
   flags_.gbIsADS1220 = found.variant == AdcVariant::ADS1220;
   flags_.gbIsSinkVps3Vef = found.sinkSupply3V;
+  entries_.converterDetected({found.variant, found.sinkSupply3V});
 
   // A reconnection to the same converter keeps what the user chose (for example by "Load
   // Settings"): refilling would reset the current source to the empty entry while the other
@@ -89,6 +92,7 @@ void ExpertDefaults::ExpObjectIOUT2_FillDropdown() {
 
 void ExpertDefaults::ExpTempLoadDefault_FillDropdown() {
   group_.setEnabled(true);
+  offeredFor_ = {variant(), flags_.gbIsSinkVps3Vef};
   QStringList names;
   ExpTempDefaults.clear();
   for (const ExpertConfiguration& configuration : table_.configurations(variant())) {
@@ -123,6 +127,14 @@ void ExpertDefaults::copyInto(const Channel& channel, const sExpTempDefaults& re
   channel.sinkVps.setText(numbers_.general(flags_.gbIsSinkVps3Vef ? kSinkSupply3V : kSinkSupply33V));
   channel.sinkAdjustA0.setText(QStringLiteral("0"));
   channel.sinkAdjustA1.setText(QStringLiteral("1"));
+  // Every input of the set-up, also one that held the same value before: it now belongs to
+  // the connected controller and to the converter the set-up was offered for.
+  for (const Control* input : {&channel.pgaGain, &channel.pgaBypass, &channel.currentSource, &channel.rv,
+                               &channel.adcAdjustA0, &channel.adcAdjustA1, &channel.rp, &channel.currentOut2,
+                               &channel.measType, &channel.sensorType, &channel.sinkRv, &channel.sinkVps,
+                               &channel.sinkAdjustA0, &channel.sinkAdjustA1}) {
+    entries_.claim(*input, EntrySource::Defaults, {}, offeredFor_);
+  }
 }
 
 }  // namespace vkc

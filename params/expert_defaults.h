@@ -12,11 +12,13 @@
 #include <optional>
 #include <vector>
 
+#include "params/converter_variant.h"
 #include "params/expert_defaults_table.h"
 
 namespace vkc {
 
 class Control;
+class EntryOwners;
 class NumberText;
 class ParameterAccess;
 
@@ -32,8 +34,9 @@ class ExpertDefaults {
  public:
   using ControlLookup = std::function<Control&(const QString& name)>;
 
+  // The entries "Load Settings" makes are claimed in `entries` for the converter they fit.
   ExpertDefaults(const ControlLookup& control, ParameterAccess& access, const NumberText& numbers,
-                 const ExpertDefaultsTable& table = ExpertDefaultsTable::builtIn());
+                 EntryOwners& entries, const ExpertDefaultsTable& table = ExpertDefaultsTable::builtIn());
 
   // Reads device type and hardware version ("?VR" 100 and 101 on the service channel; a failed
   // read drops the connection and counts as 0) and fills the hardware-dependent lists when the
@@ -74,11 +77,14 @@ class ExpertDefaults {
 
   ParameterAccess& access_;
   const NumberText& numbers_;
+  EntryOwners& entries_;
   const ExpertDefaultsTable& table_;
   std::array<Channel, 2> channels_;
   Control& group_;
   Control& list_;
   ExpertVariantFlags flags_;
+  // The converter the offered configurations are for (they stay offered after the connection ends).
+  ConverterVariant offeredFor_;
   // The converter whose entries the current-source lists hold; empty until the first fill.
   std::optional<AdcVariant> listsFilledFor_;
   std::vector<sExpTempDefaults> ExpTempDefaults;

@@ -10,7 +10,7 @@ namespace vkc {
 ExpertDefaultsFeature::ExpertDefaultsFeature(FeatureContext& context)
     : defaults_(std::make_unique<ExpertDefaults>(
           [&context](const QString& name) -> Control& { return context.control(name); }, context.params.access(),
-          context.params.numbers())) {
+          context.params.numbers(), context.params.entries())) {
   ExpertDefaults* defaults = defaults_.get();
   context.afterConnect.add(AfterConnectStep::ExpertDefaults, [defaults] {
     defaults->ExpObjectRCurrent_Run();
@@ -22,11 +22,12 @@ ExpertDefaultsFeature::ExpertDefaultsFeature(FeatureContext& context)
   // The remote form of choosing a set and pressing "Load Settings". The copy runs even when the
   // choice failed: it then copies the set chosen before, as the button would.
   Control* choice = &context.control("comboBox_ExpertTempLoadDefault");
-  context.remoteCommands.add(QStringLiteral("Temp ADC Calibration"), [defaults, choice](const QStringList& fields) {
+  ParameterEngine* params = &context.params;
+  context.remoteCommands.add(QStringLiteral("Temp ADC Calibration"), [defaults, choice, params](const QStringList& fields) {
     if (remoteField(fields, 1) != QLatin1String("Load Hardware depending Default Settings")) {
       return QStringLiteral("Error Field 1 Parameter not supported");
     }
-    const QString reply = SeSoTCP_SetComboBox(*choice, remoteField(fields, 2));
+    const QString reply = SeSoTCP_SetComboBox(*params, *choice, remoteField(fields, 2));
     defaults->ExpTempLoadDefault_CopySettings();
     return reply;
   });

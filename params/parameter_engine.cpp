@@ -14,10 +14,11 @@ ParameterEngine::ParameterEngine(ControlModel& controls, RequestLayer& requests,
       closing_(controls, access_, requests.state(), numbers_, debug, flags.gbButton_AdsSelfTest1_Start,
                flags.gbButton_AdsSelfTest2_Start, flags.gbButton_SinkFilterReset_Start),
       sweep_(controls, table, bulk_, closing_, numbers_),
+      entries_(sweep_.rows(), requests.state()),
       readAll_(bulk_, access_, false),
       cyclicRead_(bulk_, access_, true),
-      writeAll_(access_, limits_, requests.state(), numbers_),
-      validate_(limits_, numbers_),
+      writeAll_(access_, limits_, requests.state(), numbers_, entries_),
+      validate_(limits_, numbers_, entries_),
       readLimits_(access_, limits_, requests.state()) {
   limits_.PAR_LimitStoreInitialize();
   sweep_.setHandler(ParConfigMode::ReadAll, &readAll_);

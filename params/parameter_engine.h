@@ -5,6 +5,7 @@
 #include "params/binding_table.h"
 #include "params/bulk_read.h"
 #include "params/closing_steps.h"
+#include "params/entry_owners.h"
 #include "params/limits_store.h"
 #include "params/number_text.h"
 #include "params/parameter_access.h"
@@ -45,12 +46,12 @@ class ParameterEngine {
   ParameterSweep& sweep() { return sweep_; }
   ServiceClosingSteps& closingSteps() { return closing_; }
   WriteRowsHandler& writer() { return writeAll_; }
+  // Who every entry of the inputs was made for.
+  EntryOwners& entries() { return entries_; }
+  const EntryOwners& entries() const { return entries_; }
 
   // The one guard of "Write Config" (nullptr: none); the caller keeps it alive.
-  void setWriteGuard(ConfigWriteGuard* guard) {
-    writeGuard_ = guard;
-    writeAll_.setGuard(guard);
-  }
+  void setWriteGuard(ConfigWriteGuard* guard) { writeGuard_ = guard; }
   ConfigWriteGuard* writeGuard() const { return writeGuard_; }
 
  private:
@@ -61,6 +62,7 @@ class ParameterEngine {
   BulkParRegistry bulk_;
   ServiceClosingSteps closing_;
   ParameterSweep sweep_;
+  EntryOwners entries_;
   ReadRowsHandler readAll_;
   ReadRowsHandler cyclicRead_;
   WriteRowsHandler writeAll_;

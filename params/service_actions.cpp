@@ -59,7 +59,12 @@ void ServiceActions::ServiceEvents() {
     flags_.gbButton_WriteConfig_Clicked = false;
     // A new device address loses the link when its acknowledgement is lost: that is no error,
     // the connection is made again at the new address.
-    if (write_.run() == ConfigWrite::Outcome::LinkLost) reportLostConnection("Write Configuration Error");
+    const ConfigWrite::Outcome outcome = write_.run();
+    if (outcome == ConfigWrite::Outcome::LinkLost) reportLostConnection("Write Configuration Error");
+    if (outcome == ConfigWrite::Outcome::AddressRefused) {
+      dialogs_.showMessage({QStringLiteral("Write Configuration Error\n") + write_.lastNote(), QStringLiteral("Error"),
+                            MessageButtons::OK, MessageIcon::Error, {}});
+    }
   }
 }
 

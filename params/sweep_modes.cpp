@@ -8,8 +8,8 @@
 #include "controls/control.h"
 #include "link/link_state.h"
 #include "params/bulk_read.h"
-#include "params/config_write_guard.h"
 #include "params/display_string.h"
+#include "params/entry_owners.h"
 #include "params/entry_value.h"
 #include "params/limits_store.h"
 #include "params/number_text.h"
@@ -55,18 +55,20 @@ void ReadRowsHandler::text(const BoundRow& bound) {
 // ---- writing
 
 bool WriteRowsHandler::numeric(const BoundRow& bound) {
-  if (!bound.input) return false;
+  if (!bound.input || owners_.withholds(*bound.input)) return false;
   const BindingRow& row = *bound.row;
   Control& box = *bound.input;
   const sParLimits limits = limits_.PAR_LimitStoreGetLimit(row.parId, row.inst);
   if (!limits.isFloat() && !limits.isInteger()) {
-    box.setText(QStringLiteral("Typ Err"));
+    box.setText(kTypeErrorText);
     return false;
   }
   const std::optional<EntryValue> value =
       entryValue(box.text(), limits, row.factor, IntegerRounding::NearestEven, numbers_);
   if (!value) return false;
-  if (link_.gbServiceComOK && access_.PAR_Set(row.parId, row.inst, value->word)) return true;
+  // Without a connection nothing is acknowledged: the entry stays for a write that can send it.
+  if (!link_.gbServiceComOK) return false;
+  if (access_.PAR_Set(row.parId, row.inst, value->word)) return true;
 
   // Float values are sent as typed: the factor only scales integer device units.
   if (value->isFloat) {
@@ -81,18 +83,14 @@ bool WriteRowsHandler::numeric(const BoundRow& bound) {
   return false;
 }
 
-bool WriteRowsHandler::skips(const BindingRow& row) const {
-  return row.block == RowBlock::DeviceAddress || (guard_ && guard_->withholds(row));
-}
+bool WriteRowsHandler::skips(const BindingRow& row) const { return row.block == RowBlock::DeviceAddress; }
 
 bool WriteRowsHandler::selection(const BoundRow& bound) {
   Control& list = *bound.input;
   const int k = list.selectedIndex();
-  if (k <= 0) return false;
+  if (k <= 0 || owners_.withholds(list) || !link_.gbServiceComOK) return false;
   const std::int32_t value = bound.row->offset + k - 1;
-  if (link_.gbServiceComOK && access_.PAR_Set(bound.row->parId, bound.row->inst, static_cast<std::uint32_t>(value))) {
-    return true;
-  }
+  if (access_.PAR_Set(bound.row->parId, bound.row->inst, static_cast<std::uint32_t>(value))) return true;
   bound.label->setText(list.items().value(k));
   list.setSelectedIndex(0);
   return false;
@@ -100,16 +98,18 @@ bool WriteRowsHandler::selection(const BoundRow& bound) {
 
 void WriteRowsHandler::text(const BoundRow& bound) {
   Control& box = *bound.input;
-  if (box.text().isEmpty()) return;
+  if (box.text().isEmpty() || owners_.withholds(box) || !link_.gbServiceComOK) return;
+  // A text the controller cannot take stays in its box, pink, rather than vanish unsent; one
+  // whose write was not acknowledged stays for the next write.
   const std::optional<QByteArray> bytes = displayTextBytes(box.text());
-  if (bytes && !check_DisplayString(*bytes)) {
-    QByteArray terminated = *bytes;
-    terminated.append('\0');
-    const bool failed = access_.Big_PAR_Set(static_cast<std::uint16_t>(bound.row->parId), bound.row->inst,
-                                            reinterpret_cast<const std::uint8_t*>(terminated.constData()),
-                                            static_cast<std::size_t>(terminated.size()));
-    if (!failed) bound.label->setText(box.text());
-  }
+  if (!bytes || check_DisplayString(*bytes)) return;
+  QByteArray terminated = *bytes;
+  terminated.append('\0');
+  const bool failed = access_.Big_PAR_Set(static_cast<std::uint16_t>(bound.row->parId), bound.row->inst,
+                                          reinterpret_cast<const std::uint8_t*>(terminated.constData()),
+                                          static_cast<std::size_t>(terminated.size()));
+  if (failed) return;
+  bound.label->setText(box.text());
   box.setText(QString());
 }
 
@@ -135,7 +135,7 @@ bool ValidateRowsHandler::numeric(const BoundRow& bound) {
   } else {
     return false;  // no limits known yet: nothing to judge by
   }
-  box.setBackColor(valid ? colors::kDefault : colors::kInvalidEntry);
+  box.setBackColor(valid ? owners_.restingColor(box) : colors::kInvalidEntry);
   return false;
 }
 
@@ -147,7 +147,7 @@ void ValidateRowsHandler::text(const BoundRow& bound) {
   }
   const std::optional<QByteArray> bytes = displayTextBytes(box.text());
   const bool valid = bytes && !check_DisplayString(*bytes);
-  box.setBackColor(valid ? colors::kDefault : colors::kInvalidEntry);
+  box.setBackColor(valid ? owners_.restingColor(box) : colors::kInvalidEntry);
 }
 
 // ---- limits

@@ -12,7 +12,7 @@
 namespace vkc {
 
 class BulkParRegistry;
-class ConfigWriteGuard;
+class EntryOwners;
 class NumberText;
 class ParLimitsStore;
 class ParameterAccess;
@@ -21,6 +21,9 @@ struct LinkState;
 // A display text holds at most this many characters; the controller stores 232 bytes
 // including the terminating zero.
 inline constexpr int kMaxDisplayTextLength = 231;
+
+// What a write shows in the box of a parameter whose type is not known.
+inline const QString kTypeErrorText = QStringLiteral("Typ Err");
 
 // ReadAll registers every numeric and selection row for the bulk read and reads the display
 // texts; CyclicRead registers only the read-only numeric rows.
@@ -39,16 +42,15 @@ class ReadRowsHandler : public SweepRowHandler {
   bool liveValuesOnly_;
 };
 
-// Sends every entered value, limited to the parameter's limits, and shows what was sent. The
-// sweep leaves out the device address, which the caller writes after everything else (once it
-// changes, the controller no longer answers at the old one), and what the guard holds back.
+// Sends every entered value, limited to the parameter's limits, and shows what was sent; an
+// entry is emptied only once the controller acknowledged it. The sweep leaves out the device
+// address, which the caller writes after everything else (once it changes, the controller no
+// longer answers at the old one), and every entry made for another controller.
 class WriteRowsHandler : public SweepRowHandler {
  public:
   WriteRowsHandler(ParameterAccess& access, const ParLimitsStore& limits, const LinkState& link,
-                   const NumberText& numbers)
-      : access_(access), limits_(limits), link_(link), numbers_(numbers) {}
-
-  void setGuard(const ConfigWriteGuard* guard) { guard_ = guard; }
+                   const NumberText& numbers, const EntryOwners& owners)
+      : access_(access), limits_(limits), link_(link), numbers_(numbers), owners_(owners) {}
 
   bool numeric(const BoundRow& row) override;
   bool selection(const BoundRow& row) override;
@@ -60,13 +62,15 @@ class WriteRowsHandler : public SweepRowHandler {
   const ParLimitsStore& limits_;
   const LinkState& link_;
   const NumberText& numbers_;
-  const ConfigWriteGuard* guard_ = nullptr;
+  const EntryOwners& owners_;
 };
 
-// Colours every text box pink while its entry could not be sent as it stands.
+// Colours every text box pink while its entry could not be sent as it stands; a valid one
+// keeps the mark of an entry the last write left in its box.
 class ValidateRowsHandler : public SweepRowHandler {
  public:
-  ValidateRowsHandler(const ParLimitsStore& limits, const NumberText& numbers) : limits_(limits), numbers_(numbers) {}
+  ValidateRowsHandler(const ParLimitsStore& limits, const NumberText& numbers, const EntryOwners& owners)
+      : limits_(limits), numbers_(numbers), owners_(owners) {}
 
   bool numeric(const BoundRow& row) override;
   void text(const BoundRow& row) override;
@@ -74,6 +78,7 @@ class ValidateRowsHandler : public SweepRowHandler {
  private:
   const ParLimitsStore& limits_;
   const NumberText& numbers_;
+  const EntryOwners& owners_;
 };
 
 // Reads the type and limits of every numeric row into the limits store.

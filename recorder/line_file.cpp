@@ -2,12 +2,12 @@
 
 #include <QFile>
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
+
+#include "feature/file_target.h"
 
 namespace vkc {
 
@@ -15,20 +15,16 @@ LineFile::~LineFile() { close(); }
 
 bool LineFile::create(const QString& path, const QByteArray& firstLines) {
   close();
-  const QByteArray name = QFile::encodeName(path);
-  fd_ = ::open(name.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (fd_ < 0) {
-    fail();
-    return false;
-  }
+  // Opened without waiting and checked to be a regular file on its descriptor, then emptied:
+  // an old log of any size is replaced, a FIFO or device renamed over the path is refused.
+  fd_ = openRegularFileForWriting(path, WriteOpen::Truncate, &error_);
+  if (fd_ < 0) return false;
   size_ = 0;
   if (writeLines(firstLines) == firstLines.size()) return true;
-  // Only a file of our own making goes: never a device or a pipe the user named.
-  struct stat info {};
-  const bool regular = ::fstat(fd_, &info) == 0 && S_ISREG(info.st_mode);
   ::close(fd_);
   fd_ = -1;
-  if (regular) ::unlink(name.constData());
+  // Only a file of our own making goes, and only a regular file is ever opened.
+  ::unlink(QFile::encodeName(path).constData());
   return false;
 }
 

@@ -16,8 +16,9 @@ class LineFile {
   LineFile(const LineFile&) = delete;
   LineFile& operator=(const LineFile&) = delete;
 
-  // Creates `path` (replacing a file of that name) and writes `firstLines`. False when either
-  // fails; a regular file it created or emptied is then removed again.
+  // Creates `path` (emptying a regular file of that name, whatever its size) and writes
+  // `firstLines`. False when either fails, or when the path holds no regular file (checked on
+  // the opened descriptor); a file it created or emptied is then removed again.
   bool create(const QString& path, const QByteArray& firstLines);
   // Writes `lines` (each ended by a line feed) and returns how many bytes of them are in the
   // file now: whole lines only, a partial last one is cut away. Fewer than all: see error().

@@ -57,11 +57,12 @@ namespace {
 QString recorderLog(RecorderLog& log, const QStringList& fields) {
   const QString& sub = remoteField(fields, 1);
   if (sub == QLatin1String("Start")) {
-    const QString path = remoteFileTarget(fields, 2);
+    // An old log is emptied, never read: it may be of any size.
+    const QString path = remoteFileTarget(fields, 2, kAnyFileSize);
     // The page's "Start Logging" cannot be pressed while a log runs either.
     if (log.logging()) throw RemoteCommandFailure(QStringLiteral("the real time log is already running"));
     if (const std::optional<QString> error = log.startLogging(path)) {
-      throw RemoteCommandFailure(QStringLiteral("File is not writable. ") + remoteReplyField(*error));
+      throw RemoteCommandFailure(QStringLiteral("File is not writable. ") + *error);
     }
     return QStringLiteral("OK");
   }
@@ -70,7 +71,7 @@ QString recorderLog(RecorderLog& log, const QStringList& fields) {
     log.DSO_CsvStopLogging();
     return QStringLiteral("OK");
   }
-  throw RemoteCommandFailure(QStringLiteral("unknown sub command \"%1\"").arg(remoteReplyField(sub)));
+  throw RemoteCommandFailure(QStringLiteral("unknown sub command \"%1\"").arg(sub));
 }
 
 }  // namespace

@@ -1,10 +1,14 @@
 #pragma once
-// Who owns the other end of a connection made on this machine: Linux lists every TCP socket
-// with its owner's user id in /proc/net/tcp and /proc/net/tcp6, so the peer's socket (its own
-// address and port as local end, ours as remote end) names the user whose program connected.
+// Who owns the other end of a connection made on this machine. The kernel is asked for the one
+// socket whose own end is the client's address and port and whose other end is ours (the inet
+// socket-diagnostics netlink interface), and answers with its state and its owner's user id.
+// Only a live connection tells the truth about its owner: a socket its program has already
+// closed (an orphan in FIN_WAIT or TIME_WAIT) is listed as root's, whoever made it.
 
 #include <QByteArray>
+#include <QString>
 
+#include <cstdint>
 #include <optional>
 
 #include <sys/types.h>
@@ -16,13 +20,33 @@ namespace vkc {
 // `address` in its IPv4 form when it is an IPv4 address written as IPv6 (::ffff:a.b.c.d).
 QHostAddress withoutIpv4Mapping(const QHostAddress& address);
 
-// The owner of the socket in `table` (the text of /proc/net/tcp or /proc/net/tcp6) whose local
-// end is `local` and whose remote end is `remote`; nothing when no row has these ends.
-// IPv4 addresses written as IPv6 (::ffff:a.b.c.d) match their IPv4 form.
-std::optional<uid_t> socketOwner(const QByteArray& table, const SocketAddress& local, const SocketAddress& remote);
+struct PeerSocket {
+  enum class Lookup {
+    Found,     // `state` and `uid` are the kernel's
+    NotFound,  // no socket on this machine has these ends
+    Failed,    // the kernel could not be asked, or answered nonsense: see `error`
+  };
+  Lookup lookup = Lookup::Failed;
+  std::uint8_t state = 0;  // the kernel's TCP state number (1 is ESTABLISHED)
+  uid_t uid = 0;
+  QString error;
 
-// The owner of a client socket on this machine that connected from `peer` to our `local` end;
-// nothing when the client's socket is not on this machine (or already gone).
-std::optional<uid_t> localPeerOwner(const SocketAddress& peer, const SocketAddress& local);
+  bool established() const;
+  // "ESTABLISHED", "FIN_WAIT2", ... or the number.
+  QString stateName() const;
+};
+
+// The request for the socket whose own end is `peer` and whose other end is `local`, with the
+// message's sequence number. Addresses of both families; IPv4 written as IPv6 is asked as IPv4,
+// where the kernel keeps such connections whatever family their socket has.
+QByteArray peerSocketRequest(const SocketAddress& peer, const SocketAddress& local, std::uint32_t sequence);
+
+// What the kernel's answer `reply` says of that socket. Only a message of `sequence` that names
+// exactly these ends counts; anything malformed is Failed, never read beyond its bounds.
+PeerSocket parsePeerSocketReply(const QByteArray& reply, const SocketAddress& peer, const SocketAddress& local,
+                                std::uint32_t sequence);
+
+// Asks the kernel about the client socket that connected from `peer` to our `local` end.
+PeerSocket lookUpPeerSocket(const SocketAddress& peer, const SocketAddress& local);
 
 }  // namespace vkc

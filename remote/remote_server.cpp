@@ -7,20 +7,29 @@
 namespace vkc {
 namespace {
 
-// Why a client may not drive the tool, judged by who owns its end of the connection. A client
-// on another machine is the listen address's and the firewall's business.
+// Why a client may not drive the tool, judged by who owns its end of the connection, asked anew
+// before every request: only a live connection's owner is true (a socket its program closed is
+// listed as root's), and a client that sent its request and closed before reading the reply
+// gets nothing. A client on another machine is the listen address's and the firewall's business.
 std::optional<QString> refusalOf(const TcpConnection& client) {
   const SocketAddress peer = client.peerAddress();
-  const std::optional<uid_t> owner = localPeerOwner(peer, client.localAddress());
-  if (owner) {
+  const SocketAddress local = client.localAddress();
+  const PeerSocket socket = lookUpPeerSocket(peer, local);
+  if (socket.lookup == PeerSocket::Lookup::Found) {
+    if (!socket.established()) {
+      return QStringLiteral("its end is no live connection (%1), so its owner is unknown").arg(socket.stateName());
+    }
     // Root's programs are another user's too, unless the tool itself runs as root.
-    if (*owner == ::geteuid()) return std::nullopt;
-    return QStringLiteral("it belongs to another user (uid %1)").arg(*owner);
+    if (socket.uid == ::geteuid()) return std::nullopt;
+    return QStringLiteral("it belongs to another user (uid %1)").arg(socket.uid);
   }
-  if (withoutIpv4Mapping(peer.address).isLoopback()) {
+  const QHostAddress peerAddress = withoutIpv4Mapping(peer.address);
+  const bool onThisMachine = peerAddress.isLoopback() || peerAddress == withoutIpv4Mapping(local.address);
+  if (!onThisMachine) return std::nullopt;
+  if (socket.lookup == PeerSocket::Lookup::NotFound) {
     return QStringLiteral("the owner of its end on this machine cannot be found");
   }
-  return std::nullopt;
+  return QStringLiteral("the owner of its end on this machine cannot be asked: %1").arg(socket.error);
 }
 
 }  // namespace
@@ -47,7 +56,9 @@ void RemoteServer::SeSoTCP_Run() {
     case NotListening: startListening(); break;
     case Listening: acceptClient(); break;
     case WaitingForRequest: receive(); break;
-    case ReplyReady: send(); break;
+    case ReplyReady:
+      if (!reply_.workPending()) send();
+      break;
   }
   updateNotifiers();
 }
@@ -217,6 +228,10 @@ void RemoteServer::receive() {
                      .arg(RequestReceiver::kMaxBuffered));
   }
   if (!result.request) return;
+  if (const std::optional<QString> refusal = refusalOf(*SeSoTCP_Client)) {
+    dropClient(QStringLiteral("refused before its request ran: %1").arg(*refusal));
+    return;
+  }
   lastRequestAt_ = nowMs_();
   hooks_.process(*result.request, reply_);
   Status = ReplyReady;

@@ -25,13 +25,13 @@ const BoundSetting& settingOf(const Settings& settings, const QStringList& field
   const auto found = settings.constFind(key);
   if (found == settings.constEnd()) {
     throw RemoteCommandFailure(QStringLiteral("no setting has the key \"%1\" (List Settings names them)")
-                                   .arg(remoteReplyField(key)));
+                                   .arg(key));
   }
   return found.value();
 }
 
 // The entry of a selection list by its text, or by the controller's number for it.
-QString chooseEntry(const BoundSetting& setting, const QString& value) {
+QString chooseEntry(ParameterEngine& params, const BoundSetting& setting, const QString& value) {
   Control& combo = *setting.input;
   if (combo.items().indexOf(value) < 0) {
     bool whole = false;
@@ -39,9 +39,9 @@ QString chooseEntry(const BoundSetting& setting, const QString& value) {
     const qint64 entry = static_cast<qint64>(number) - setting.row->offset + 1;
     // Entry 0 is the empty "no change" entry, never a value.
     if (!whole || entry < 1 || entry >= combo.items().size()) return QStringLiteral("Error value not available");
-    return SeSoTCP_SetComboBox(combo, combo.items().at(static_cast<qsizetype>(entry)));
+    return SeSoTCP_SetComboBox(params, combo, combo.items().at(static_cast<qsizetype>(entry)));
   }
-  return SeSoTCP_SetComboBox(combo, value);
+  return SeSoTCP_SetComboBox(params, combo, value);
 }
 
 }  // namespace
@@ -81,7 +81,7 @@ void addSettingCommands(FeatureContext& context, const BindingTable& table) {
         return SeSoTCP_SetTextBox(*params, *setting.input, *typed);
       }
       case RowKind::Text: return SeSoTCP_SetTextBox(*params, *setting.input, value);
-      case RowKind::Selection: return chooseEntry(setting, value);
+      case RowKind::Selection: return chooseEntry(*params, setting, value);
     }
     return QStringLiteral("Error value not available");
   });

@@ -13,27 +13,32 @@ namespace {
 
 constexpr std::size_t kMetaDataLength = 38;
 
-// Decimal digits only, from 0 to `maximum`: a number beyond is refused, never wrapped into range.
-std::uint32_t decimalField(const QStringList& fields, int number, std::uint32_t maximum) {
+// Decimal digits only, from `minimum` to `maximum`. The request carries 16 bits of the parameter
+// and 8 of the instance: a larger number is refused, never cut to them and taken for another.
+std::uint32_t decimalField(const QStringList& fields, int number, const char* what, std::uint32_t minimum,
+                           std::uint32_t maximum) {
   const QString& text = remoteField(fields, number);
   bool ok = !text.isEmpty() && text.size() <= 10;
   for (const QChar c : text) ok = ok && c >= u'0' && c <= u'9';
   const qulonglong value = ok ? text.toULongLong(&ok) : 0;
-  if (!ok || value > maximum) {
-    throw RemoteCommandFailure(QStringLiteral("field %1 \"%2\" is not a decimal number from 0 to %3")
+  if (!ok || value < minimum || value > maximum) {
+    throw RemoteCommandFailure(QStringLiteral("field %1 \"%2\" is not %3, a decimal number from %4 to %5")
                                    .arg(number)
-                                   .arg(remoteReplyField(text))
+                                   .arg(text, QLatin1String(what))
+                                   .arg(minimum)
                                    .arg(maximum));
   }
   return static_cast<std::uint32_t>(value);
 }
 
 std::uint16_t zrIdField(const QStringList& fields) {
-  return static_cast<std::uint16_t>(decimalField(fields, 1, std::numeric_limits<std::uint16_t>::max()));
+  return static_cast<std::uint16_t>(
+      decimalField(fields, 1, "a ZrCom parameter ID", 0, std::numeric_limits<std::uint16_t>::max()));
 }
 
+// An instance counts from 1: the controller has no instance 0.
 std::uint8_t instanceField(const QStringList& fields) {
-  return static_cast<std::uint8_t>(decimalField(fields, 2, std::numeric_limits<std::uint8_t>::max()));
+  return static_cast<std::uint8_t>(decimalField(fields, 2, "an instance", 1, std::numeric_limits<std::uint8_t>::max()));
 }
 
 // The sub-reply of a request the controller refused, or the placeholder for a lost connection.
@@ -66,15 +71,15 @@ std::uint32_t valueWord(const QStringList& fields, const RemoteCommands& command
     bool ok = !text.isEmpty();
     for (qsizetype i = 0; i < text.size(); ++i) ok = ok && (text[i].isDigit() || (i == 0 && text[i] == u'-'));
     const int value = ok ? text.toInt(&ok) : 0;
-    if (!ok) throw RemoteCommandFailure(QStringLiteral("field 4 \"%1\" is not a 32-bit integer").arg(remoteReplyField(text)));
+    if (!ok) throw RemoteCommandFailure(QStringLiteral("field 4 \"%1\" is not a 32-bit integer").arg(text));
     return static_cast<std::uint32_t>(value);
   }
   if (type == QLatin1String("FLOAT")) {
     const std::optional<float> value = commands.replyNumbers().toFloat(text);
-    if (!value) throw RemoteCommandFailure(QStringLiteral("field 4 \"%1\" is not a number").arg(remoteReplyField(text)));
+    if (!value) throw RemoteCommandFailure(QStringLiteral("field 4 \"%1\" is not a number").arg(text));
     return std::bit_cast<std::uint32_t>(*value);
   }
-  throw RemoteCommandFailure(QStringLiteral("field 3 \"%1\" is neither INT nor FLOAT").arg(remoteReplyField(type)));
+  throw RemoteCommandFailure(QStringLiteral("field 3 \"%1\" is neither INT nor FLOAT").arg(type));
 }
 
 QString writeZrComParameter(ParameterAccess& access, const RemoteCommands& commands, const QStringList& fields) {

@@ -115,6 +115,8 @@ void bindComboBox(QComboBox& combo, Control& control) {
       combo.addItems(control.items());
     }
     if (combo.currentIndex() != control.selectedIndex()) combo.setCurrentIndex(control.selectedIndex());
+    // An entry that the last write left in the list is marked like one in a text box.
+    showBackColor(combo, control.backColor(), QPalette::Button);
   };
   QObject::connect(&control, &Control::changed, &combo, show);
   QObject::connect(&combo, &QComboBox::activated, &control, &Control::setSelectedIndex);

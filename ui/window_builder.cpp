@@ -26,6 +26,7 @@
 #include "ui/flow_layout.h"
 #include "ui/monitor_image.h"
 #include "ui/selectable_on_hover.h"
+#include "ui/wheel_needs_focus.h"
 #include "ui/tab_binding.h"
 #include "ui/widget_binding.h"
 
@@ -484,6 +485,7 @@ QWidget* WindowBuilder::createBoundWidget(ControlKind kind, const QString& name,
     default: return nullptr;
   }
   widget->setObjectName(name);
+  wheelOnlyWithFocus(*widget);
   if (node) applySize(*widget, *node);
   if (widgets_.contains(name)) duplicates_ << name;
   widgets_.insert(name, widget);

@@ -9,6 +9,9 @@
 #include <chrono>
 #include <vector>
 
+#include "bench/support/spread.h"
+#include "feature/file_target.h"
+#include "lut/lut_csv_file.h"
 #include "remote/remote_reply.h"
 #include "tests/files/files_fixture.h"
 
@@ -54,6 +57,57 @@ void BM_CostliestFileLine(benchmark::State& state) {
   state.counters["p99_ms"] = millis[std::min(millis.size() - 1, millis.size() * 99 / 100)];
 }
 BENCHMARK(BM_CostliestFileLine)->UseManualTime()->Iterations(15)->Unit(benchmark::kMillisecond);
+
+// A lookup-table file of `bytes` whose every line costs what the limits allow: both fields
+// converted and 64 characters long (the longest a number field may be), as many lines as fit
+// in the file and the table; what is left of the size pads the EOF line's unread field.
+QByteArray costliestLutFile(qint64 bytes) {
+  const QByteArray line = "SET_FLOAT;" + QByteArray(57, '0') + "1234567;" + QByteArray(61, '0') + "1.5\n";
+  QByteArray content = QByteArray(kLutCsvTitle) + '\n';
+  content.reserve(bytes);
+  for (std::size_t i = 0; i + 1 < LutTable::kRecords && content.size() + 2 * line.size() + 8 < bytes; ++i) content += line;
+  content += "EOF;;";
+  content += QByteArray(std::max<qint64>(0, bytes - content.size() - 1), 'x');
+  content += '\n';
+  return content;
+}
+
+// 64 loads in one line, of files as costly as the limits allow: the line's 16 MiB of file reads
+// as four full 4 MiB tables (the other loads refused unread), or as 64 files of 256 KiB, which
+// hold more lines to convert in all.
+void BM_CostliestLookupTableLine(benchmark::State& state) {
+  FilesFixture f;
+  const qint64 fileBytes = state.range(0) * 1024;
+  const QByteArray content = costliestLutFile(fileBytes);
+  QStringList requests;
+  for (int i = 0; i < kMaxSubRequests; ++i) {
+    const QString file = f.path("table") + QString::number(i) + QStringLiteral(".csv");
+    writeAll(file, content);
+    requests << QStringLiteral("Lookup Table|Load|%1").arg(file);
+  }
+  const QString line = requests.join(QLatin1Char('<'));
+  RemoteReply check;
+  ProcessMessage(line, f.form.remoteCommands(), check);
+  if (!QString::fromLatin1(check.finish(QStringLiteral("OK"))).startsWith(QStringLiteral(">OK<"))) {
+    state.SkipWithError("the first load of the line failed");
+    return;
+  }
+  std::vector<double> millis;
+  for (auto _ : state) {
+    const auto start = std::chrono::steady_clock::now();
+    benchmark::DoNotOptimize(runLine(f, line));
+    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+    state.SetIterationTime(took.count());
+    millis.push_back(took.count() * 1000.0);
+  }
+  bench::reportSpread(state, "line_ms", millis);
+}
+BENCHMARK(BM_CostliestLookupTableLine)
+    ->Arg(kLutCsvMaxBytes / 1024)
+    ->Arg(kMaxFileTargetBytes / kMaxSubRequests / 1024)
+    ->UseManualTime()
+    ->Iterations(15)
+    ->Unit(benchmark::kMillisecond);
 
 // A refused line of 2,000 requests: split and refused without running any.
 void BM_RefusedLongLine(benchmark::State& state) {

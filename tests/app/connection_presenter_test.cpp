@@ -52,14 +52,14 @@ struct PresenterTest : ::testing::Test {
   AfterConnectSteps afterConnect;
   TimerRegistry timers;
   RemoteCommands remote;
-  std::vector<Control*> buttons;
   CycleActivity activity;
   Attendance attendance;
   FeatureContext context{
       FeatureServices{addConnectionControls(controls), harness.form.requests(), harness.form.link(), connection(),
                       harness.simLink, harness.form.flags(), harness.form.params(), harness.dialogs,
-                      harness.form.debug(), harness.sleeper, harness.settings, StartupOptions{}, activity, attendance},
-      FeatureRegistries{cycle, afterConnect, timers, remote, buttons}};
+                      harness.form.debug(), harness.sleeper, harness.settings, StartupOptions{}, activity, attendance,
+                      harness.form.messages()},
+      FeatureRegistries{cycle, afterConnect, timers, remote, harness.form.requestGate()}};
   ConnectionPresenter presenter{context};
 };
 

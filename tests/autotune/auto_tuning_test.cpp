@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "autotune/auto_tuning.h"
+#include "params/entry_owners.h"
 #include "sim/modules/autotune.h"
 #include "tests/params/engine_fixture.h"
 #include "tests/support/form1_harness.h"
@@ -251,6 +252,13 @@ TEST_F(CopyPage, SlowPiValuesForChannelTwoLeaveChannelOneAlone) {
             (std::vector<std::string>{zr("?VR", 51022, 2), zr("?VR", 51023, 2), zr("?VR", 51017, 2), zr("?VR", 51018, 2),
                                       zr("?VR", 51024, 2)}));
   EXPECT_TRUE(form.flags().gbButton_WriteConfig_Clicked);
+  // The copied values are the tuning's entries for the controller that ran it, "0" included.
+  for (const char* name : {"textBox_PAR_TEMP2_REGUL_KP", "textBox_PAR_TEMP2_REGUL_TD"}) {
+    const EntryOwner* owner = form.params().entries().ownerOf(control(name));
+    ASSERT_NE(owner, nullptr) << name;
+    EXPECT_EQ(owner->source, EntrySource::Tuning) << name;
+    EXPECT_EQ(owner->serialNumber, static_cast<std::int32_t>(*sim.parameter(0x02010001, 1))) << name;
+  }
 
   // The write itself happens in the next cycle, as for the button.
   form.CommunicationManagement();

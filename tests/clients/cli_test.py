@@ -113,6 +113,9 @@ def main():
         cli.check(tuned and len(tuned.get("results", [])) == 12 and all(
             isinstance(value, (int, float)) for value in tuned["results"]), f"tune: {tuned}")
 
+        said = cli.run("messages")
+        cli.check(said and any(m["kind"] == "status" for m in said.get("messages", [])), f"messages: {said}")
+
         firmware = rig.path("app.hex")
         write_hex(firmware)
         flashed = cli.run("flash", firmware)

@@ -150,6 +150,10 @@ class ClientAgainstScriptedTool(unittest.TestCase):
             (lambda c: c.auto_tuning_copy(2, slow_pi=True), b">OK\r\n", b">Auto Tuning|Copy|2|1", None),
             (lambda c: c.recorder_log_start("/tmp/log.csv"), b">OK\r\n", b">Recorder Log|Start|/tmp/log.csv", None),
             (lambda c: c.bootloader_cancel(), b">OK\r\n", b">Bootloader|Cancel", None),
+            (lambda c: c.get_messages(), b">\r\n", b">Get Messages", []),
+            (lambda c: c.get_messages(), b">2027-01-04T15:58:01.123 box Write failed. Check it|2027-01-04T15:58:02.000 status OK\r\n",
+             b">Get Messages", [vkc_remote.Message("2027-01-04T15:58:01.123", "box", "Write failed. Check it"),
+                                 vkc_remote.Message("2027-01-04T15:58:02.000", "status", "OK")]),
         ]
         tool, client = self.talk([reply for _, reply, _, _ in cases])
         for call, reply, request, result in cases:

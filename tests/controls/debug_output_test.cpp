@@ -92,6 +92,43 @@ TEST_F(DebugBoxTest, CountsAgainWhenSomeoneElseChangedTheBox) {
   EXPECT_EQ(lines().back(), QStringLiteral("newest"));
 }
 
+// Long lines fill the box long before 5,000 of them: the box is held to its size in characters
+// as well, by dropping the oldest lines, and the newest are kept in order.
+TEST_F(DebugBoxTest, KeepsAtMostOneMebibyteOfTheNewestLines) {
+  enable.setChecked(true);
+  const QString filler(50'000, QLatin1Char('x'));
+  constexpr int kMessages = 200;  // ten megabytes written
+  for (int i = 0; i < kMessages; ++i) debug.DebugMsg(QString::number(i) + QLatin1Char(' ') + filler);
+  EXPECT_LE(box.text().size(), DebugOutput::kMaxCharacters);
+  const QStringList kept = lines();
+  ASSERT_GE(kept.size(), 10);
+  EXPECT_TRUE(kept.back().startsWith(QStringLiteral("%1 ").arg(kMessages - 1)));
+  EXPECT_EQ(kept.front().section(QLatin1Char(' '), 0, 0).toInt() + kept.size() - 1, kMessages - 1);  // contiguous
+  // Each rewrite frees a tenth of the box: the next lines are appended, not the whole text again.
+  EXPECT_LT(rewrites, kMessages / 2);
+
+  // Short lines after long ones: the line cap holds too.
+  write(0, DebugOutput::kMaxLines + 1);
+  EXPECT_LE(lines().size(), DebugOutput::kMaxLines);
+  EXPECT_EQ(lines().back(), QString::number(DebugOutput::kMaxLines));
+}
+
+TEST_F(DebugBoxTest, OneHugeMessageKeepsItsStartAndTheLinesBeforeIt) {
+  enable.setChecked(true);
+  write(0, 100);
+  const QString huge = QStringLiteral("Unknown keys: ") + QString(4 * 1024 * 1024, QLatin1Char('k'));
+  debug.DebugMsg(huge);
+  const QStringList kept = lines();
+  ASSERT_EQ(kept.size(), 101);
+  EXPECT_EQ(kept.front(), QStringLiteral("0"));
+  EXPECT_LE(kept.back().size(), DebugOutput::kMaxMessageCharacters);
+  EXPECT_TRUE(kept.back().startsWith(QStringLiteral("Unknown keys: kkk")));
+  const qsizetype shown = kept.back().indexOf(QStringLiteral(" … ("));
+  ASSERT_GT(shown, 0);
+  EXPECT_EQ(kept.back().mid(shown),
+            QStringLiteral(" … (%1 more characters not shown)").arg(huge.size() - shown));
+}
+
 TEST(DebugOutputTest, WritesOnlyWhenEnabledAndKeepsTheNewestLines) {
   ControlModel controls;
   Control& enable = controls.add(ControlKind::CheckBox, QStringLiteral("checkBox_EnableDebugOutput"));

@@ -13,11 +13,14 @@ TEST(StatusAfterLostLink, SweepKeepsTheCommunicationErrorItMet) {
     const char* name;
     const char* lost;    // the requests that go unanswered
     const char* button;  // clicked before the cycle, if any
+    const char* status;
   };
+  constexpr char kCommError[] = "Communication error with Device";
   const Case cases[] = {
-      {"cyclic read, bulk request", "?PX", nullptr},
-      {"cyclic read, single value", "?PR", nullptr},
-      {"Read Config", "?PX", "button_ReadConfig"},
+      {"cyclic read, bulk request", "?PX", nullptr, kCommError},
+      {"cyclic read, single value", "?PR", nullptr, kCommError},
+      // The cyclic read fails before the read: the request goes with its connection.
+      {"Read Config", "?PX", "button_ReadConfig", "Read Config not carried out: the connection was lost"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -29,7 +32,7 @@ TEST(StatusAfterLostLink, SweepKeepsTheCommunicationErrorItMet) {
     if (c.button) h.control(c.button).click();
     h.form.CommunicationManagement();
     EXPECT_FALSE(h.form.link().gbServiceComOK);
-    EXPECT_EQ(h.control("label_status").text().toStdString(), "Communication error with Device");
+    EXPECT_EQ(h.control("label_status").text().toStdString(), c.status);
   }
 }
 

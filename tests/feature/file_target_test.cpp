@@ -1,10 +1,11 @@
-// Paths named from outside: what may be read or written, opening without waiting, and reading
-// with a bound.
+// Paths named from outside: what may be read or written, opening without waiting (for reading
+// and for writing), the type checked on the opened descriptor, and reading with a bound.
 #include <gtest/gtest.h>
 
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -105,6 +106,77 @@ TEST_F(FileTargetTest, TheDescriptorIsCheckedAfterOpening) {
   EXPECT_EQ(error, QStringLiteral("the path names a FIFO, not a regular file"));
   EXPECT_EQ(openRegularFileForReading(path("missing"), kMiB, &error), -1);
   EXPECT_FALSE(error.isEmpty());
+}
+
+// What the descriptor holds once written through it: the bytes, or nothing when it was refused.
+QByteArray contentOf(const QString& name) {
+  QFile file(name);
+  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
+}
+
+TEST_F(FileTargetTest, WritingOpensWithoutWaitingAndOnlyEverARegularFile) {
+  // A FIFO with a reader opens at once for writing: only the descriptor's type refuses it.
+  const int reader = ::open(QFile::encodeName(path("fifo")).constData(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  ::mkfifo(QFile::encodeName(path("lonely fifo")).constData(), 0600);
+  struct Case {
+    QString path;
+    WriteOpen mode;
+    const char* error;      // nullptr: opened
+    QByteArray afterWrite;  // the file's content after "new" was written
+  };
+  const Case cases[] = {
+      {path("small.ini"), WriteOpen::Truncate, nullptr, "new"},
+      {path("small.ini"), WriteOpen::Append, nullptr, "newnew"},
+      {path("created.log"), WriteOpen::Append, nullptr, "new"},
+      // Emptied, never read: an old log of any size is replaced.
+      {path("over.bin"), WriteOpen::Truncate, nullptr, "new"},
+      {path("fifo"), WriteOpen::Truncate, "the path names a FIFO, not a regular file", {}},
+      // Nobody reads: the system refuses the open itself, and the reason is still the FIFO.
+      {path("lonely fifo"), WriteOpen::Append, "the path names a FIFO, not a regular file", {}},
+      {QStringLiteral("/dev/null"), WriteOpen::Truncate, "the path names a device, not a regular file", {}},
+      {dir.path(), WriteOpen::Append, "the path names a directory, not a regular file", {}},
+      {path("cut") + QChar(0), WriteOpen::Truncate, "the path holds a control character (code 0)", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path.toStdString());
+    QString error;
+    const int fd = openRegularFileForWriting(c.path, c.mode, &error);
+    if (c.error) {
+      EXPECT_EQ(fd, -1);
+      EXPECT_EQ(error, QLatin1String(c.error));
+      continue;
+    }
+    ASSERT_GE(fd, 0) << error.toStdString();
+    EXPECT_EQ(::fcntl(fd, F_GETFD) & FD_CLOEXEC, FD_CLOEXEC);
+    EXPECT_EQ(::write(fd, "new", 3), 3);
+    ::close(fd);
+    EXPECT_EQ(contentOf(c.path), c.afterWrite);
+  }
+  // Nothing was written into the FIFO's reader.
+  char byte = 0;
+  EXPECT_LE(::read(reader, &byte, 1), 0);
+  ::close(reader);
+  EXPECT_EQ(openRegularFileForWriting(path("missing/x.log"), WriteOpen::Truncate, nullptr), -1);
+}
+
+TEST_F(FileTargetTest, AWholeFileReplacesOnlyARegularFile) {
+  struct Case {
+    QString path;
+    const char* refusal;  // nullptr: may be replaced
+  };
+  const Case cases[] = {
+      {path("small.ini"), nullptr},
+      {path("new.ini"), nullptr},
+      {path("over.bin"), nullptr},
+      {path("fifo"), "the path names a FIFO, not a regular file"},
+      {QStringLiteral("/dev/zero"), "the path names a device, not a regular file"},
+      {dir.path(), "the path names a directory, not a regular file"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path.toStdString());
+    EXPECT_EQ(refusedReplaceTarget(c.path), c.refusal ? std::optional<QString>(QLatin1String(c.refusal)) : std::nullopt);
+  }
 }
 
 }  // namespace

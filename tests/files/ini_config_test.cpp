@@ -7,6 +7,8 @@
 #include <QRegularExpression>
 #include <QStringEncoder>
 
+#include <sys/stat.h>
+
 #include "controls/colors.h"
 #include "files/profile_file.h"
 #include "params/binding_table.h"
@@ -197,6 +199,34 @@ TEST_F(IniConfigTest, ImportSaysWhatItTookAndMarksWhatDiffers) {
   EXPECT_EQ(control("label_PAR_TEMP1_REGUL_NOM").backColor(), colors::kDefault);
 }
 
+// A file of another tool may hold any number of keys this one does not know, and a short file
+// leaves hundreds of rows missing: each list names its first twenty and counts the rest, so one
+// import cannot put megabytes into a single debug line.
+TEST_F(IniConfigTest, ImportListsNameTwentyAndCountTheRest) {
+  connect();
+  const QString file = path("foreign.ini");
+  QByteArray bytes("[SRV_PAR]\r\nlabel_PAR_TEMP1_REGUL_NOM=30\r\n");
+  for (int i = 0; i < 25; ++i) bytes += "other_key_" + QByteArray::number(i) + "=1\r\n";
+  ASSERT_TRUE(writeAll(file, bytes));
+  control("textBox_debug").setText(QString());
+  importFrom(file);
+
+  QStringList shown;
+  for (int i = 0; i < 20; ++i) shown << QStringLiteral("other_key_%1").arg(i);
+  const QStringList debug = debugLines();
+  EXPECT_TRUE(debug.contains(QStringLiteral("Unknown keys: ") + shown.join(QStringLiteral(", ")) +
+                             QStringLiteral(" … and 5 more")))
+      << debug.join(QLatin1Char('\n')).toStdString();
+  const QRegularExpressionMatch counts =
+      QRegularExpression(QStringLiteral(", 25 unknown keys, (\\d+) missing keys,")).match(control("label_status").text());
+  ASSERT_TRUE(counts.hasMatch()) << control("label_status").text().toStdString();
+  const int missingKeys = counts.captured(1).toInt();
+  ASSERT_GT(missingKeys, 100);
+  const QString missing = debug.filter(QStringLiteral("Missing keys: ")).value(0);
+  EXPECT_EQ(missing.count(QStringLiteral(", ")), 19) << missing.toStdString();
+  EXPECT_TRUE(missing.endsWith(QStringLiteral(" … and %1 more").arg(missingKeys - 20))) << missing.toStdString();
+}
+
 // Files edited by other programs: UTF-8 with or without its mark, or 8-bit text. The display
 // text reaches the controller as the characters the user sees, and an export writes into the
 // file in its own encoding, mark and line ends.
@@ -313,10 +343,35 @@ TEST_F(IniConfigTest, ExportNamesTheRowsItCut) {
 
 TEST_F(IniConfigTest, AFileThatCannotBeReadImportsNothingAndSaysSo) {
   connect();
-  importFrom(path("missing.ini"));
-  EXPECT_EQ(control("label_status").text(),
-            QStringLiteral("Config import: nothing imported, the file could not be read (the file does not exist)"));
-  EXPECT_TRUE(control("textBox_PAR_TEMP1_REGUL_NOM").text().isEmpty());
+  // A file that is no configuration imports nothing either, even where a key of ours hides in
+  // binary data.
+  const auto write = [this](const char* name, const QByteArray& bytes) {
+    QFile file(path(name));
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+    return file.fileName();
+  };
+  static constexpr char kBinary[] = "\x7F" "ELF\x02\x01\0\0\n[SRV_PAR]\nlabel_PAR_TEMP1_REGUL_NOM=30\n";
+  const QString binary = write("binary.ini", QByteArray(kBinary, sizeof kBinary - 1));
+  const QString noKey = write("notes.ini", "[SRV_PAR]\r\n; only a comment\r\nand words\r\n");
+  ASSERT_EQ(::mkfifo(QFile::encodeName(path("fifo.ini")).constData(), 0600), 0);
+  struct Case {
+    QString file;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {path("missing.ini"), "the file does not exist"},
+      {binary, "the file holds binary data (a NUL byte at offset 6), no configuration"},
+      {noKey, "the file holds no key=value line, so it is no configuration file"},
+      {path("fifo.ini"), "the path names a FIFO, not a regular file"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.reason);
+    importFrom(c.file);
+    EXPECT_EQ(control("label_status").text(),
+              QStringLiteral("Config import: nothing imported, the file could not be read (%1)").arg(QLatin1String(c.reason)));
+    EXPECT_TRUE(control("textBox_PAR_TEMP1_REGUL_NOM").text().isEmpty());
+  }
 }
 
 TEST_F(IniConfigTest, ButtonsAndDialogs) {

@@ -11,6 +11,8 @@
 
 #include <vector>
 
+#include <sys/stat.h>
+
 #include "files/whole_file.h"
 #include "tests/files/write_failures.h"
 
@@ -291,6 +293,12 @@ TEST(WholeFile, FailedWritesLeaveTheOldFile) {
     EXPECT_TRUE(writeWholeFile(path, replacement).has_value());
   }
   EXPECT_TRUE(writeWholeFile(dir.filePath(QStringLiteral("missing/config.ini")), replacement).has_value());
+  // A FIFO where the file should be is not replaced, and the reason names it.
+  QTemporaryDir other;
+  const QString fifo = other.filePath(QStringLiteral("fifo.ini"));
+  ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+  EXPECT_EQ(writeWholeFile(fifo, replacement), QStringLiteral("the path names a FIFO, not a regular file"));
+  EXPECT_EQ(QDir(other.path()).entryList(QDir::System | QDir::Files), QStringList{QStringLiteral("fifo.ini")});
 
   QFile file(path);
   ASSERT_TRUE(file.open(QIODevice::ReadOnly));

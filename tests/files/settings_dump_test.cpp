@@ -203,6 +203,24 @@ TEST_F(SettingsDumpTest, PastedLinesLoseTheirBlanksAndLineEndsBeforeTheyAreSent)
   }
 }
 
+// Two lines pasted as one, or a line with a sealed frame after a carriage return inside it:
+// refused with a box before anything is sent, and the connection stays.
+TEST_F(SettingsDumpTest, SendRefusesTextsAFrameCannotCarry) {
+  connect();
+  const QString line = QString::fromLatin1(expectedLine(kCanOpenNodeId, 1, 7).trimmed());
+  for (const QString& text : {line + QStringLiteral("\r\n") + line, line + QStringLiteral("\r%00BEEF?JT01524C02"),
+                              line.left(10) + QChar(0xE4) + line.mid(11), line.left(3) + QStringLiteral("#")}) {
+    SCOPED_TRACE(text.toStdString());
+    simLink.sent.clear();
+    send(text);
+    ASSERT_EQ(dialogs.messages().size(), 1U);
+    EXPECT_TRUE(dialogs.messages()[0].text.startsWith(QStringLiteral("The string holds a character that cannot be sent")));
+    EXPECT_TRUE(simLink.payloadsStartingWith("?SD").empty());
+    EXPECT_TRUE(simLink.payloadsStartingWith("?JT").empty());
+    EXPECT_TRUE(form.link().gbServiceComOK);
+  }
+}
+
 TEST_F(SettingsDumpTest, SendRefusesLongTextsAndReportsOtherAnswers) {
   connect();
   send(QString(81, QLatin1Char('0')));
@@ -225,7 +243,7 @@ TEST_F(SettingsDumpTest, SendRefusesLongTextsAndReportsOtherAnswers) {
   EXPECT_EQ(dialogs.messages()[0].icon, MessageIcon::Error);
 }
 
-TEST_F(SettingsDumpTest, TheRequestWaitsForAStandingConnection) {
+TEST_F(SettingsDumpTest, TheRequestBelongsToTheConnectionItWasMadeOn) {
   connect();
   form.CommunicationManagement();  // the cycle enables the button while the connection stands
   EXPECT_TRUE(control("button_Send_zrpar_String").enabled());
@@ -236,11 +254,18 @@ TEST_F(SettingsDumpTest, TheRequestWaitsForAStandingConnection) {
   form.cycleSlots().run(CycleSlot::ControlEvents);
   EXPECT_TRUE(form.flags().bgButton_zrpar_File_String);
   EXPECT_TRUE(simLink.payloadsStartingWith("?SD").empty());
+  // The next cycle finds the connection gone: the line is dropped, not sent to whichever
+  // controller connects next.
   form.CommunicationManagement();
   EXPECT_FALSE(control("button_Send_zrpar_String").enabled());
+  EXPECT_FALSE(form.flags().bgButton_zrpar_File_String);
+  EXPECT_EQ(control("label_status").text(), QStringLiteral("Send String not carried out: the connection was lost"));
+  connect();
+  form.CommunicationManagement();
+  EXPECT_TRUE(simLink.payloadsStartingWith("?SD").empty());
 
   // A lost answer drops the connection; no verdict is shown.
-  form.link().gbServiceComOK = true;
+  control("button_Send_zrpar_String").click();
   simLink.lose = [](const std::string& payload) { return payload.rfind("?SD", 0) == 0; };
   dialogs.clear();
   form.cycleSlots().run(CycleSlot::ControlEvents);

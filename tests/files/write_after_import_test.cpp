@@ -75,13 +75,15 @@ TEST_F(WriteAfterImport, CalibrationReachesOnlyTheControllerItWasImportedFor) {
     // The tool is connected to another controller before the write.
     connectTo(other, otherLink);
     const double otherAdcRs = *other.parameter(kObjectAdcRs, 1);
+    const double otherTarget = *other.parameter(kTargetTemperature, 1);
     if (c.remote) {
       EXPECT_EQ(remoteWriteConfig(), QStringLiteral(">OK\r\n"));
     } else {
       writeConfig();
     }
     EXPECT_EQ(other.parameter(kObjectAdcRs, 1), otherAdcRs);
-    EXPECT_EQ(other.parameter(kTargetTemperature, 1), 33.0);
+    // Typed for 4711 as well: it waits for that controller like the imported values.
+    EXPECT_EQ(other.parameter(kTargetTemperature, 1), otherTarget);
     const QString status = control("label_status").text();
     EXPECT_TRUE(status.contains(QStringLiteral("left out"))) << status.toStdString();
     EXPECT_TRUE(status.contains(QStringLiteral("4711")) && status.contains(QStringLiteral("4712"))) << status.toStdString();
@@ -92,7 +94,9 @@ TEST_F(WriteAfterImport, CalibrationReachesOnlyTheControllerItWasImportedFor) {
     connectTo(sim, simLink);
     writeConfig();
     EXPECT_EQ(sim.parameter(kObjectAdcRs, 1), 1234.5);
+    EXPECT_EQ(sim.parameter(kTargetTemperature, 1), 33.0);
     EXPECT_TRUE(control("textBox_PAR_ZR_TOBJ_RV1").text().isEmpty());
+    EXPECT_TRUE(control("textBox_PAR_TEMP1_REGUL_NOM").text().isEmpty());
   }
 }
 

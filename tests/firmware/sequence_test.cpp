@@ -6,6 +6,8 @@
 #include <cmath>
 
 #include "firmware/bootloader_remote.h"
+#include "link/connection_manager.h"
+#include "link/frame_codec.h"
 #include "tests/firmware/sequence_fixture.h"
 
 namespace vkc::test {
@@ -121,7 +123,7 @@ TEST_F(SequenceFixture, AFileThatCannotBeOpenedSendsNothing) {
     EXPECT_EQ(sequence.BootloaderSeSoTcpStatus(), BootloaderSeSoTcpStatuses::Error);
     EXPECT_EQ(sequence.BootloaderSeSoTcpErrorText(), kCannotOpen);
     EXPECT_EQ(statusLabel.text(), QStringLiteral("Failed at 13:54: Cannot open the chosen file."));
-    EXPECT_EQ(timer().value(), 2000);
+    EXPECT_EQ(timer().value(), ConnectionManager::kEthernetCycleMs);  // the fixture's link
     ASSERT_EQ(dialogs.messages().size(), 1U);
     EXPECT_EQ(dialogs.messages()[0].text, kCannotOpen);
     EXPECT_EQ(dialogs.messages()[0].caption, QStringLiteral("Bootloader Error"));
@@ -183,7 +185,7 @@ TEST_F(SequenceFixture, FlagErrorsEndTheSequenceWhereTheyAppear) {
     EXPECT_EQ(sequence.state(), State::OpenFile);
     EXPECT_EQ(progressBar.value(), 0);
     EXPECT_EQ(progressBar.progressStyle(), ProgressStyle::Continuous);
-    EXPECT_EQ(timer().value(), 2000);
+    EXPECT_EQ(timer().value(), ConnectionManager::kEthernetCycleMs);  // the fixture's link
     EXPECT_TRUE(fileIsFree(path));
     EXPECT_TRUE(link.FTDI_Connected);  // the controller answered: the link stays
     // The outcome stays in the status, in one line, until the next start.
@@ -221,6 +223,71 @@ TEST_F(SequenceFixture, TheOutcomeStaysWithItsTimeAndTheVersionOnceTheController
   sequence.controllerBack(QStringLiteral("5.13"));
   sequence.BootloaderRun();
   EXPECT_EQ(statusLabel.text(), QStringLiteral("Cancelled at 14:30"));
+}
+
+// An update that ends early while the controller stays connected leaves the cycle at the pace
+// the selected link runs at, not at the 1 ms of the download nor at USB's waiting time on Ethernet.
+TEST_F(SequenceFixture, AnErrorOrCancelGivesTheCycleTheSelectedLinksInterval) {
+  struct Case {
+    const char* name;
+    bool ethernet;
+    bool noUsbDelay;
+    bool cancel;  // else the controller refuses a payload
+    int interval;
+  };
+  const Case cases[] = {
+      {"Ethernet, error", true, false, false, ConnectionManager::kEthernetCycleMs},
+      {"Ethernet, cancel", true, false, true, ConnectionManager::kEthernetCycleMs},
+      {"USB, error", false, false, false, 2000},
+      {"USB, cancel", false, false, true, 2000},
+      {"USB without delays, error", false, true, false, 1},
+  };
+  const QString path = hexFile("app.hex", 2000);
+  // The same controller behind either link.
+  requests.setUsbLink(&simLink);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    link.ConETH = c.ethernet;
+    link.SeSoTCP_NoUSBDelay = c.noUsbDelay;
+    bootloader().settings().errorFlags = c.cancel ? 0 : 0x10;
+    bootloader().settings().errorStage = sim::BootloaderErrorStage::Download;
+    start(path);
+    stepUntil(State::DownloadLines);
+    ASSERT_EQ(timer().value(), 1);
+    if (c.cancel) {
+      EXPECT_EQ(sequence.cancel(/*inABox=*/false), BootloaderSequence::CancelResult::Cancelled);
+    } else {
+      runUpdate();
+    }
+    EXPECT_EQ(sequence.BootloaderSeSoTcpStatus(), BootloaderSeSoTcpStatuses::Error);
+    EXPECT_TRUE(link.gbServiceComOK);
+    EXPECT_EQ(timer().value(), c.interval);
+  }
+}
+
+// Asked for on a connection that is lost before the update began: it must not begin on the
+// controller that connects next.
+TEST_F(SequenceFixture, AnUpdateAskedForOnALostConnectionNeverBegins) {
+  const QString path = hexFile("app.hex", 500);
+  start(path);
+  link.gbServiceComOK = false;
+  link.gbBootloaderComOK = false;
+  sequence.linkLost();
+  EXPECT_FALSE(gbButton_Bootloader);
+  EXPECT_EQ(sequence.BootloaderSeSoTcpStatus(), BootloaderSeSoTcpStatuses::Error);
+  EXPECT_TRUE(sequence.BootloaderSeSoTcpErrorText().contains(QStringLiteral("the connection was lost")))
+      << sequence.BootloaderSeSoTcpErrorText().toStdString();
+  EXPECT_FALSE(sequence.connectionStands());
+  reconnect();
+  runUpdate();
+  EXPECT_TRUE(simLink.sent.empty());
+
+  // The remote start is refused while nothing is connected, and raises nothing.
+  link.gbServiceComOK = false;
+  link.gbBootloaderComOK = false;
+  EXPECT_EQ(TCPIF_Bootloader(sequence, progressBar, {QStringLiteral("Start"), path}),
+            QStringLiteral("SeSo Exception: no controller is connected"));
+  EXPECT_FALSE(gbButton_Bootloader);
 }
 
 TEST_F(SequenceFixture, AllBitsSetAnsweredToACommandAndToAPayload) {
@@ -386,6 +453,56 @@ TEST_F(SequenceFixture, RemoteStartAndStatus) {
   EXPECT_EQ(running, QStringLiteral("Running|%1|").arg(percent));
   runUpdate();
   EXPECT_EQ(remote({QStringLiteral("Get Status")}).left(15), QStringLiteral("Successful|100|"));
+}
+
+// A file with a carriage return inside a line (here followed by a sealed frame of its own) is
+// refused before the controller is told anything: no bootloader command, no payload, the
+// controller still in its firmware. Locally the box names the line; remotely the start is
+// refused with the line, and a file that turns bad after the remote start is caught when the
+// update opens it.
+TEST_F(SequenceFixture, AFileWithLinesThatAreNoHexRecordsIsRefusedBeforeActivation) {
+  const std::string frame = [] {
+    const auto sealed = BuildRequestFrame('%', 0, 7, "?JT0152", 0xBEEF);
+    return std::string(sealed->bytes.data(), sealed->length);
+  }();
+  const QByteArray good = ":020000040800F2\r\n:0400000001020304F2\r\n:00000001FF\r\n";
+  const QByteArray evil = ":020000040800F2\r\n:0400000001020304F2\r" + QByteArray::fromStdString(frame) + "\r\n:00000001FF\r\n";
+  const QString path = dir.filePath(QStringLiteral("evil.hex"));
+  const QString expected = QStringLiteral(
+      "Firmware Update Error\nLine 2 of the file is not a hex record; nothing was sent to the controller.");
+  auto expectNothingSent = [&] {
+    EXPECT_TRUE(simLink.sent.empty());
+    EXPECT_FALSE(bootloader().active());
+    EXPECT_FALSE(gbButton_Bootloader);
+    EXPECT_EQ(sequence.BootloaderSeSoTcpStatus(), BootloaderSeSoTcpStatuses::Error);
+    EXPECT_EQ(sequence.BootloaderSeSoTcpErrorText(), expected);
+    EXPECT_TRUE(fileIsFree(path));
+  };
+
+  writeFile(path, evil);
+  start(path);
+  runUpdate();
+  expectNothingSent();
+  ASSERT_EQ(dialogs.messages().size(), 1U);
+  EXPECT_EQ(dialogs.messages()[0].text, expected);
+  EXPECT_EQ(dialogs.messages()[0].caption, QStringLiteral("Bootloader Error"));
+
+  auto remote = [this](const QStringList& fields) { return TCPIF_Bootloader(sequence, progressBar, fields); };
+  dialogs.clear();
+  EXPECT_EQ(remote({QStringLiteral("Start"), path}),
+            QStringLiteral("SeSo Exception: line 2 of the file is not a hex record"));
+  EXPECT_FALSE(gbButton_Bootloader);
+  EXPECT_TRUE(simLink.sent.empty());
+
+  writeFile(path, good);
+  EXPECT_EQ(remote({QStringLiteral("Start"), path}), QStringLiteral("OK"));
+  writeFile(path, evil);
+  runUpdate();
+  expectNothingSent();
+  EXPECT_EQ(remote({QStringLiteral("Get Status")}),
+            QStringLiteral("Error|0|Firmware Update Error. Line 2 of the file is not a hex record; nothing was "
+                           "sent to the controller."));
+  EXPECT_TRUE(dialogs.messages().empty());
 }
 
 }  // namespace

@@ -23,6 +23,9 @@ TEST(FirmwareWindowStart, ThePresetTakesADevelopmentFileFromTheSettings) {
   writeFile(development.filePath(QStringLiteral("appY.hex")), ":00000001FF\n");
   FirmwareWindow window(development.path());
   EXPECT_EQ(window.control("textBox_BootloaderPath").text(), development.filePath(QStringLiteral("appY.hex")));
+  // Usable once a controller is connected.
+  EXPECT_FALSE(window.control("button_UpdateDevice").enabled());
+  window.connect(/*updateOnly=*/true);
   EXPECT_TRUE(window.control("button_UpdateDevice").enabled());
 
   // The dialog starts in the folder the preset searched last, then where the user last was.
@@ -187,12 +190,15 @@ TEST(FirmwareWindow, AStartForgetsTheLastOutcomeAtOnceAndAStartWhileOneRunsIsRef
   window.bootloader().settings().errorFlags = 0;
   window.runUpdate();
   ASSERT_EQ(window.remote({status}), QStringLiteral("Successful|100|"));
-  // While the controller still installs the last update and reboots.
-  EXPECT_EQ(window.remote({start, second}), QStringLiteral("OK"));
-  EXPECT_EQ(window.remote({status}), QStringLiteral("Running|0|"));
+  // While the controller still installs the last update and reboots, nothing is connected: a
+  // start would update whichever controller connects next.
+  EXPECT_EQ(window.remote({start, second}), QStringLiteral("SeSo Exception: no controller is connected"));
+  EXPECT_EQ(window.remote({status}), QStringLiteral("Successful|100|"));
   // The controller is back with its new firmware, and the tool connected to it again.
   window.sim.advance(std::chrono::seconds(5));
   window.connect();
+  EXPECT_EQ(window.remote({start, second}), QStringLiteral("OK"));
+  EXPECT_EQ(window.remote({status}), QStringLiteral("Running|0|"));
 
   runUntilDownloading(window);
   const QString running = window.remote({status});

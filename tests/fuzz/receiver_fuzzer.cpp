@@ -1,5 +1,7 @@
 // libFuzzer harness: any byte stream fed to the receiver must neither crash nor overrun,
-// and whatever it stores must be a zero-terminated string inside the data store.
+// and whatever it stores must be a zero-terminated string inside the data store; a request
+// frame built from the same bytes as its payload either fits and carries no frame of its own,
+// or is refused.
 
 #include <cstddef>
 #include <cstdint>
@@ -21,5 +23,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   auto frame = vkc::BuildRequestFrame('%', size & 0xFF, static_cast<std::uint32_t>(size),
                                       reinterpret_cast<const char*>(data), static_cast<std::uint16_t>(size));
   if (frame && frame->length != size + 12) __builtin_trap();
+  // A frame that was built carries no frame of its own: one carriage return, at its end, and
+  // no start character after its own.
+  if (frame) {
+    for (std::size_t i = 1; i + 1 < frame->length; ++i) {
+      const char c = frame->bytes[i];
+      if (c == '\r' || c == '\n' || c == '#' || c == '%' || c == '!') __builtin_trap();
+    }
+  }
   return 0;
 }

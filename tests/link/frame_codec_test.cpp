@@ -47,6 +47,35 @@ TEST(FrameBuilding, PayloadLimit) {
   EXPECT_EQ(build('%', 1, tooLong, 7), "<refused>");
 }
 
+TEST(FrameBuilding, APayloadCanHoldNoFrameOfItsOwn) {
+  struct Case {
+    std::string payload;
+    PayloadFault fault;
+    std::size_t position;
+  };
+  const Case cases[] = {
+      {"?VI", PayloadFault::None, 0},
+      {" ~:?+$&'<>|.09AFaf", PayloadFault::None, 0},  // the printable ends and what fields use
+      {std::string("?BS\r%00BEEF"), PayloadFault::LineEnd, 3},
+      {"?SD\n", PayloadFault::LineEnd, 3},
+      {"AB#", PayloadFault::FrameStart, 2},
+      {"%", PayloadFault::FrameStart, 0},
+      {"!00", PayloadFault::FrameStart, 0},
+      {std::string("SD\0X", 4), PayloadFault::NotPrintable, 2},
+      {"\t", PayloadFault::NotPrintable, 0},
+      {"A\x7F", PayloadFault::NotPrintable, 1},
+      {"AB\xC3\xA4", PayloadFault::NotPrintable, 2},
+      {std::string(kMaxPayloadLength + 1, 'A'), PayloadFault::TooLong, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.payload);
+    const PayloadCheck check = CheckRequestPayload(c.payload.data(), static_cast<std::uint32_t>(c.payload.size()));
+    EXPECT_EQ(check.fault, c.fault);
+    EXPECT_EQ(check.position, c.position);
+    EXPECT_EQ(build('%', 0, c.payload, 1) == "<refused>", c.fault != PayloadFault::None);
+  }
+}
+
 TEST(FieldCodecs, EncodeTable) {
   char out[16] = {};
   AddSlHex(out, -1);

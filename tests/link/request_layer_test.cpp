@@ -214,6 +214,26 @@ TEST_F(RequestLayerFixture, PayloadOverTheFrameLimitIsRefusedWithADebugLine) {
   }
 }
 
+// A payload that would put a frame of its own on the wire (a carriage return, then a sealed
+// frame) fails on both links, query and set alike, with nothing sent and the byte named.
+TEST_F(RequestLayerFixture, APayloadCarryingAFrameIsRefusedWithADebugLine) {
+  const std::string smuggled = std::string("?BS00000004:1\r%00BEEF?JT0152") + "\r";
+  const std::string binary = std::string("?SD") + '\x80';
+  for (bool overEthernet : {false, true}) {
+    state.ConETH = overEthernet;
+    ScriptedLink& link = overEthernet ? ethernet : usb;
+    link = ScriptedLink([](const SentFrame& f, int) { return acknowledgement(f.address(), f.sequence(), f.crc()); });
+    debugLines.clear();
+    EXPECT_TRUE(requests.Service_Query(0, static_cast<std::uint32_t>(smuggled.size()), smuggled.data()));
+    EXPECT_EQ(requests.Service_Set(0, static_cast<std::uint32_t>(binary.size()), binary.data()), kSetFailure);
+    EXPECT_TRUE(link.sent.empty());
+    EXPECT_EQ(debugLines,
+              (QStringList{QStringLiteral("Payload \"?BS...\" refused, nothing sent: character 14 is a line end (0x0D)"),
+                           QStringLiteral("Payload \"?SD...\" refused, nothing sent: character 4 is a byte that is not "
+                                          "printable (0x80)")}));
+  }
+}
+
 // A stray acknowledgement arrives while a query waits: the query leaves it stored, and the
 // receiver keeps no second acknowledgement while one is stored.
 TEST_F(RequestLayerFixture, AStrayAcknowledgementStoredDuringAQueryDoesNotCostTheNextSet) {

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "lut/lut_csv_file.h"
+#include "lut/lut_csv_lines.h"
 
 QT_BEGIN_NAMESPACE
 inline void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }
@@ -147,6 +148,41 @@ TEST(LutRecords, EveryEnumerationErrorWithItsLineAndMessage) {
   EXPECT_EQ(LUT_EnumerationErrorText(42, 3), QStringLiteral("EnumerationErrorNr 42"));
 }
 
+// A number field is at most 64 characters long, blanks around the number included: a longer
+// one is refused with its field's conversion error before any conversion is tried, however
+// good a number it holds.
+TEST(LutRecords, NumberFieldsLongerThanSixtyFourCharactersAreRefused) {
+  const QByteArray zeros63(63, '0');
+  const QByteArray blanks60(60, ' ');
+  struct Case {
+    QByteArray line;
+    int errorNr;  // 0: loaded
+  };
+  const Case cases[] = {
+      {"SET_INT;" + zeros63 + "7;" + blanks60 + "-123", 0},       // both fields exactly 64
+      {"SET_INT;" + zeros63 + "07;1", 4},                        // field 1 of 65
+      {"LIN_RAMP_TIME;" + zeros63 + "100;1.5", 4},
+      {"SET_INT;7;" + blanks60 + "-1234", 3},                    // field 2 of 65
+      {"TABLE_INFO;START;" + QByteArray(4 * 1024 * 1024 - 64, '1'), 3},
+      {"SET_FLOAT;7;" + blanks60 + "1.5" + QByteArray(2, ' '), 5},
+      {"SIN_RAMP_TO;FROM_NOM;" + QByteArray(64, '0') + "1", 5},
+      {"WAIT;TIME;" + zeros63 + "10", 6},
+      // Fields the instruction does not read may be as long as the file allows.
+      {"WAIT;FOREVER;" + QByteArray(100'000, '9'), 0},
+      {"TILL_TEMP_STABLE;" + QByteArray(100'000, 'x') + ";" + QByteArray(100'000, 'y'), 0},
+  };
+  for (const Case& c : cases) {
+    const Loaded loaded(csv("") + c.line + "\nEOF;;\n");
+    const std::string name = c.line.left(40).toStdString();
+    EXPECT_EQ(loaded.load.errorNr, c.errorNr) << name;
+    EXPECT_EQ(loaded.load.loaded(), c.errorNr == 0) << name << " " << loaded.load.message.toStdString();
+    if (c.errorNr != 0) EXPECT_EQ(loaded.load.line, 2) << name;
+  }
+  const Loaded exact(csv("") + "SET_INT;" + zeros63 + "7;" + blanks60 + "-123\nEOF;;\n");
+  EXPECT_EQ(exact.record(0).Field1, 7U);
+  EXPECT_EQ(static_cast<std::int32_t>(exact.record(0).Field2), -123);
+}
+
 TEST(LutRecords, TheFunctionOfOneLineCountsOnlyGoodRecordsAndStopsAtTheTableEnd) {
   auto table = std::make_unique<LutTable>();
   int errorNr = 0;
@@ -250,6 +286,44 @@ TEST(LutCsvFile, TooLongOrWithoutEofIsRefusedBeforeAnythingIsStored) {
     EXPECT_EQ(loaded.table->LUT_NrOfRecords, 2U);
     EXPECT_TRUE(loaded.table->LUT_Records == before.LUT_Records);
   }
+}
+
+// The line count is checked while the text is split: the lines kept never exceed what was
+// asked for, however many blank lines a file of a few megabytes holds, and blank lines at the
+// end are counted, never stored.
+TEST(LutCsvFile, LinesAreCountedWhileTheyAreSplit) {
+  const QString title = QString::fromLatin1(kLutCsvTitle);
+  const QString blanks = QStringLiteral("\n").repeated(1024 * 1024);
+  struct Case {
+    QString text;
+    qsizetype lines;
+    bool tooMany;
+  };
+  const Case cases[] = {
+      {title + blanks + QStringLiteral("EOF;;\n"), 1, true},
+      {title + QStringLiteral("\nEOF;;") + blanks, 2, false},
+      {title + QStringLiteral("\r\n \t\r\n\rEOF;;\r\n  \r\n"), 4, false},
+      {title + QStringLiteral("\nWAIT;TIME;1").repeated(9) + QStringLiteral("\nEOF;;"), 10, true},
+      {title + QStringLiteral("\nWAIT;TIME;1").repeated(8) + QStringLiteral("\nEOF;;"), 10, false},
+      {QString(), 0, false},
+  };
+  for (const Case& c : cases) {
+    const LutCsvLines split = splitLutCsvLines(c.text, 10);
+    EXPECT_EQ(split.lines.size(), c.lines) << c.text.left(60).toStdString();
+    EXPECT_EQ(split.tooMany, c.tooMany) << c.text.left(60).toStdString();
+  }
+  // Blank lines inside the table stay lines of their own, numbered as the user counts them.
+  const LutCsvLines inside = splitLutCsvLines(title + QStringLiteral("\n\n  \nEOF;;\n"), 10);
+  EXPECT_EQ(inside.lines, (QStringList{title, QString(), QString(), QStringLiteral("EOF;;")}));
+
+  // Whole files: four megabytes of blank lines before the EOF line are too many lines, after
+  // it they are the blank end of a good table.
+  const QByteArray manyBlanks(4 * 1024 * 1024 - 64, '\n');
+  const Loaded before(csv("") + manyBlanks + "EOF;;\n");
+  EXPECT_EQ(before.load.outcome, LutCsvLoad::Outcome::TooLong);
+  EXPECT_EQ(before.load.infoText, QStringLiteral("CSV File too long!"));
+  const Loaded after(csv("EOF;;\n") + manyBlanks);
+  EXPECT_TRUE(after.load.loaded()) << after.load.message.toStdString();
 }
 
 TEST(LutCsvFile, AFailingLineLeavesTheTableLoadedBefore) {

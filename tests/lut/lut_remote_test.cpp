@@ -22,7 +22,8 @@ namespace {
 struct LutRemote : ::testing::Test, LutWindow {
   LutRemote() { form.requests().CommSetTimeout(STimeout_Normal); }
 
-  // The sub-reply of one "Lookup Table" request, as run from a request line.
+  // The sub-reply of one "Lookup Table" request, as run from a request line (before the line is
+  // finished: a request handed to the cycle answers with the placeholder for its fate).
   QString remote(const QString& fields) {
     form.remoteCommands().beginLine();
     return form.remoteCommands().run(fields.split(QLatin1Char('|'))).value_or(QStringLiteral("<no reply>"));
@@ -51,7 +52,7 @@ TEST_F(LutRemote, LoadDownloadAndFollowTheStatusToAHundred) {
   EXPECT_FALSE(form.flags().gbButton_LUT_Download);
 
   connect();
-  EXPECT_EQ(remote(QStringLiteral("Lookup Table|Download|1")), QStringLiteral("OK"));
+  EXPECT_EQ(remote(QStringLiteral("Lookup Table|Download|1")), kOkIfCarriedOut);
   // At once, before any page went out: the status is this download's, not a former outcome.
   EXPECT_EQ(status(), QStringLiteral("Start Erasing...|1|ramp.csv|40"));
   EXPECT_EQ(remote(QStringLiteral("Lookup Table|Download|2")),
@@ -71,7 +72,7 @@ TEST_F(LutRemote, LoadDownloadAndFollowTheStatusToAHundred) {
   EXPECT_EQ(sim.device().lookupTables().memory().record(39).instruction(), 0xFE);
 
   // A second download starts over from the first page, and the status says so at once.
-  EXPECT_EQ(remote(QStringLiteral("Lookup Table|Download|2")), QStringLiteral("OK"));
+  EXPECT_EQ(remote(QStringLiteral("Lookup Table|Download|2")), kOkIfCarriedOut);
   EXPECT_EQ(status(), QStringLiteral("Start Erasing...|1|ramp.csv|40"));
 }
 
@@ -101,9 +102,34 @@ TEST_F(LutRemote, AFailedLoadAnswersTheWindowsTextAndBlocksTheDownload) {
   EXPECT_EQ(status(), QStringLiteral("Lookup Table loaded successfully|0|a$7Cb$3Cc$3E$24d e.csv|2"));
 }
 
+// A load while a download runs is refused and changes nothing, so the status names the file
+// whose pages went out; after the download a failed load shows no stale 100.
+TEST_F(LutRemote, ALoadWhileADownloadRunsIsRefusedAndTheStatusNamesTheFileSent) {
+  connect();
+  const QString first = write("A.csv", tableOf(70));
+  const QString later = write("C.csv", tableOf(3));
+  ASSERT_EQ(remote(QStringLiteral("Lookup Table|Load|") + first), QStringLiteral("OK"));
+  ASSERT_EQ(remote(QStringLiteral("Lookup Table|Download|1")), kOkIfCarriedOut);
+  // Refused from the request on, before the cycle has begun the download.
+  EXPECT_EQ(remote(QStringLiteral("Lookup Table|Load|") + later), QStringLiteral("ERROR Exception: a download is running"));
+  cycle();
+  cycle();
+  EXPECT_EQ(remote(QStringLiteral("Lookup Table|Load|") + later), QStringLiteral("ERROR Exception: a download is running"));
+  EXPECT_EQ(status(), QStringLiteral("Downloading...|45|A.csv|70"));
+  downloadToEnd();
+  EXPECT_EQ(status(), QStringLiteral("Download Successful|100|A.csv|70"));
+  EXPECT_EQ(sim.device().lookupTables().memory().end(), 69U);
+
+  const QString bad = write("bad.csv", "Instruction;Field 1;Field 2\nWAIT;TIME;1\n");
+  EXPECT_TRUE(remote(QStringLiteral("Lookup Table|Load|") + bad).startsWith(QLatin1String("ERROR Exception: ")));
+  EXPECT_EQ(status(), QStringLiteral("EOF Line missing!|0||0"));
+  EXPECT_EQ(remote(QStringLiteral("Lookup Table|Load|") + later), QStringLiteral("OK"));
+  EXPECT_EQ(status(), QStringLiteral("Lookup Table loaded successfully|0|C.csv|3"));
+}
+
 TEST_F(LutRemote, CancelStopsTheChannelsTableInTheNextCycle) {
   connect();
-  EXPECT_EQ(remote(QStringLiteral("Lookup Table|Cancel|2")), QStringLiteral("OK"));
+  EXPECT_EQ(remote(QStringLiteral("Lookup Table|Cancel|2")), kOkIfCarriedOut);
   EXPECT_TRUE(form.flags().gbButton_LUT2_Cancel);
   EXPECT_FALSE(form.flags().gbButton_LUT1_Cancel);
   simLink.sent.clear();

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "lut/lut_channel.h"
+#include "lut/lut_download.h"
 #include "sim/modules/lookup_table_executor.h"
 #include "tests/lut/lut_window_fixture.h"
 
@@ -35,6 +36,7 @@ std::vector<std::string> tableRequests(const SimFrameLink& link) {
 }
 
 TEST_F(LutPage, LoadingAFile) {
+  connect();
   EXPECT_FALSE(control("button_LUT_Download").enabled());
   EXPECT_TRUE(control("button_LUT_LoadCSVFile").enabled());
   control("button_LUT_LoadCSVFile").click();  // cancelled
@@ -144,6 +146,35 @@ TEST_F(LutPage, BusyAnswersRepeatTheSameRequest) {
   EXPECT_TRUE(sim.device().lookupTables().memory().ready());
 }
 
+TEST_F(LutPage, AControllerThatStaysBusyEndsTheDownloadAndANewOneCanStart) {
+  connect();
+  load(tableOf(70));
+  sim.device().lookupTables().settings().busyEvery = 1;  // every page and check: busy
+  control("button_LUT_Download").click();
+  simLink.sent.clear();
+  const int cycles = downloadToEnd(2 * static_cast<int>(LutDownload::kMaxBusyAnswers));
+  EXPECT_LT(cycles, 2 * static_cast<int>(LutDownload::kMaxBusyAnswers));
+  EXPECT_EQ(info(), QStringLiteral("Device stayed busy. Please Try again."));
+  EXPECT_EQ(tableRequests(simLink), std::vector<std::string>(LutDownload::kMaxBusyAnswers, "0"));
+  EXPECT_TRUE(form.link().gbServiceComOK);
+
+  // Only busy answers in a row count: a page taken in between starts the count again.
+  control("button_LUT_Download").click();
+  const auto busyCycles = [&](std::uint32_t n) {
+    for (std::uint32_t i = 0; i < n; ++i) cycle();
+  };
+  busyCycles(LutDownload::kMaxBusyAnswers);  // the click's cycle, then one short of the bound
+  sim.device().lookupTables().settings().busyEvery = 0;
+  cycle();  // page 0 taken
+  sim.device().lookupTables().settings().busyEvery = 1;
+  busyCycles(LutDownload::kMaxBusyAnswers - 1);
+  EXPECT_EQ(info(), QStringLiteral("Device is Busy. Waiting..."));
+  EXPECT_TRUE(downloading());
+  sim.device().lookupTables().settings().busyEvery = 0;
+  downloadToEnd();
+  EXPECT_EQ(info(), QStringLiteral("Download Successful"));
+}
+
 TEST_F(LutPage, AnswersADownloadCannotGoOnWithEndIt) {
   connect();
   load(tableOf(3));
@@ -212,23 +243,48 @@ TEST_F(LutPage, ALinkLostDuringTheDownloadEndsItAndARetrySucceeds) {
   EXPECT_EQ(info(), QStringLiteral("Download Successful"));
 }
 
-TEST_F(LutPage, ALoadDuringADownloadWaitsForTheNextDownload) {
+// While a download runs (or waits to begin), "Load CSV File" is disabled and a click on it
+// reads nothing: the page keeps naming the file whose records go out. Once it has ended the
+// button is usable again, and a new load starts the bar over.
+TEST_F(LutPage, NoFileLoadsWhileADownloadRuns) {
+  connect();
+  Control& loadButton = control("button_LUT_LoadCSVFile");
+  load(tableOf(70), "first.csv");
+  EXPECT_TRUE(loadButton.enabled());
+  control("button_LUT_Download").click();
+  EXPECT_FALSE(loadButton.enabled());
+  cycle();
+  cycle();
+  EXPECT_FALSE(loadButton.enabled());
+  dialogs.fileRequests.clear();
+  load(tableOf(3), "second.csv");
+  EXPECT_TRUE(dialogs.fileRequests.empty());
+  EXPECT_EQ(control("label_LUT_LoadedFile").text(), QStringLiteral("Loaded: first.csv (70 records)"));
+  EXPECT_EQ(info(), QStringLiteral("Downloading..."));
+  downloadToEnd();
+  EXPECT_EQ(info(), QStringLiteral("Download Successful"));
+  EXPECT_EQ(sim.device().lookupTables().memory().end(), 69U);
+  EXPECT_TRUE(loadButton.enabled());
+
+  load(tableOf(3), "second.csv");
+  EXPECT_EQ(control("label_LUT_LoadedFile").text(), QStringLiteral("Loaded: second.csv (3 records)"));
+  EXPECT_EQ(progress(), 0);
+  control("button_LUT_Download").click();
+  downloadToEnd();
+  EXPECT_EQ(sim.device().lookupTables().memory().end(), 2U);
+}
+
+// A download that the link ends gives the button back at once, before any later cycle.
+TEST_F(LutPage, ALostLinkEndsTheDownloadAndAllowsALoad) {
   connect();
   load(tableOf(70));
   control("button_LUT_Download").click();
   cycle();
+  simLink.lose = [](const std::string& payload) { return payload.rfind("?LT", 0) == 0; };
   cycle();
-  load(tableOf(3));
-  EXPECT_EQ(info(), QStringLiteral("Lookup Table loaded successfully"));
-  simLink.sent.clear();
-  downloadToEnd();
-  EXPECT_EQ(info(), QStringLiteral("Download Successful"));
-  EXPECT_EQ(tableRequests(simLink), (std::vector<std::string>{"1", "2", "check"}));
-  EXPECT_EQ(sim.device().lookupTables().memory().end(), 69U);
-
-  control("button_LUT_Download").click();
-  downloadToEnd();
-  EXPECT_EQ(sim.device().lookupTables().memory().end(), 2U);
+  EXPECT_FALSE(form.link().gbServiceComOK);
+  EXPECT_EQ(info(), QStringLiteral("Communication Timeout. Please Try again."));
+  EXPECT_TRUE(control("button_LUT_LoadCSVFile").enabled());
 }
 
 TEST_F(LutPage, NothingLoadedNothingSent) {
@@ -343,14 +399,52 @@ TEST_F(LutPage, StartAndCancelInOneCycleAndEntriesThatAreNoNumbers) {
   }
 }
 
-TEST_F(LutPage, StartAndCancelWaitForTheConnection) {
+// A start or download asked for while no controller is connected would act on whichever one
+// connects next.
+TEST_F(LutPage, StartAndDownloadNeedAConnection) {
+  control("checkBox_EnableDebugOutput").setChecked(true);
+  load(tableOf(3));
+  cycle();
+  EXPECT_FALSE(control("button_LUT1_Start").enabled());
+  EXPECT_FALSE(control("button_LUT_Download").enabled());
   control("button_LUT1_Start").click();
   control("button_LUT_Download").click();
-  cycle();
-  EXPECT_TRUE(form.flags().gbButton_LUT1_Start);
-  EXPECT_TRUE(form.flags().gbButton_LUT_Download);
+  EXPECT_FALSE(form.flags().gbButton_LUT1_Start);
+  EXPECT_FALSE(form.flags().gbButton_LUT_Download);
   EXPECT_EQ(control("label_LUT1_Status").text(), QStringLiteral("N/A"));
-  EXPECT_EQ(simLink.payloadsStartingWith("VS").size(), 0U);
+
+  connect();
+  EXPECT_TRUE(control("button_LUT_Download").enabled());
+  control("button_LUT1_Start").click();
+  control("button_LUT_Download").click();
+  // The link goes before the cycle serves them (chosen again, say): both are dropped.
+  form.link().gbServiceComOK = false;
+  form.link().gbBootloaderComOK = false;
+  cycle();
+  connect();
+  cycle();
+  EXPECT_FALSE(form.flags().gbButton_LUT1_Start);
+  EXPECT_FALSE(form.flags().gbButton_LUT_Download);
+  EXPECT_TRUE(simLink.payloadsStartingWith("VS").empty());
+  EXPECT_TRUE(simLink.payloadsStartingWith("?LT1").empty());
+  EXPECT_TRUE(control("textBox_debug").text().contains(
+      QStringLiteral("Lookup Table Download not carried out: the connection was lost")));
+
+  // A download under way when the link is chosen again ends; the rest of the table does not go
+  // to the controller that connects next.
+  load(tableOf(200));
+  control("button_LUT_Download").click();
+  cycle();
+  cycle();
+  ASSERT_EQ(info(), QStringLiteral("Downloading..."));
+  form.link().gbServiceComOK = false;
+  form.link().gbBootloaderComOK = false;
+  cycle();
+  EXPECT_EQ(info(), QStringLiteral("Communication Timeout. Please Try again."));
+  connect();
+  simLink.sent.clear();
+  for (int i = 0; i < 5; ++i) cycle();
+  EXPECT_TRUE(simLink.payloadsStartingWith("?LT").empty());
 }
 
 }  // namespace

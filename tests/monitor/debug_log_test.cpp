@@ -6,6 +6,8 @@
 #include <QFile>
 #include <QTimeZone>
 
+#include <sys/stat.h>
+
 #include "monitor/debug_log.h"
 #include "monitor/output_power.h"
 #include "tests/monitor/monitor_fixture.h"
@@ -77,6 +79,22 @@ TEST_F(DebugLogTest, ALogThatCannotBeOpenedOrNamedStaysClosedAndSaysWhyInTheDebu
   EXPECT_FALSE(log.isOpen());
   EXPECT_EQ(control("label_log_file").text(), QStringLiteral("N/A"));
   EXPECT_TRUE(control("textBox_debug").text().contains(QStringLiteral("longer than 999 bytes")));
+}
+
+TEST_F(DebugLogTest, AFifoOrDeviceAtTheLogsNameIsRefusedWithoutWaiting) {
+  const QString path = dir.filePath(QStringLiteral("vkc-service_20260305140709.txt"));
+  // Nobody reads the FIFO: opening it to write would wait for ever.
+  ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+  control("button_StartLogFile").click();
+  EXPECT_FALSE(log.isOpen());
+  EXPECT_EQ(control("label_log_file").text(), QStringLiteral("N/A"));
+  EXPECT_TRUE(control("textBox_debug").text().contains(QStringLiteral("(the path names a FIFO, not a regular file)")))
+      << control("textBox_debug").text().toStdString();
+  ASSERT_TRUE(QFile::remove(path));
+  ASSERT_TRUE(QFile::link(QStringLiteral("/dev/null"), path));
+  control("button_StartLogFile").click();
+  EXPECT_FALSE(log.isOpen());
+  EXPECT_TRUE(control("textBox_debug").text().contains(QStringLiteral("(the path names a device, not a regular file)")));
 }
 
 TEST(OutputPowerStep, EachChannelOnItsOwnEveryCycle) {

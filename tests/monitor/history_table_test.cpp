@@ -12,6 +12,8 @@
 
 #include <vector>
 
+#include <sys/stat.h>
+
 #include "monitor/history_csv.h"
 #include "monitor/history_table.h"
 
@@ -114,6 +116,15 @@ TEST(HistoryCsv, AFileThatCannotBeWrittenIsReportedAndLeftAsItWas) {
   QTemporaryDir dir;
   EXPECT_FALSE(CSV_DataTableToCSVFile(table, dir.filePath(QStringLiteral("missing/folder/x.csv")), false));
   EXPECT_FALSE(CSV_DataTableToCSVFile(table, dir.path(), false));  // a folder
+  // A FIFO or a device is not replaced by the export.
+  const QString fifo = dir.filePath(QStringLiteral("fifo.csv"));
+  ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+  EXPECT_FALSE(CSV_DataTableToCSVFile(table, fifo, false));
+  EXPECT_FALSE(QFileInfo(fifo).isFile());
+  const QString device = dir.filePath(QStringLiteral("device.csv"));
+  ASSERT_TRUE(QFile::link(QStringLiteral("/dev/null"), device));
+  EXPECT_FALSE(CSV_DataTableToCSVFile(table, device, false));
+  EXPECT_TRUE(QFileInfo(device).isSymLink());
 
   // A read-only folder: the old file stays whole.
   const QString folder = dir.filePath(QStringLiteral("locked"));

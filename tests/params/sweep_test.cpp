@@ -143,15 +143,22 @@ TEST_F(SweepTest, WritingASelectionSendsTheEntrysValueAndResetsTheList) {
   EXPECT_EQ(list.selectedIndex(), 0);
 }
 
-TEST_F(SweepTest, WithoutAConnectionAWriteChangesTheControlsButSendsNothing) {
+TEST_F(SweepTest, WithoutAConnectionAWriteSendsNothingAndKeepsEveryEntry) {
   connect();
   link.gbServiceComOK = false;
   control("textBox_PAR_RS485_1_RPL_DELAY").setText(QStringLiteral("12"));
+  control("comboBox_PAR_GPIO_CHANNEL2").setSelectedIndex(2);
+  control("textBox_PAR_DISP_DEF_TEXT2").setText(QStringLiteral("Kept"));
+  const QString shown = control("label_PAR_RS485_1_RPL_DELAY").text();
   frameLink.sent.clear();
   engine.PAR_Config(ParConfigMode::WriteAll);
   EXPECT_TRUE(frameLink.payloadsStartingWith("PS").empty());
-  EXPECT_EQ(control("label_PAR_RS485_1_RPL_DELAY").text(), QStringLiteral("12"));
-  EXPECT_EQ(control("textBox_PAR_RS485_1_RPL_DELAY").text(), QString());
+  EXPECT_TRUE(frameLink.payloadsStartingWith("VB").empty());
+  // Nothing was acknowledged, so the label still shows the controller's value.
+  EXPECT_EQ(control("label_PAR_RS485_1_RPL_DELAY").text(), shown);
+  EXPECT_EQ(control("textBox_PAR_RS485_1_RPL_DELAY").text(), QStringLiteral("12"));
+  EXPECT_EQ(control("comboBox_PAR_GPIO_CHANNEL2").selectedIndex(), 2);
+  EXPECT_EQ(control("textBox_PAR_DISP_DEF_TEXT2").text(), QStringLiteral("Kept"));
 }
 
 TEST_F(SweepTest, AFailedWriteStopsTheSweepAtThatRow) {
@@ -252,7 +259,8 @@ TEST_F(SweepTest, DisplayTextsAreValidatedAndWrittenWithinTheirSize) {
     engine.PAR_Config(ParConfigMode::WriteAll);
     const std::vector<std::string> sent = frameLink.payloadsStartingWith("VB");
     EXPECT_EQ(sent.size(), c.valid ? 1U : 0U) << c.text.size();
-    EXPECT_EQ(box.text(), QString());
+    // A text the controller cannot take stays in its box for the user to mend.
+    EXPECT_EQ(box.text(), c.valid ? QString() : c.text);
     if (c.valid) {
       EXPECT_EQ(sent[0].size(), 22 + 2 * (static_cast<std::size_t>(c.text.size()) + 1));
       EXPECT_EQ(control("label_PAR_DISP_DEF_TEXT2").text(), c.text);

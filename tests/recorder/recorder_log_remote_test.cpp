@@ -117,5 +117,22 @@ TEST_F(RecorderLogRemote, AFileThatCannotBeWrittenIsRefusedAndLeavesNothing) {
   EXPECT_EQ(QFileInfo(fifo).isFile(), false);
 }
 
+TEST_F(RecorderLogRemote, AnOldLogOfAnySizeIsReplacedNotRead) {
+  const QString path = dir.filePath(QStringLiteral("old log.csv"));
+  {
+    QFile old(path);
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(old.resize(64LL * 1024 * 1024));  // sparse: far above what a read may take
+  }
+  connect();
+  EXPECT_EQ(remote(QStringLiteral("Recorder Log|Start|") + path), QStringLiteral("OK"));
+  run(1);
+  EXPECT_EQ(remote(QStringLiteral("Recorder Log|Stop")), QStringLiteral("OK"));
+  const QList<QByteArray> lines = linesOf(path);
+  ASSERT_FALSE(lines.isEmpty());
+  EXPECT_EQ(lines[0].trimmed(), QByteArray(kHeader));
+  EXPECT_LT(QFileInfo(path).size(), 64 * 1024);
+}
+
 }  // namespace
 }  // namespace vkc::test

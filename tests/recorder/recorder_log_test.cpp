@@ -1,6 +1,7 @@
 // The real-time log: start and stop with the dialog, the header, data rows with the formula
 // in the first row only, connection-loss rows, slot order, a point that never fills, and a
-// file that stops taking rows (a file-size limit stands in for a full disk).
+// file that stops taking rows (a file-size limit stands in for a full disk); a path chosen in
+// the dialog that holds no regular file.
 #include <gtest/gtest.h>
 
 #include <QDateTime>
@@ -9,8 +10,11 @@
 #include <QLocale>
 #include <QTemporaryDir>
 
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <memory>
 #include <optional>
@@ -330,6 +334,42 @@ TEST(RecorderLog, ALogThatCannotBeStartedLeavesNoFile) {
     EXPECT_EQ(f.dialogs.messages()[0].text, QStringLiteral("File is not writable."));
     EXPECT_FALSE(f.log.logging());
     EXPECT_FALSE(QFileInfo::exists(f.path));
+  }
+}
+
+TEST(RecorderLog, StartLoggingTakesOnlyARegularFileAndNeverWaitsOnAFifo) {
+  struct Case {
+    const char* what;
+    bool fifo;
+    bool reader;  // someone has the FIFO open for reading
+    QString path;
+  };
+  const Case cases[] = {
+      {"a FIFO nobody reads", true, false, {}},
+      {"a FIFO with a reader", true, true, {}},
+      {"a device", false, false, QStringLiteral("/dev/null")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    LogFixture f;
+    int reader = -1;
+    if (c.fifo) {
+      ASSERT_EQ(::mkfifo(QFile::encodeName(f.path).constData(), 0600), 0);
+      if (c.reader) reader = ::open(QFile::encodeName(f.path).constData(), O_RDONLY | O_NONBLOCK);
+    } else {
+      f.path = c.path;
+    }
+    f.startLog();
+    ASSERT_EQ(f.dialogs.messages().size(), 1U);
+    EXPECT_EQ(f.dialogs.messages()[0].text, QStringLiteral("File is not writable."));
+    EXPECT_FALSE(f.log.logging());
+    EXPECT_TRUE(f.start.enabled());
+    if (reader >= 0) {
+      char byte = 0;
+      EXPECT_LE(::read(reader, &byte, 1), 0) << "nothing is written into the FIFO";
+      ::close(reader);
+    }
+    if (c.fifo) EXPECT_FALSE(QFileInfo(f.path).isFile()) << "the FIFO stays where it was";
   }
 }
 

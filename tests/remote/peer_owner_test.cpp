@@ -1,69 +1,214 @@
-// The owner of a connection's other end, from the system's socket tables: the row whose local
-// end is the client's and whose remote end is ours.
+// The owner of a connection's other end, as the kernel answers for the exact pair of ends: the
+// answer's parser on hand-made answers (rows of other ends, errors, cut and foreign messages),
+// and the live answer for our own connections while they stand and once their client closed.
 #include <gtest/gtest.h>
 
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QtEndian>
 
+#include <linux/inet_diag.h>
+#include <linux/netlink.h>
+#include <linux/sock_diag.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 
 #include "remote/peer_owner.h"
 
 namespace vkc::test {
 namespace {
 
-// As the kernel writes them on a little-endian machine (each 32-bit word of an address in the
-// machine's byte order); only the columns up to the uid matter.
-const QByteArray kTcp =
-    "  sl  local_address rem_address   st tx_queue rx_queue tr tm->when retrnsmt   uid  timeout inode\n"
-    "   0: 0100007F:1B58 00000000:0000 0A 00000000:00000000 00:00000000 00000000     0        0 1 1\n"
-    "   1: 0100007F:1B58 0100007F:C350 01 00000000:00000000 00:00000000 00000000     0        0 2 1\n"
-    "   2: 0100007F:C350 0100007F:1B58 01 00000000:00000000 00:00000000 00000000  1000        0 3 1\n"
-    "   3: 0100007F:C351 0100007F:1B58 01 00000000:00000000 00:00000000 00000000 65534        0 4 1\n";
-const QByteArray kTcp6 =
-    "  sl  local_address                         remote_address                        st tx_queue rx_queue tr tm->when retrnsmt   uid  timeout inode\n"
-    "   0: 00000000000000000000000001000000:D431 00000000000000000000000001000000:1B58 01 00000000:00000000 00:00000000 00000000  1001        0 5 1\n"
-    "   1: 0000000000000000FFFF00000100007F:D432 0000000000000000FFFF00000100007F:1B58 01 00000000:00000000 00:00000000 00000000  1002        0 6 1\n";
+const SocketAddress kClient{QHostAddress(QStringLiteral("127.0.0.1")), 50000};
+const SocketAddress kServer{QHostAddress(QStringLiteral("127.0.0.1")), 7000};
+constexpr std::uint32_t kSequence = 42;
 
-TEST(PeerOwner, FindsTheRowWithTheClientsEndsInEitherTable) {
-  if (QSysInfo::ByteOrder != QSysInfo::LittleEndian) GTEST_SKIP() << "the sample rows are little-endian";
-  const SocketAddress server{QHostAddress(QStringLiteral("127.0.0.1")), 7000};
-  const SocketAddress server6{QHostAddress(QStringLiteral("::1")), 7000};
+void putIpv4(const char* text, __be32 (&words)[4]) {
+  std::memset(words, 0, sizeof words);
+  const quint32 networkOrder = qToBigEndian(QHostAddress(QString::fromLatin1(text)).toIPv4Address());
+  std::memcpy(words, &networkOrder, 4);
+}
+
+void putIpv6(const char* text, __be32 (&words)[4]) {
+  const Q_IPV6ADDR bytes = QHostAddress(QString::fromLatin1(text)).toIPv6Address();
+  std::memcpy(words, bytes.c, 16);
+}
+
+// One socket row as the kernel sends it, for the client's end `source` to `destination`.
+QByteArray row(std::uint8_t family, const char* source, quint16 sourcePort, const char* destination,
+               quint16 destinationPort, std::uint8_t state, std::uint32_t uid, std::uint32_t sequence = kSequence) {
+  struct {
+    nlmsghdr header;
+    inet_diag_msg row;
+  } message{};
+  message.header.nlmsg_len = sizeof message;
+  message.header.nlmsg_type = SOCK_DIAG_BY_FAMILY;
+  message.header.nlmsg_seq = sequence;
+  message.row.idiag_family = family;
+  message.row.idiag_state = state;
+  message.row.idiag_uid = uid;
+  message.row.id.idiag_sport = qToBigEndian(sourcePort);
+  message.row.id.idiag_dport = qToBigEndian(destinationPort);
+  if (family == AF_INET) {
+    putIpv4(source, message.row.id.idiag_src);
+    putIpv4(destination, message.row.id.idiag_dst);
+  } else {
+    putIpv6(source, message.row.id.idiag_src);
+    putIpv6(destination, message.row.id.idiag_dst);
+  }
+  return QByteArray(reinterpret_cast<const char*>(&message), sizeof message);
+}
+
+QByteArray errorMessage(int error, std::uint32_t sequence = kSequence) {
+  struct {
+    nlmsghdr header;
+    nlmsgerr error;
+  } message{};
+  message.header.nlmsg_len = sizeof message;
+  message.header.nlmsg_type = NLMSG_ERROR;
+  message.header.nlmsg_seq = sequence;
+  message.error.error = error;
+  return QByteArray(reinterpret_cast<const char*>(&message), sizeof message);
+}
+
+TEST(PeerSocketReply, OnlyARowOfTheExactEndsAndOurSequenceCounts) {
+  const QByteArray live = row(AF_INET, "127.0.0.1", 50000, "127.0.0.1", 7000, 1, 1000);
+  QByteArray cut = live;
+  cut.chop(8);
+  QByteArray wrongLength = live;
+  const std::uint32_t tooLong = static_cast<std::uint32_t>(live.size()) + 4;
+  std::memcpy(wrongLength.data(), &tooLong, 4);
   struct Case {
     const char* name;
-    const QByteArray& table;
-    SocketAddress client;
-    SocketAddress ours;
-    std::optional<uid_t> owner;
+    QByteArray reply;
+    PeerSocket::Lookup lookup;
+    std::uint8_t state;
+    uid_t uid;
   };
   const Case cases[] = {
-      {"IPv4 client", kTcp, {QHostAddress(QStringLiteral("127.0.0.1")), 50000}, server, 1000},
-      {"another user's IPv4 client", kTcp, {QHostAddress(QStringLiteral("127.0.0.1")), 50001}, server, 65534},
-      {"our own end is not the client's", kTcp, server, {QHostAddress(QStringLiteral("127.0.0.1")), 50000}, 0},
-      {"no such port", kTcp, {QHostAddress(QStringLiteral("127.0.0.1")), 50002}, server, std::nullopt},
-      {"IPv6 client", kTcp6, {QHostAddress(QStringLiteral("::1")), 54321}, server6, 1001},
-      {"IPv4 written as IPv6", kTcp6, {QHostAddress(QStringLiteral("::ffff:127.0.0.1")), 54322}, server, 1002},
-      {"IPv4 address asked as IPv6", kTcp6, {QHostAddress(QStringLiteral("127.0.0.1")), 54322},
-       {QHostAddress(QStringLiteral("::ffff:127.0.0.1")), 7000}, 1002},
-      {"garbage", "no table at all\nx y z\n", server, server, std::nullopt},
+      {"a live row", live, PeerSocket::Lookup::Found, 1, 1000},
+      {"an orphan after its program closed", row(AF_INET, "127.0.0.1", 50000, "127.0.0.1", 7000, 5, 0),
+       PeerSocket::Lookup::Found, 5, 0},
+      {"an IPv4 client of a dual-stack socket", row(AF_INET6, "::ffff:127.0.0.1", 50000, "::ffff:127.0.0.1", 7000, 1, 7),
+       PeerSocket::Lookup::Found, 1, 7},
+      {"a row of another client's port", row(AF_INET, "127.0.0.1", 50001, "127.0.0.1", 7000, 1, 0),
+       PeerSocket::Lookup::NotFound, 0, 0},
+      {"a listener the lookup fell back to", row(AF_INET, "127.0.0.1", 50000, "0.0.0.0", 0, 10, 0),
+       PeerSocket::Lookup::NotFound, 0, 0},
+      {"our own end, not the client's", row(AF_INET, "127.0.0.1", 7000, "127.0.0.1", 50000, 1, 0),
+       PeerSocket::Lookup::NotFound, 0, 0},
+      {"an answer to another question first", row(AF_INET, "127.0.0.1", 50000, "127.0.0.1", 7000, 1, 0, 41) + live,
+       PeerSocket::Lookup::Found, 1, 1000},
+      {"only an answer to another question", row(AF_INET, "127.0.0.1", 50000, "127.0.0.1", 7000, 1, 0, 41),
+       PeerSocket::Lookup::Failed, 0, 0},
+      {"no such socket", errorMessage(-ENOENT), PeerSocket::Lookup::NotFound, 0, 0},
+      {"the kernel refuses", errorMessage(-EPERM), PeerSocket::Lookup::Failed, 0, 0},
+      {"an acknowledgement, then the row", errorMessage(0) + live, PeerSocket::Lookup::Found, 1, 1000},
+      {"a row cut short", cut, PeerSocket::Lookup::Failed, 0, 0},
+      {"a length beyond the answer", wrongLength, PeerSocket::Lookup::Failed, 0, 0},
+      {"nothing", QByteArray(), PeerSocket::Lookup::Failed, 0, 0},
+      {"garbage", QByteArray("no netlink message at all"), PeerSocket::Lookup::Failed, 0, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(socketOwner(c.table, c.client, c.ours), c.owner);
+    const PeerSocket socket = parsePeerSocketReply(c.reply, kClient, kServer, kSequence);
+    EXPECT_EQ(socket.lookup, c.lookup) << socket.error.toStdString();
+    if (c.lookup == PeerSocket::Lookup::Found) {
+      EXPECT_EQ(socket.state, c.state);
+      EXPECT_EQ(socket.uid, c.uid);
+    }
+    if (c.lookup == PeerSocket::Lookup::Failed) EXPECT_FALSE(socket.error.isEmpty());
+  }
+  // Only the live state is a live connection.
+  EXPECT_TRUE(parsePeerSocketReply(live, kClient, kServer, kSequence).established());
+  EXPECT_FALSE(parsePeerSocketReply(cases[1].reply, kClient, kServer, kSequence).established());
+  EXPECT_EQ(parsePeerSocketReply(cases[1].reply, kClient, kServer, kSequence).stateName(), QStringLiteral("FIN_WAIT2"));
+}
+
+TEST(PeerSocketReply, TheQuestionNamesTheClientsEndFirstAndIpv4InItsOwnFamily) {
+  struct Case {
+    const char* name;
+    SocketAddress client;
+    SocketAddress ours;
+    std::uint8_t family;
+  };
+  const Case cases[] = {
+      {"IPv4", kClient, kServer, AF_INET},
+      {"IPv4 seen by a dual-stack listener", {QHostAddress(QStringLiteral("::ffff:127.0.0.1")), 50000},
+       {QHostAddress(QStringLiteral("::ffff:127.0.0.1")), 7000}, AF_INET},
+      {"IPv6", {QHostAddress(QStringLiteral("::1")), 50000}, {QHostAddress(QStringLiteral("::1")), 7000}, AF_INET6},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QByteArray request = peerSocketRequest(c.client, c.ours, 9);
+    ASSERT_EQ(request.size(), static_cast<qsizetype>(sizeof(nlmsghdr) + sizeof(inet_diag_req_v2)));
+    nlmsghdr header;
+    inet_diag_req_v2 question;
+    std::memcpy(&header, request.constData(), sizeof header);
+    std::memcpy(&question, request.constData() + sizeof header, sizeof question);
+    EXPECT_EQ(header.nlmsg_seq, 9U);
+    EXPECT_EQ(header.nlmsg_flags & NLM_F_DUMP, 0) << "one socket, not a dump of all";
+    EXPECT_EQ(question.sdiag_family, c.family);
+    EXPECT_EQ(question.sdiag_protocol, IPPROTO_TCP);
+    EXPECT_EQ(qFromBigEndian(question.id.idiag_sport), 50000);
+    EXPECT_EQ(qFromBigEndian(question.id.idiag_dport), 7000);
   }
 }
 
-TEST(PeerOwner, ALoopbackConnectionOfOurOwnBelongsToUs) {
+// A connection of ours through a listener on `listenOn`, with the client's and the server's ends.
+struct LiveConnection {
+  explicit LiveConnection(const QHostAddress& listenOn, const QHostAddress& connectTo) {
+    listening = server.listen(listenOn, 0);
+    if (!listening) return;
+    client.connectToHost(connectTo, server.serverPort());
+    connected = client.waitForConnected(1000) && server.waitForNewConnection(1000);
+    if (!connected) return;
+    accepted = server.nextPendingConnection();
+    clientEnd = {accepted->peerAddress(), accepted->peerPort()};
+    serverEnd = {accepted->localAddress(), accepted->localPort()};
+  }
   QTcpServer server;
-  ASSERT_TRUE(server.listen(QHostAddress::LocalHost, 0));
   QTcpSocket client;
-  client.connectToHost(QHostAddress::LocalHost, server.serverPort());
-  ASSERT_TRUE(client.waitForConnected(1000));
-  ASSERT_TRUE(server.waitForNewConnection(1000));
-  const SocketAddress clientEnd{client.localAddress(), client.localPort()};
-  const SocketAddress serverEnd{QHostAddress::LocalHost, server.serverPort()};
-  EXPECT_EQ(localPeerOwner(clientEnd, serverEnd), ::geteuid());
-  EXPECT_EQ(localPeerOwner({clientEnd.address, 1}, serverEnd), std::nullopt);
+  QTcpSocket* accepted = nullptr;
+  bool listening = false;
+  bool connected = false;
+  SocketAddress clientEnd;
+  SocketAddress serverEnd;
+};
+
+TEST(PeerSocketLookup, OurLiveConnectionIsOursAndAClosedOneIsNoLongerLive) {
+  struct Case {
+    const char* name;
+    QHostAddress listenOn;
+    QHostAddress connectTo;
+  };
+  const Case cases[] = {
+      {"IPv4", QHostAddress::LocalHost, QHostAddress::LocalHost},
+      {"IPv6", QHostAddress::LocalHostIPv6, QHostAddress::LocalHostIPv6},
+      {"IPv4 to a dual-stack listener", QHostAddress::Any, QHostAddress::LocalHost},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    LiveConnection connection(c.listenOn, c.connectTo);
+    if (!connection.listening) {
+      ADD_FAILURE() << "cannot listen on " << c.listenOn.toString().toStdString();
+      continue;
+    }
+    ASSERT_TRUE(connection.connected);
+    const PeerSocket live = lookUpPeerSocket(connection.clientEnd, connection.serverEnd);
+    ASSERT_EQ(live.lookup, PeerSocket::Lookup::Found) << live.error.toStdString();
+    EXPECT_TRUE(live.established()) << live.stateName().toStdString();
+    EXPECT_EQ(live.uid, ::geteuid());
+    EXPECT_EQ(lookUpPeerSocket({connection.clientEnd.address, 1}, connection.serverEnd).lookup,
+              PeerSocket::Lookup::NotFound);
+    // Closed by its program while our end still stands: the kernel keeps it, closing.
+    connection.client.abort();
+    const PeerSocket closed = lookUpPeerSocket(connection.clientEnd, connection.serverEnd);
+    EXPECT_FALSE(closed.established()) << closed.stateName().toStdString();
+  }
 }
 
 }  // namespace

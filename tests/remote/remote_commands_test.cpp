@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 
 #include "controls/colors.h"
+#include "controls/message_log.h"
 #include "remote/connection_commands.h"
 #include "remote/device_commands.h"
 #include "remote/remote_reply.h"
@@ -132,7 +133,22 @@ TEST_F(RemoteCommandsTest, ConfigurationFilesByPath) {
     QString reply;
   };
   const QString missingFolder = h.dir.filePath(QStringLiteral("missing/x.ini"));
+  // No configuration at all: binary bytes, and text without a single key=value line.
+  const auto writeFile = [this](const char* name, const QByteArray& bytes) {
+    QFile out(h.dir.filePath(QLatin1String(name)));
+    EXPECT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(bytes);
+    return out.fileName();
+  };
+  QByteArray binary(4096, '\0');
+  for (int i = 0; i < binary.size(); ++i) binary[i] = static_cast<char>((i * 7919) & 0xFF);
+  const QString binaryFile = writeFile("binary.ini", binary);
+  const QString noKeys = writeFile("prose.ini", "[SRV_PAR]\r\n; a comment\r\njust words\r\n\x01\x02=x\r\n");
   const Case cases[] = {
+      {QStringLiteral("Import Config|%1").arg(binaryFile),
+       QStringLiteral(">ERROR Exception: the file holds binary data (a NUL byte at offset 0), no configuration")},
+      {QStringLiteral("Import Config|%1").arg(noKeys),
+       QStringLiteral(">ERROR Exception: the file holds no key=value line, so it is no configuration file")},
       {QStringLiteral("Import Config|%1").arg(h.dir.filePath(QStringLiteral("none.ini"))),
        QStringLiteral(">ERROR file does not exist")},
       {QStringLiteral("Export Config|%1").arg(missingFolder), QStringLiteral(">ERROR Directory does not exist")},
@@ -210,9 +226,12 @@ TEST_F(RemoteCommandsTest, FileTargetsThatCouldStallTheCycleOrBeCutShortAreRefus
   // short, and the next line starts anew.
   const QString large = h.dir.filePath(QStringLiteral("large.ini"));
   {
+    // A configuration, padded with comment lines.
     QFile file(large);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    ASSERT_TRUE(file.resize(9 * 1024 * 1024));
+    file.write("[SRV_PAR]\r\nlabel_not_a_row=1\r\n");
+    const QByteArray comment = "; " + QByteArray(1022, 'x') + "\r\n";
+    while (file.size() < 9 * 1024 * 1024) file.write(comment);
   }
   const QString twice = QStringLiteral("Export Config|%1<Import Config|%1").arg(large);
   EXPECT_EQ(request(twice),
@@ -234,14 +253,14 @@ TEST_F(RemoteCommandsTest, DeviceRequestsReadOutProtectionAndZrComValues) {
       {QStringLiteral("JTAG RDP|Lock"), QStringLiteral(">Error Field 1 Parameter not supported")},
       {QStringLiteral("Read ZrComParameter|100|1"), QStringLiteral(">4415")},
       {QStringLiteral("Read ZrComParameter|0xCC56|1"),
-       QStringLiteral(">ERROR Exception: field 1 \"0xCC56\" is not a decimal number from 0 to 65535")},
+       QStringLiteral(">ERROR Exception: field 1 \"0xCC56\" is not a ZrCom parameter ID, a decimal number from 0 to 65535")},
       // Numbers beyond the request's fields are refused, never wrapped into range.
       {QStringLiteral("Read ZrComParameter|65636|1"),
-       QStringLiteral(">ERROR Exception: field 1 \"65636\" is not a decimal number from 0 to 65535")},
+       QStringLiteral(">ERROR Exception: field 1 \"65636\" is not a ZrCom parameter ID, a decimal number from 0 to 65535")},
       {QStringLiteral("Read ZrComParameter|100|257"),
-       QStringLiteral(">ERROR Exception: field 2 \"257\" is not a decimal number from 0 to 255")},
+       QStringLiteral(">ERROR Exception: field 2 \"257\" is not an instance, a decimal number from 1 to 255")},
       {QStringLiteral("Read ZrComParameter|99999999999999999999|1"),
-       QStringLiteral(">ERROR Exception: field 1 \"99999999999999999999\" is not a decimal number from 0 to 65535")},
+       QStringLiteral(">ERROR Exception: field 1 \"99999999999999999999\" is not a ZrCom parameter ID, a decimal number from 0 to 65535")},
       {QStringLiteral("Read ZrComParameter|100"), QStringLiteral(">ERROR Exception: field 2 is missing")},
       {QStringLiteral("Bootloader|Get Status"), QStringLiteral(">Idle|0|")},
       {QStringLiteral("Temp ADC Calibration|Load|PT100"), QStringLiteral(">Error Field 1 Parameter not supported")},
@@ -257,7 +276,8 @@ TEST_F(RemoteCommandsTest, DeviceRequestsReadOutProtectionAndZrComValues) {
   EXPECT_TRUE(unknown.startsWith(QLatin1String(">ERROR "))) << unknown.toStdString();
   EXPECT_FALSE(unknown.contains(QLatin1String("ERROR COM"))) << unknown.toStdString();
   EXPECT_TRUE(QRegularExpression(QStringLiteral("^>ERROR \\d+ \\S")).match(unknown).hasMatch()) << unknown.toStdString();
-  EXPECT_TRUE(request(QStringLiteral("Read ZrComParameter|100|0")).startsWith(QLatin1String(">ERROR ")));
+  const QString noInstance = request(QStringLiteral("Read ZrComParameter|100|9"));
+  EXPECT_TRUE(QRegularExpression(QStringLiteral("^>ERROR \\d+ \\S")).match(noInstance).hasMatch()) << noInstance.toStdString();
   EXPECT_TRUE(form.link().gbServiceComOK) << "a controller that answers is connected";
   EXPECT_EQ(request(QStringLiteral("Is Connected")), QStringLiteral(">OK"));
 
@@ -290,13 +310,43 @@ TEST_F(RemoteCommandsTest, WriteZrComParameterWritesOneValueByNumber) {
       {QStringLiteral("Write ZrComParameter|3000|1|FLOAT|1e39"), QStringLiteral(">ERROR Exception: field 4 \"1e39\" is not a number")},
       {QStringLiteral("Write ZrComParameter|3000|1|DOUBLE|1"), QStringLiteral(">ERROR Exception: field 3 \"DOUBLE\" is neither INT nor FLOAT")},
       {QStringLiteral("Write ZrComParameter|70000|1|INT|1"),
-       QStringLiteral(">ERROR Exception: field 1 \"70000\" is not a decimal number from 0 to 65535")},
+       QStringLiteral(">ERROR Exception: field 1 \"70000\" is not a ZrCom parameter ID, a decimal number from 0 to 65535")},
       {QStringLiteral("Write ZrComParameter|3000|1|INT"), QStringLiteral(">ERROR Exception: field 4 is missing")},
   };
   for (const Case& c : cases) EXPECT_EQ(request(c.line), c.reply) << c.line.toStdString();
   const QString refused = request(QStringLiteral("Write ZrComParameter|64999|1|INT|1"));
   EXPECT_TRUE(QRegularExpression(QStringLiteral("^>ERROR \\d+ \\S")).match(refused).hasMatch()) << refused.toStdString();
   EXPECT_TRUE(form.link().gbServiceComOK);
+}
+
+// The request carries 16 bits of the parameter and 8 of the instance: a number beyond them is
+// refused, never cut to its low bits and read as another parameter or instance.
+TEST_F(RemoteCommandsTest, ReadZrComParameterRefusesNumbersOutOfRange) {
+  h.connect();
+  const QString id = QStringLiteral("is not a ZrCom parameter ID, a decimal number from 0 to 65535");
+  const QString instance = QStringLiteral("is not an instance, a decimal number from 1 to 255");
+  struct Case {
+    const char* line;
+    QString reply;
+  };
+  const Case cases[] = {
+      {"Read ZrComParameter|65636|1", QStringLiteral(">ERROR Exception: field 1 \"65636\" ") + id},
+      {"Read ZrComParameter|65536|1", QStringLiteral(">ERROR Exception: field 1 \"65536\" ") + id},
+      {"Read ZrComParameter|4294967396|1", QStringLiteral(">ERROR Exception: field 1 \"4294967396\" ") + id},
+      {"Read ZrComParameter|100|257", QStringLiteral(">ERROR Exception: field 2 \"257\" ") + instance},
+      {"Read ZrComParameter|100|256", QStringLiteral(">ERROR Exception: field 2 \"256\" ") + instance},
+      {"Read ZrComParameter|100|0", QStringLiteral(">ERROR Exception: field 2 \"0\" ") + instance},
+      {"Read ZrComParameter|100|-1", QStringLiteral(">ERROR Exception: field 2 \"-1\" ") + instance},
+  };
+  h.simLink.sent.clear();
+  for (const Case& c : cases) EXPECT_EQ(request(QLatin1String(c.line)), c.reply) << c.line;
+  EXPECT_TRUE(h.simLink.payloadsStartingWith("?VM").empty()) << "nothing out of range reaches the controller";
+
+  // The bounds themselves are sent as they are (the controller may not know them; its refusal
+  // keeps the connection).
+  request(QStringLiteral("Read ZrComParameter|100|255"));
+  request(QStringLiteral("Read ZrComParameter|65535|1"));
+  EXPECT_EQ(h.simLink.payloadsStartingWith("?VM"), (std::vector<std::string>{"?VM0064FF", "?VMFFFF01"}));
 }
 
 TEST_F(RemoteCommandsTest, TempAdcCalibrationLoadsTheChosenSet) {
@@ -407,6 +457,33 @@ TEST_F(RemoteNumbersGermanTest, ThePointFormatHoldsForTheConnectionWhateverTheLo
             shown);
 }
 
+// What a person at the window would have read, for a script: each box and status text once, with
+// its time, oldest first, at most 100 a reply; a new connection is given them again.
+TEST_F(RemoteCommandsTest, GetMessagesGivesEachBoxAndStatusTextOnce) {
+  MessageLog& log = form.messages();
+  request(QStringLiteral("Get Messages"));  // what the start-up said
+  EXPECT_EQ(request(QStringLiteral("Get Messages")), QStringLiteral(">")) << "nothing new";
+  log.recordBox(QStringLiteral("Write Config failed.\nCheck the|cable"));
+  control("label_status").setText(QStringLiteral("Searching"));
+  const QStringList given = request(QStringLiteral("Get Messages")).mid(1).split(QLatin1Char('|'));
+  ASSERT_EQ(given.size(), 2) << given.join(QLatin1Char('|')).toStdString();
+  const QRegularExpression stamp(QStringLiteral("^\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d\\.\\d{3} "));
+  EXPECT_TRUE(stamp.match(given[0]).hasMatch()) << given[0].toStdString();
+  EXPECT_TRUE(given[0].endsWith(QLatin1String(" box Write Config failed.. Check the$7Ccable"))) << given[0].toStdString();
+  EXPECT_TRUE(given[1].endsWith(QLatin1String(" status Searching"))) << given[1].toStdString();
+
+  for (int i = 0; i < 150; ++i) log.recordBox(QStringLiteral("box %1").arg(i));
+  const QStringList first = request(QStringLiteral("Get Messages")).mid(1).split(QLatin1Char('|'));
+  ASSERT_EQ(first.size(), 100);
+  EXPECT_TRUE(first.front().endsWith(QLatin1String(" box box 0")));
+  const QStringList rest = request(QStringLiteral("Get Messages")).mid(1).split(QLatin1Char('|'));
+  ASSERT_EQ(rest.size(), 50);
+  EXPECT_TRUE(rest.back().endsWith(QLatin1String(" box box 149")));
+
+  form.remoteCommands().beginConnection();
+  EXPECT_EQ(request(QStringLiteral("Get Messages")).mid(1).split(QLatin1Char('|')).size(), 100) << "a new client";
+}
+
 TEST_F(RemoteCommandsTest, IsFlashReadyFollowsTheResetButton) {
   h.connect();
   control("button_Reset").setEnabled(true);
@@ -422,6 +499,8 @@ TEST_F(RemoteCommandsTest, IsFlashReadyFollowsTheResetButton) {
 // window shows it as always.
 TEST_F(RemoteCommandsTest, AFailedReadShowsItsBoxOnlyWhenNoClientIsConnected) {
   control("checkBox_EnableDebugOutput").setChecked(true);
+  // The read's own requests are the first to fail (a failure before them would drop the request).
+  form.cycleSlots().replace(CycleSlot::PAR_ConfigCyclicRead, {});
   for (const bool client : {true, false}) {
     SCOPED_TRACE(client ? "remote client connected" : "nobody scripting");
     h.dialogs.clear();

@@ -10,8 +10,12 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 
+#include <arpa/inet.h>
+#include <grp.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -433,6 +437,123 @@ TEST_F(ServerFixture, AClientOfAnotherUserOnThisMachineIsRefused) {
   // Our own programs are still served.
   auto own = connectClient();
   EXPECT_EQ(exchange(*own, ">Is Connected\r"), QByteArray(">OK\r\n"));
+}
+
+
+// A client in a child process under `uid` (one no user has, so no account is needed): it
+// connects to `address`, sends `request`, and then closes at once or waits up to 3 s for a reply.
+// Exit code 0: no reply came; 1: a reply came; 2: it could not connect.
+pid_t clientAsUser(uid_t uid, const char* address, quint16 port, const QByteArray& request, bool closeAtOnce) {
+  const pid_t child = ::fork();
+  if (child != 0) return child;
+  // Only system calls from here on: the child of a program with threads.
+  if (::setgroups(0, nullptr) != 0 || ::setresgid(uid, uid, uid) != 0 || ::setresuid(uid, uid, uid) != 0) ::_exit(3);
+  sockaddr_storage storage{};
+  socklen_t length = 0;
+  auto* in4 = reinterpret_cast<sockaddr_in*>(&storage);
+  auto* in6 = reinterpret_cast<sockaddr_in6*>(&storage);
+  if (::inet_pton(AF_INET, address, &in4->sin_addr) == 1) {
+    in4->sin_family = AF_INET;
+    in4->sin_port = htons(port);
+    length = sizeof *in4;
+  } else if (::inet_pton(AF_INET6, address, &in6->sin6_addr) == 1) {
+    in6->sin6_family = AF_INET6;
+    in6->sin6_port = htons(port);
+    length = sizeof *in6;
+  }
+  const int fd = ::socket(storage.ss_family, SOCK_STREAM, 0);
+  if (fd < 0 || ::connect(fd, reinterpret_cast<const sockaddr*>(&storage), length) != 0) ::_exit(2);
+  if (::send(fd, request.constData(), static_cast<size_t>(request.size()), MSG_NOSIGNAL) != request.size()) ::_exit(2);
+  if (closeAtOnce) {
+    ::close(fd);
+    ::_exit(0);
+  }
+  pollfd reply{fd, POLLIN, 0};
+  char byte = 0;
+  const bool answered = ::poll(&reply, 1, 3000) == 1 && ::recv(fd, &byte, 1, 0) == 1;
+  ::_exit(answered ? 1 : 0);
+}
+
+// What the server did with one client of another user, or with a client of ours that sent its
+// request and closed before reading: none of them gets a request run, on any listen address.
+TEST_F(ServerFixture, OnlyALiveConnectionOfThisUserGetsItsRequestRun) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to run a client as another user";
+  struct Case {
+    const char* name;
+    QHostAddress listenOn;
+    const char* connectTo;
+    uid_t uid;
+    bool closeAtOnce;
+    const char* debugWords;
+  };
+  constexpr uid_t kOther = 54321;
+  const uid_t us = ::geteuid();
+  const Case cases[] = {
+      {"another user, waiting for the reply", QHostAddress::LocalHost, "127.0.0.1", kOther, false,
+       "refused: it belongs to another user (uid 54321)"},
+      {"another user, closing at once", QHostAddress::LocalHost, "127.0.0.1", kOther, true, "no live connection"},
+      {"another user over IPv6", QHostAddress::AnyIPv6, "::1", kOther, true, "no live connection"},
+      {"another user over IPv4 to a dual-stack listener", QHostAddress::AnyIPv6, "127.0.0.1", kOther, true,
+       "no live connection"},
+      {"another user over IPv4 to a dual-stack listener, waiting", QHostAddress::AnyIPv6, "127.0.0.1", kOther, false,
+       "refused: it belongs to another user (uid 54321)"},
+      {"this user, closing at once", QHostAddress::LocalHost, "127.0.0.1", us, true, "no live connection"},
+      {"this user over IPv6, closing at once", QHostAddress::AnyIPv6, "::1", us, true, "no live connection"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RemoteServer own{hooks(), 0};
+    own.setEndpoint(c.listenOn, 0);
+    own.SeSoTCP_Run();
+    ASSERT_EQ(own.state(), RemoteServer::Listening);
+    requests.clear();
+    debugLines.clear();
+    const pid_t child = clientAsUser(c.uid, c.connectTo, own.listeningPort(), ">Export Config|/tmp/x.ini\r", c.closeAtOnce);
+    ASSERT_GT(child, 0);
+    int status = 0;
+    if (c.closeAtOnce) {
+      // Gone before the server looks at it: what it sent waits in the system's buffers.
+      ASSERT_EQ(::waitpid(child, &status, 0), child);
+      for (int i = 0; i < 20; ++i) own.SeSoTCP_Run();
+    } else {
+      pid_t ended = 0;
+      for (int i = 0; i < 500 && ended == 0; ++i) {
+        own.SeSoTCP_Run();
+        ended = ::waitpid(child, &status, WNOHANG);
+        if (ended == 0) ::usleep(10 * 1000);
+      }
+      ASSERT_EQ(ended, child);
+    }
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "1: it got a reply, 2: it could not connect, 3: it could not change user";
+    EXPECT_TRUE(requests.isEmpty()) << requests.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(debugLines.filter(QLatin1String(c.debugWords)).size(), 1) << debugLines.join(QLatin1Char('\n')).toStdString();
+    // Our own live programs are still served there.
+    QTcpSocket mine;
+    mine.connectToHost(QHostAddress::LocalHost, own.listeningPort());
+    ASSERT_TRUE(mine.waitForConnected(1000));
+    mine.write(">Is Connected\r");
+    mine.waitForBytesWritten(1000);
+    for (int i = 0; i < 50 && !mine.canReadLine(); ++i) {
+      own.SeSoTCP_Run();
+      mine.waitForReadyRead(10);
+    }
+    EXPECT_EQ(mine.readLine(), QByteArray(">OK\r\n"));
+  }
+}
+
+TEST_F(ServerFixture, AClientThatSendsAndClosesAfterItWasAcceptedGetsNothingRun) {
+  server.SeSoTCP_Run();
+  auto client = connectClient();
+  client->write(">Export Config|/tmp/x.ini\r");
+  ASSERT_TRUE(client->waitForBytesWritten(1000));
+  client->disconnectFromHost();
+  if (client->state() != QAbstractSocket::UnconnectedState) client->waitForDisconnected(1000);
+  run(20);
+  EXPECT_TRUE(requests.isEmpty()) << requests.join(QLatin1Char('\n')).toStdString();
+  EXPECT_EQ(debugLines.filter(QLatin1String("refused before its request ran")).size(), 1)
+      << debugLines.join(QLatin1Char('\n')).toStdString();
+  EXPECT_EQ(server.state(), RemoteServer::Listening);
 }
 
 }  // namespace

@@ -8,9 +8,12 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
+#include <sys/stat.h>
+
 #include <string>
 
 #include "link/request_layer.h"
+#include "tests/files/write_failures.h"
 #include "tests/support/scripted_link.h"
 
 namespace vkc {
@@ -241,11 +244,32 @@ TEST(ProtocolTraceFailure, OneLineAndTheToolGoesOn) {
   ASSERT_EQ(failures.size(), 1);
   EXPECT_TRUE(failures[0].startsWith(QLatin1String("Protocol trace off:"))) << failures[0].toStdString();
 
-  // A device that takes no data (disk full): the first write fails, later ones stay silent, and
+  // A FIFO or a device where the file should be is refused when it is opened, without waiting
+  // for a reader.
+  for (const char* name : {"fifo", "device"}) {
+    SCOPED_TRACE(name);
+    QTemporaryDir other;
+    failures.clear();
+    ProtocolTrace refused(other.path(), [&](const QString& why) { failures << why; });
+    if (QLatin1String(name) == QLatin1String("fifo")) {
+      ASSERT_EQ(::mkfifo(QFile::encodeName(refused.filePath()).constData(), 0600), 0);
+    } else {
+      ASSERT_TRUE(QFile::link(QStringLiteral("/dev/null"), refused.filePath()));
+    }
+    EXPECT_FALSE(refused.start());
+    EXPECT_FALSE(refused.isOn());
+    ASSERT_EQ(failures.size(), 1);
+    EXPECT_TRUE(failures[0].endsWith(QStringLiteral("(the path names a %1, not a regular file)").arg(QLatin1String(
+        QLatin1String(name) == QLatin1String("fifo") ? "FIFO" : "device"))))
+        << failures[0].toStdString();
+  }
+
+  // A disk that fills after the header: the first record fails, later ones stay silent, and
   // the requests still get their answers.
   failures.clear();
   ProtocolTrace full(dir.path(), [&](const QString& why) { failures << why; });
-  ASSERT_TRUE(QFile::link(QStringLiteral("/dev/full"), full.filePath()));
+  ASSERT_TRUE(full.start());
+  const test::FileSizeLimit limit(static_cast<rlim_t>(QFileInfo(full.filePath()).size() + 8));
   LinkState state;
   state.FTDI_Connected = true;
   testing::CountingSleeper sleeper;
@@ -254,7 +278,6 @@ TEST(ProtocolTraceFailure, OneLineAndTheToolGoesOn) {
   requests.setUsbLink(&usb);
   requests.CommSetTimeout(STimeout_Normal);
   requests.setTrace(&full);
-  full.start();
   for (int i = 0; i < 3; ++i) EXPECT_FALSE(requests.Service_Query(0, 3, "?VI"));
   EXPECT_FALSE(full.isOn());
   ASSERT_EQ(failures.size(), 1) << failures.join(QLatin1Char('\n')).toStdString();

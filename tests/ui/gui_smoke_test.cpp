@@ -169,6 +169,10 @@ TEST_F(GuiSmokeTest, WidgetsAndControlsFollowEachOther) {
   EXPECT_EQ(model["comboBox_PAR_TEC_EN1"].selectedIndex(), 2);
   model["comboBox_PAR_TEC_EN1"].setSelectedIndex(0);
   EXPECT_EQ(combo.currentIndex(), 0);
+  model["comboBox_PAR_TEC_EN1"].setBackColor(colors::kOrange);
+  EXPECT_EQ(combo.palette().color(QPalette::Button), colors::kOrange);
+  model["comboBox_PAR_TEC_EN1"].setBackColor(colors::kDefault);
+  EXPECT_EQ(combo.palette().color(QPalette::Button), QApplication::palette(&combo).color(QPalette::Button));
 
   auto& box = *qobject_cast<QCheckBox*>(window->widget("checkBox_DisableSericeCom"));
   box.click();

@@ -167,6 +167,14 @@ def _log(tool: Client, args: argparse.Namespace) -> dict:
     return {"logging": False, "text": "logging stopped"}
 
 
+def _messages(tool: Client, args: argparse.Namespace) -> dict:
+    messages = []
+    while batch := tool.get_messages():
+        messages.extend(batch)
+    return {"messages": [{"time": m.time, "kind": m.kind, "text": m.text} for m in messages],
+            "text": "\n".join(f"{m.time} {m.kind}: {m.text}" for m in messages)}
+
+
 def _send(tool: Client, args: argparse.Namespace) -> dict:
     line = args.line.removeprefix(">")
     reply = tool.request_line(line)
@@ -239,6 +247,7 @@ def _parser() -> argparse.ArgumentParser:
     tune = command("tune", _tune, "auto-tune a channel and print its results; --copy takes them over", wait=1800)
     tune.add_argument("--channel", type=int, choices=(1, 2), required=True)
     tune.add_argument("--copy", action="store_true", help="write the PID results to the controller")
+    command("messages", _messages, "the message boxes and status texts the tool kept, with their times")
     send = command("send", _send, "send one request line as it stands (>A|x<B) and print the reply line")
     send.add_argument("line", metavar="LINE")
     log = command("log", _log, "start or stop the real-time recorder log")

@@ -40,7 +40,7 @@ from typing import Any, Callable, Optional, Sequence, Union
 __all__ = [
     "Client", "RemoteError", "ReplyError", "CommandNotSupported", "ControllerNotConnected",
     "ConnectionClosed", "ProtocolError", "ReplyTimeout", "OperationFailed", "WaitTimeout", "Progress",
-    "LookupTableStatus", "BootloaderStatus", "AutoTuningStatus", "is_failure_reply", "Value",
+    "LookupTableStatus", "BootloaderStatus", "AutoTuningStatus", "Message", "is_failure_reply", "Value",
     "MAX_SUB_REQUESTS", "POINT", "LOCALE",
 ]
 
@@ -201,6 +201,15 @@ class AutoTuningStatus:
     """The auto tuning of one channel: the page's status text and progress."""
     text: str
     percent: int
+
+
+@dataclasses.dataclass(frozen=True)
+class Message:
+    """A message box's or the status line's text as the tool showed it: when (the tool's local
+    time, "YYYY-MM-DDTHH:MM:SS.mmm"), `kind` "box" or "status", and the text (line breaks as ". ")."""
+    time: str
+    kind: str
+    text: str
 
 
 _TUNING_SUCCESS = "Success. Tuning Complete!"
@@ -486,6 +495,16 @@ class Client:
             if time.monotonic() >= deadline:
                 raise WaitTimeout("Is Connected", state, timeout)
             time.sleep(interval)
+
+    def get_messages(self) -> list[Message]:
+        """The box and status texts this connection has not been given yet, oldest first (at
+        most 100 a call; call again for the rest)."""
+        reply = self._checked("Get Messages")
+        messages = []
+        for field in reply.split("|") if reply else []:
+            stamp, kind, text = (field.split(" ", 2) + ["", ""])[:3]
+            messages.append(Message(stamp, kind, text))
+        return messages
 
     def reset_tec(self) -> None:
         """Resets the controller in the next cycle; `wait_connected` waits for it to return."""

@@ -1,0 +1,10 @@
+#include "controls/name_list.h"
+
+namespace vkc {
+
+QString nameList(const QStringList& names, const QString& separator, qsizetype shown) {
+  if (names.size() <= shown) return names.join(separator);
+  return names.mid(0, shown).join(separator) + QStringLiteral(" … and %1 more").arg(names.size() - shown);
+}
+
+}  // namespace vkc
