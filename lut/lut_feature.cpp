@@ -64,6 +64,16 @@ LutFeature::LutFeature(FeatureContext& context)
   context.raiseOnClick("button_LUT1_Cancel", &RequestFlags::gbButton_LUT1_Cancel);
   context.raiseOnClick("button_LUT2_Start", &RequestFlags::gbButton_LUT2_Start);
   context.raiseOnClick("button_LUT2_Cancel", &RequestFlags::gbButton_LUT2_Cancel);
+  // A start just asked for can be cancelled before the cycle sends it.
+  for (int channel : {1, 2}) {
+    const QString n = QString::number(channel);
+    Control* cancel = &context.control(QStringLiteral("button_LUT%1_Cancel").arg(n));
+    const bool* started = channel == 1 ? &flags_.gbButton_LUT1_Start : &flags_.gbButton_LUT2_Start;
+    QObject::connect(&context.control(QStringLiteral("button_LUT%1_Start").arg(n)), &Control::clicked,
+                     [cancel, started] {
+                       if (*started) cancel->setEnabled(true);
+                     });
+  }
   addLutCommands(context.remoteCommands, *this, context.link, info_, context.control("progressBar_LUT_Download"));
 }
 

@@ -69,8 +69,6 @@ TEST(FirmwareWindow, TheUserPicksAFileAndUpdatesTheController) {
   ASSERT_EQ(window.dialogs.messages().size(), 1U);
   EXPECT_EQ(window.dialogs.messages()[0].caption, QStringLiteral("Bootloader"));
   EXPECT_TRUE(window.control("label_BootloaderStatus").text().startsWith(QLatin1String("Updated at ")));
-  EXPECT_TRUE(window.control("button_UpdateDevice").enabled());
-  EXPECT_TRUE(window.control("button_LoadHex").enabled());
   EXPECT_EQ(window.control("progressBar_Bootloader").value(), text.count('\n'));
   EXPECT_EQ(window.control("progressBar_Bootloader").maximum(), text.count('\n'));
   EXPECT_EQ(window.remote({QStringLiteral("Get Status")}), QStringLiteral("Successful|100|"));
@@ -81,6 +79,8 @@ TEST(FirmwareWindow, TheUserPicksAFileAndUpdatesTheController) {
   for (int i = 0; i < 3; ++i) window.form.CommunicationManagement();
   const QString outcome = window.control("label_BootloaderStatus").text();
   EXPECT_TRUE(outcome.startsWith(QLatin1String("Updated to 5.13 at "))) << outcome.toStdString();
+  EXPECT_TRUE(window.control("button_UpdateDevice").enabled());
+  EXPECT_TRUE(window.control("button_LoadHex").enabled());
 }
 
 TEST(FirmwareWindow, AnUpdateOnlyConnectionTakesTheSamePath) {

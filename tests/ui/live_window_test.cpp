@@ -5,6 +5,8 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QHelpEvent>
+#include <QToolTip>
 #include <QSettings>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -15,7 +17,12 @@
 #include "link/sleeper.h"
 #include "params/binding_table.h"
 #include "sim/tcp_server.h"
+#include "controls/window_layout.h"
+#include "params/setting_index.h"
+#include "params/setting_tooltip.h"
+#include "remote/remote_names.h"
 #include "ui/main_window.h"
+#include "ui/setting_search_box.h"
 
 namespace vkc {
 namespace {
@@ -89,6 +96,53 @@ TEST_F(LiveWindow, EveryPageShowsTheConnectedControllerAfterLogin) {
     }
   }
   EXPECT_EQ(main->tabText(main->count() - 1), QStringLiteral("Debug"));
+}
+
+// Connected: the tooltips carry the limits the controller reported, and a search opens the row;
+// pictures of both for review.
+TEST_F(LiveWindow, TooltipsNameTheControllersLimitsAndASearchOpensTheRow) {
+  window = std::make_unique<MainWindow>(form->controls(), [](const QString& label) {
+    const BindingRow* row = BindingTable::builtIn().findByLabel(label);
+    return row ? row->caption : QString();
+  });
+  const SettingIndex index(BindingTable::builtIn(),
+                           {groupCaptions(windowLayout()), RemoteNameTables::builtIn().namesByControl()});
+  ParLimitsStore& limits = form->params().limits();
+  window->enableSettingHelp(index, [&](const BindingRow& row) {
+    return settingTooltip(row, index.names(), limits.PAR_LimitStoreGetLimit(row.parId, row.inst), NumberText());
+  });
+  window->show();
+  QWidget* input = window->widget(QStringLiteral("textBox_PAR_TEMP1_REGUL_NOM"));
+  auto tooltipOf = [](QWidget* widget) {
+    QHelpEvent event(QEvent::ToolTip, QPoint(4, 4), widget->mapToGlobal(QPoint(4, 4)));
+    QApplication::sendEvent(widget, &event);
+    return widget->toolTip();
+  };
+  EXPECT_TRUE(tooltipOf(input).contains(QStringLiteral("not read from the controller yet")));
+
+  ASSERT_TRUE(connect()) << control("label_status").text().toStdString();
+  const QString tooltip = tooltipOf(input);
+  EXPECT_TRUE(tooltip.contains(QStringLiteral("Limits: -200 to 400 (from the controller)"))) << tooltip.toStdString();
+  EXPECT_TRUE(tooltip.contains(QStringLiteral("Remote name: Temperature Control.CH1 Nominal Temperature.Target Object Temp")));
+
+  const QString folder = QStringLiteral(VKC_LIVE_SCREENSHOT_DIR);
+  QDir().mkpath(folder);
+  window->searchBox()->setText(QStringLiteral("gpio8 function"));
+  window->searchBox()->search(window->searchBox()->text());
+  window->searchBox()->choose(0);
+  QApplication::processEvents();
+  auto* gpio = qobject_cast<QTabWidget*>(window->widget(QStringLiteral("tabControl_GPIO")));
+  EXPECT_EQ(gpio->currentWidget()->objectName(), QStringLiteral("tabPage_GPIOGeneral"));
+  EXPECT_TRUE(window->settingMark()->isVisible());
+  EXPECT_TRUE(window->grab().save(folder + QStringLiteral("/search_hit_gpio8.png")));
+
+  ASSERT_TRUE(window->showSetting(QStringLiteral("label_PAR_TEMP1_REGUL_NOM")));
+  QApplication::processEvents();
+  QToolTip::showText(input->mapToGlobal(QPoint(4, input->height())), tooltipOf(input), input);
+  QApplication::processEvents();
+  for (QWidget* top : QApplication::topLevelWidgets())
+    if (top->inherits("QTipLabel") && top->isVisible()) EXPECT_TRUE(top->grab().save(folder + QStringLiteral("/tooltip_target_temp.png")));
+  EXPECT_TRUE(window->grab().save(folder + QStringLiteral("/search_hit_target_temp.png")));
 }
 
 }  // namespace
