@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QHelpEvent>
 #include <QToolTip>
@@ -21,6 +22,7 @@
 #include "params/setting_index.h"
 #include "params/setting_tooltip.h"
 #include "remote/remote_names.h"
+#include "tests/firmware/hex_files.h"
 #include "ui/main_window.h"
 #include "ui/setting_search_box.h"
 
@@ -143,6 +145,48 @@ TEST_F(LiveWindow, TooltipsNameTheControllersLimitsAndASearchOpensTheRow) {
   for (QWidget* top : QApplication::topLevelWidgets())
     if (top->inherits("QTipLabel") && top->isVisible()) EXPECT_TRUE(top->grab().save(folder + QStringLiteral("/tooltip_target_temp.png")));
   EXPECT_TRUE(window->grab().save(folder + QStringLiteral("/search_hit_target_temp.png")));
+}
+
+// A real update of the simulated controller (its clock fast, so the clear and the reboot take
+// moments): the firmware group keeps the outcome and then names the installed version.
+TEST(LiveFirmware, TheGroupKeepsTheOutcomeAndNamesTheInstalledVersion) {
+  sim::TcpServer sim(sim::ControllerOptions{1, false, 50.0});
+  ASSERT_TRUE(sim.start(0));
+  QTemporaryDir dir;
+  QSettings settings{dir.filePath(QStringLiteral("settings.ini")), QSettings::IniFormat};
+  ScriptedDialogs dialogs;
+  ThreadSleeper sleeper;
+  auto form = std::make_unique<Form1>(dialogs, sleeper, settings, sim.port());
+  MainWindow window(form->controls(), {});
+  window.show();
+  Control& status = form->controls()[QStringLiteral("label_BootloaderStatus")];
+  auto cycleUntil = [&](const std::function<bool()>& done) {
+    const QDeadlineTimer deadline(std::chrono::seconds(60));
+    while (!done() && !deadline.hasExpired()) form->CommunicationManagement();
+    return done();
+  };
+  form->Form1_Load({QStringLiteral("vkc-service"), QStringLiteral("/IP"), QStringLiteral("127.0.0.1")});
+  ASSERT_TRUE(cycleUntil([&] { return form->link().gbServiceComOK; }));
+
+  form->controls()[QStringLiteral("textBox_BootloaderPath")].setText(
+      test::makeHexFile(dir.filePath(QStringLiteral("app.hex")), 4000));
+  form->controls()[QStringLiteral("button_UpdateDevice")].setEnabled(true);
+  form->controls()[QStringLiteral("button_UpdateDevice")].click();
+  ASSERT_TRUE(form->flags().gbButton_Bootloader);
+  ASSERT_TRUE(cycleUntil([&] { return !form->flags().gbButton_Bootloader; }));
+  EXPECT_TRUE(status.text().startsWith(QLatin1String("Updated at "))) << status.text().toStdString();
+  ASSERT_TRUE(cycleUntil([&] { return status.text().startsWith(QLatin1String("Updated to ")); }))
+      << status.text().toStdString();
+  EXPECT_TRUE(status.text().startsWith(QLatin1String("Updated to 5.13 at "))) << status.text().toStdString();
+  auto* tabs = qobject_cast<QTabWidget*>(window.widget(QStringLiteral("tabControl1")));
+  tabs->setCurrentWidget(window.widget(QStringLiteral("tabPage_Maintenance")));
+  QApplication::processEvents();
+  const QString folder = QStringLiteral(VKC_LIVE_SCREENSHOT_DIR);
+  QDir().mkpath(folder);
+  EXPECT_TRUE(window.grab().save(folder + QStringLiteral("/firmware_outcome.png")));
+  form->Form1_FormClosing();
+  form.reset();
+  sim.stop();
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QScreen>
 #include <QStyleFactory>
+#include <QTabWidget>
 #include <QTemporaryDir>
 
 #include <memory>
@@ -72,8 +73,15 @@ TEST(ScaledScreens, TheWindowOpensWithTitleBarAndStripOnEachScreen) {
       const QRect rect(widget->mapTo(&window, QPoint(0, 0)), widget->size());
       EXPECT_TRUE(window.rect().contains(rect)) << what << ": " << name << " is outside the window";
     }
+    // For review: every page of the main tab row at this scale, into a folder of the caller's.
     const QString folder = qEnvironmentVariable("VKC_SHOTS_DIR");
-    if (!folder.isEmpty()) window.grab().save(folder + QStringLiteral("/scaled_%1.png").arg(screen->name()));
+    if (folder.isEmpty()) continue;
+    auto* tabs = qobject_cast<QTabWidget*>(window.widget(QStringLiteral("tabControl1")));
+    for (int page = 0; page < tabs->count(); ++page) {
+      tabs->setCurrentIndex(page);
+      QApplication::processEvents();
+      window.grab().save(QStringLiteral("%1/scaled_%2_%3.png").arg(folder, screen->name()).arg(page, 2, 10, QLatin1Char('0')));
+    }
   }
 }
 
