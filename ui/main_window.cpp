@@ -4,11 +4,10 @@
 
 #include <QCloseEvent>
 #include <QResizeEvent>
+#include <QFrame>
 #include <QGridLayout>
-#include <QGroupBox>
 #include <QScreen>
 #include <QScrollArea>
-#include <QScrollBar>
 #include <QShortcut>
 #include <QStackedWidget>
 #include <QTabWidget>
@@ -122,7 +121,7 @@ void MainWindow::enableSettingHelp(const SettingIndex& index, std::function<QStr
   });
   connect(searchBox_, &SettingSearchBox::settingChosen, this, [this](const QString& label) {
     QString why;
-    if (!showSetting(label, &why)) searchBox_->setPlaceholderText(why);
+    if (!showSetting(label, &why)) searchBox_->tell(why);
   });
 
   tooltips_ = new SettingTooltips(std::move(tooltip), this);

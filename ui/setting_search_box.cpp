@@ -11,7 +11,8 @@ namespace vkc {
 SettingSearchBox::SettingSearchBox(const SettingIndex& index, QWidget* parent)
     : QLineEdit(parent), index_(index), lines_(new QStringListModel(this)), completer_(new QCompleter(this)) {
   setObjectName(QStringLiteral("lineEdit_FindSetting"));
-  setPlaceholderText(QStringLiteral("Find setting (Ctrl+F)"));
+  placeholder_ = QStringLiteral("Find setting (Ctrl+F)");
+  setPlaceholderText(placeholder_);
   setClearButtonEnabled(true);
   setToolTip(QStringLiteral("Find a setting by its caption, configuration key, parameter number or remote name"));
   completer_->setModel(lines_);
@@ -20,6 +21,7 @@ SettingSearchBox::SettingSearchBox(const SettingIndex& index, QWidget* parent)
   completer_->setMaxVisibleItems(15);
   completer_->setWidget(this);
   connect(this, &QLineEdit::textEdited, this, [this](const QString& text) {
+    setPlaceholderText(placeholder_);
     if (search(text).isEmpty()) completer_->popup()->hide();
     else completer_->complete();
   });
@@ -38,6 +40,11 @@ QStringList SettingSearchBox::search(const QString& query) {
   for (const BindingRow* row : hits_) lines << index_.hitText(*row);
   lines_->setStringList(lines);
   return lines;
+}
+
+void SettingSearchBox::tell(const QString& text) {
+  clear();
+  setPlaceholderText(text);
 }
 
 void SettingSearchBox::choose(int hit) {

@@ -25,6 +25,8 @@ class SettingSearchBox : public QLineEdit {
   QStringList search(const QString& query);
   // Chooses the hit in that line of the list (0 is the best).
   void choose(int hit);
+  // Shows `text` in the emptied box until the user types again.
+  void tell(const QString& text);
 
  signals:
   // The display label's name of the chosen row.
@@ -35,6 +37,7 @@ class SettingSearchBox : public QLineEdit {
   QStringListModel* lines_;
   QCompleter* completer_;
   std::vector<const BindingRow*> hits_;
+  QString placeholder_;
 };
 
 }  // namespace vkc

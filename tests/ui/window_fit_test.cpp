@@ -155,6 +155,12 @@ TEST_F(WindowFitTest, RowsBehindTheLoginAreNotOpenedAndSaySo) {
   EXPECT_FALSE(window->showSetting(QStringLiteral("label_PAR_VER_HW_SERNR"), &why));
   EXPECT_TRUE(why.contains(QStringLiteral("login"))) << why.toStdString();
   EXPECT_EQ(currentPage("tabControl1"), before);
+  // Chosen from the box, the box says so.
+  SettingSearchBox& box = *window->searchBox();
+  ASSERT_FALSE(box.search(QStringLiteral("label_PAR_VER_HW_SERNR")).isEmpty());
+  box.choose(0);
+  EXPECT_TRUE(box.placeholderText().contains(QStringLiteral("login"))) << box.placeholderText().toStdString();
+  EXPECT_EQ(currentPage("tabControl1"), before);
 }
 
 TEST_F(WindowFitTest, BoundControlsExplainThemselvesWithTheLatestLimits) {
