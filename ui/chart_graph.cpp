@@ -14,13 +14,7 @@ bool drawable(const QPointF& point) { return std::isfinite(point.x()) && std::is
 
 }  // namespace
 
-void ChartGraph::drawLinePlot(QCPPainter* painter, const QVector<QPointF>& lines) const {
-  if (painter->pen().style() == Qt::NoPen || painter->pen().color().alpha() == 0) return;
-  if (painter->pen().widthF() <= 1.0 || painter->modes().testFlag(QCPPainter::pmVectorized)) {
-    QCPGraph::drawLinePlot(painter, lines);
-    return;
-  }
-  applyDefaultAntialiasingHint(painter);
+void drawWideLineInPieces(QCPPainter& painter, const QVector<QPointF>& lines) {
   // An empty point ends a run of the line (a gap); each run is drawn in pieces.
   const qsizetype size = lines.size();
   qsizetype runStart = 0;
@@ -30,10 +24,20 @@ void ChartGraph::drawLinePlot(QCPPainter* painter, const QVector<QPointF>& lines
     while (runEnd < size && drawable(lines[runEnd])) ++runEnd;
     for (qsizetype start = runStart; start + 1 < runEnd; start += kPiecePoints - 1) {
       const qsizetype count = std::min(kPiecePoints, runEnd - start);
-      painter->drawPolyline(lines.constData() + start, static_cast<int>(count));
+      painter.drawPolyline(lines.constData() + start, static_cast<int>(count));
     }
     runStart = runEnd;
   }
+}
+
+void ChartGraph::drawLinePlot(QCPPainter* painter, const QVector<QPointF>& lines) const {
+  if (painter->pen().style() == Qt::NoPen || painter->pen().color().alpha() == 0) return;
+  if (painter->pen().widthF() <= 1.0 || painter->modes().testFlag(QCPPainter::pmVectorized)) {
+    QCPGraph::drawLinePlot(painter, lines);
+    return;
+  }
+  applyDefaultAntialiasingHint(painter);
+  drawWideLineInPieces(*painter, lines);
 }
 
 }  // namespace vkc

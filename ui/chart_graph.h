@@ -11,6 +11,10 @@
 
 namespace vkc {
 
+// Draws the polyline `lines` (pixel coordinates; a non-finite point is a gap) with the
+// painter's wide pen in pieces that share their end points.
+void drawWideLineInPieces(QCPPainter& painter, const QVector<QPointF>& lines);
+
 class ChartGraph : public QCPGraph {
  public:
   ChartGraph(QCPAxis* keyAxis, QCPAxis* valueAxis) : QCPGraph(keyAxis, valueAxis) {}
