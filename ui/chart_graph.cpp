@@ -1,5 +1,7 @@
 #include "ui/chart_graph.h"
 
+#include "ui/column_spans.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -32,7 +34,15 @@ void drawWideLineInPieces(QCPPainter& painter, const QVector<QPointF>& lines) {
 
 void ChartGraph::drawLinePlot(QCPPainter* painter, const QVector<QPointF>& lines) const {
   if (painter->pen().style() == Qt::NoPen || painter->pen().color().alpha() == 0) return;
-  if (painter->pen().widthF() <= 1.0 || painter->modes().testFlag(QCPPainter::pmVectorized)) {
+  const bool rasterized = !painter->modes().testFlag(QCPPainter::pmVectorized);
+  if (rasterized && keyAxis()->orientation() == Qt::Horizontal && ColumnSpans::denseEnough(lines)) {
+    // Beyond the area's edges (with room for the pen) nothing is seen.
+    const QRect area = keyAxis()->axisRect()->rect();
+    const int room = static_cast<int>(std::ceil(painter->pen().widthF())) + 1;
+    drawColumnSpans(*painter, lines, area.left() - room, area.right() + room);
+    return;
+  }
+  if (painter->pen().widthF() <= 1.0 || !rasterized) {
     QCPGraph::drawLinePlot(painter, lines);
     return;
   }

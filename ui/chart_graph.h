@@ -5,7 +5,9 @@
 // steady value costs most of a frame that way, while the same line in pieces of a few dozen
 // points costs a fraction. Pieces share their end points, so the line stays joined; lines
 // of one pixel or less are drawn as QCustomPlot draws them (Qt's cosmetic stroker has no
-// such cost).
+// such cost). A line far denser than the pixels (more points than columns, or climbing many
+// pixels in each column) is drawn as its extremes in each pixel column instead
+// (ui/column_spans.h), which looks the same at that density at a fraction of the cost.
 
 #include <qcustomplot.h>
 
