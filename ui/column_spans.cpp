@@ -18,84 +18,108 @@ bool drawable(const QPointF& point) { return std::isfinite(point.x()) && std::is
 }  // namespace
 
 bool ColumnSpans::denseEnough(const QVector<QPointF>& lines) {
-  double left = std::numeric_limits<double>::infinity();
-  double right = -left;
-  double climb = 0.0;
+  // The points come in the order of the key axis, so the first and the last drawable point
+  // bound the columns; this runs before every drawing of a line, so it reads each point once.
+  qsizetype first = 0;
+  while (first < lines.size() && !drawable(lines[first])) ++first;
+  qsizetype last = lines.size() - 1;
+  while (last > first && !drawable(lines[last])) --last;
+  if (last <= first) return false;
+  const double columns = std::max(1.0, std::abs(lines[last].x() - lines[first].x()));
+  const double enoughClimb = kDenseClimbPerColumn * columns;
   qsizetype points = 0;
-  for (qsizetype i = 0; i < lines.size(); ++i) {
-    if (!drawable(lines[i])) continue;
+  double climb = 0.0;
+  double previous = std::numeric_limits<double>::quiet_NaN();
+  for (qsizetype i = first; i <= last; ++i) {
+    const double y = lines[i].y();
+    if (!std::isfinite(y) || !std::isfinite(lines[i].x())) {
+      previous = std::numeric_limits<double>::quiet_NaN();
+      continue;
+    }
     ++points;
-    left = std::min(left, lines[i].x());
-    right = std::max(right, lines[i].x());
-    if (i > 0 && drawable(lines[i - 1])) climb += std::abs(lines[i].y() - lines[i - 1].y());
+    if (!std::isnan(previous)) climb += std::abs(y - previous);
+    if (climb > enoughClimb) return true;
+    previous = y;
   }
-  if (points < 2) return false;
-  const double columns = std::max(1.0, right - left);
-  return static_cast<double>(points) > columns || climb > kDenseClimbPerColumn * columns;
+  return static_cast<double>(points) > columns;
 }
 
-void ColumnSpans::cover(int column, double top, double bottom) {
-  const auto at = static_cast<std::size_t>(column - firstColumn_);
+void ColumnSpans::cover(int bin, double top, double bottom) {
+  const auto at = static_cast<std::size_t>(bin - firstBin_);
   top_[at] = std::min(top_[at], static_cast<float>(top));
   bottom_[at] = std::max(bottom_[at], static_cast<float>(bottom));
 }
 
 void ColumnSpans::collect(const QVector<QPointF>& lines, int firstColumn, int lastColumn) {
-  firstColumn_ = firstColumn;
-  const auto count = static_cast<std::size_t>(std::max(0, lastColumn - firstColumn + 1));
+  firstBin_ = firstColumn * kBinsPerColumn;
+  const int lastBin = (lastColumn + 1) * kBinsPerColumn - 1;
+  const auto count = static_cast<std::size_t>(std::max(0, lastBin - firstBin_ + 1));
   top_.assign(count, std::numeric_limits<float>::infinity());
   bottom_.assign(count, -std::numeric_limits<float>::infinity());
+  const double binWidth = 1.0 / kBinsPerColumn;
   for (qsizetype i = 1; i < lines.size(); ++i) {
     QPointF from = lines[i - 1];
     QPointF to = lines[i];
     if (!drawable(from) || !drawable(to)) continue;
     if (from.x() > to.x()) std::swap(from, to);
-    // Only the part of the segment inside the kept columns.
-    const double left = std::max(from.x(), static_cast<double>(firstColumn));
-    const double right = std::min(to.x(), static_cast<double>(lastColumn) + 1.0);
+    // Only the part of the segment inside the kept bins.
+    const double left = std::max(from.x(), firstBin_ * binWidth);
+    const double right = std::min(to.x(), (lastBin + 1) * binWidth);
     if (left > right) continue;
     const double run = to.x() - from.x();
     const auto heightAt = [&](double x) {
       return run > 0.0 ? from.y() + (to.y() - from.y()) * ((x - from.x()) / run) : from.y();
     };
-    const int leftColumn = std::max(firstColumn, static_cast<int>(std::floor(left)));
-    const int rightColumn = std::min(lastColumn, static_cast<int>(std::floor(right)));
-    if (leftColumn == rightColumn) {
-      if (run > 0.0) {
-        const double a = heightAt(left);
-        const double b = heightAt(right);
-        cover(leftColumn, std::min(a, b), std::max(a, b));
-      } else {
-        cover(leftColumn, std::min(from.y(), to.y()), std::max(from.y(), to.y()));
-      }
+    const int leftBin = std::max(firstBin_, static_cast<int>(std::floor(left * kBinsPerColumn)));
+    const int rightBin = std::min(lastBin, static_cast<int>(std::floor(right * kBinsPerColumn)));
+    if (run <= 0.0) {
+      cover(leftBin, std::min(from.y(), to.y()), std::max(from.y(), to.y()));
       continue;
     }
-    for (int column = leftColumn; column <= rightColumn; ++column) {
-      const double a = heightAt(std::max(left, static_cast<double>(column)));
-      const double b = heightAt(std::min(right, static_cast<double>(column) + 1.0));
-      cover(column, std::min(a, b), std::max(a, b));
+    for (int bin = leftBin; bin <= rightBin; ++bin) {
+      const double a = heightAt(std::max(left, bin * binWidth));
+      const double b = heightAt(std::min(right, (bin + 1) * binWidth));
+      cover(bin, std::min(a, b), std::max(a, b));
     }
   }
 }
 
 const QVector<QRect>& ColumnSpans::rectangles(double penWidth) {
   rectangles_.clear();
-  const int width = std::max(1, static_cast<int>(std::lround(penWidth)));
-  const double half = penWidth / 2.0;
-  // A pen of an even width reaches half a pixel further to one side; it is the left one.
-  const int leftOfColumn = width / 2;
-  for (std::size_t at = 0; at < top_.size(); ++at) {
-    if (top_[at] > bottom_[at]) continue;
-    // Rows whose centres the widened span reaches; at least one.
-    const int top = static_cast<int>(std::floor(static_cast<double>(top_[at]) - half + 0.5));
-    const int bottom = std::max(top, static_cast<int>(std::floor(static_cast<double>(bottom_[at]) + half - 0.5)));
-    const int left = firstColumn_ + static_cast<int>(at) - leftOfColumn;
+  // A column is inked where the pen, centred anywhere on the line within its reach, covers
+  // the column's centre: the line's extremes over the bins the pen reaches, and across them
+  // the pen's own thickness, which a slope makes taller (a flat line is the pen's width high,
+  // a steep one the height it climbs, one at 45 degrees the width times the root of two).
+  const int reach = std::max(1, static_cast<int>(std::lround(penWidth * kBinsPerColumn)));
+  const int binCount = static_cast<int>(top_.size());
+  const int firstColumn = firstBin_ / kBinsPerColumn;
+  const int columns = binCount / kBinsPerColumn;
+  for (int column = 0; column < columns; ++column) {
+    // The bins centred on the column's centre, `reach` of them.
+    const int centreBin = column * kBinsPerColumn + kBinsPerColumn / 2;
+    const int fromBin = std::max(0, centreBin - reach / 2);
+    const int toBin = std::min(binCount - 1, centreBin + (reach + 1) / 2 - 1);
+    float top = std::numeric_limits<float>::infinity();
+    float bottom = -top;
+    for (int bin = fromBin; bin <= toBin; ++bin) {
+      top = std::min(top, top_[static_cast<std::size_t>(bin)]);
+      bottom = std::max(bottom, bottom_[static_cast<std::size_t>(bin)]);
+    }
+    if (top > bottom) continue;
+    const double climb = static_cast<double>(bottom) - static_cast<double>(top);
+    const double middle = (static_cast<double>(top) + static_cast<double>(bottom)) / 2.0;
+    const double height = std::hypot(penWidth, climb);
+    // Rows whose centres lie in (middle - height / 2, middle + height / 2], at least one: a
+    // line on a row boundary inks the row below it, as Qt's unsmoothed lines do.
+    const int firstRow = static_cast<int>(std::floor(middle - height / 2.0 + 0.5));
+    const int lastRow = std::max(firstRow, static_cast<int>(std::floor(middle + height / 2.0 - 0.5)));
+    const int x = firstColumn + column;
     QRect* previous = rectangles_.isEmpty() ? nullptr : &rectangles_.last();
-    if (previous && previous->top() == top && previous->bottom() == bottom && previous->right() == left + width - 2) {
-      previous->setRight(left + width - 1);
+    if (previous && previous->top() == firstRow && previous->bottom() == lastRow && previous->right() == x - 1) {
+      previous->setRight(x);
       continue;
     }
-    rectangles_.append(QRect(left, top, width, bottom - top + 1));
+    rectangles_.append(QRect(x, firstRow, 1, lastRow - firstRow + 1));
   }
   return rectangles_;
 }

@@ -27,16 +27,20 @@ class ColumnSpans {
   // The spans of `lines` within the columns `firstColumn` to `lastColumn`; segments of a run
   // (points between gaps) only, so gaps stay gaps.
   void collect(const QVector<QPointF>& lines, int firstColumn, int lastColumn);
-  // One rectangle a column (neighbours with the same rows merged), widened to a pen of
-  // `penWidth` pixels.
+  // One rectangle a column (neighbours with the same rows merged): the rows a pen of
+  // `penWidth` pixels inks there.
   const QVector<QRect>& rectangles(double penWidth);
 
  private:
-  void cover(int column, double top, double bottom);
+  // The line's extremes are kept in bins of half a column, so that a wide pen's reach across
+  // neighbouring columns is known to half a pixel.
+  static constexpr int kBinsPerColumn = 2;
 
-  int firstColumn_ = 0;
+  void cover(int bin, double top, double bottom);
+
+  int firstBin_ = 0;
   std::vector<float> top_;
-  std::vector<float> bottom_;  // below top_ where a column is empty
+  std::vector<float> bottom_;  // below top_ where a bin is empty
   QVector<QRect> rectangles_;
 };
 
