@@ -60,13 +60,14 @@ float valueOf(Data data, int series, int i, std::mt19937& rng) {
   return kEmpty;
 }
 
-// Ink: a pixel at least half way from the white background to a line's colour.
-std::vector<char> inkOf(const QImage& image) {
+// Ink: a pixel at least `share` of the way from the white background to the lines' blue.
+std::vector<char> inkOf(const QImage& image, double share) {
+  const double most = 255.0 * (1.0 - share);
   std::vector<char> ink(static_cast<std::size_t>(image.width() * image.height()));
   for (int y = 0; y < image.height(); ++y) {
     for (int x = 0; x < image.width(); ++x) {
       const QColor pixel = image.pixelColor(x, y);
-      ink[static_cast<std::size_t>(y * image.width() + x)] = pixel.red() < 128 && pixel.blue() > 128;
+      ink[static_cast<std::size_t>(y * image.width() + x)] = pixel.red() <= most && pixel.blue() > 128;
     }
   }
   return ink;
@@ -93,15 +94,12 @@ TEST(ChartPixels, ADenseWindowLooksAsTheFullDrawingOfEverySample) {
   struct Case {
     Data data;
     int window;
-    int percentOff;  // of the full drawing's ink, beside ten pixels
   };
-  // Twenty-one sine periods in seven hours are slopes of thirty pixels a column, where the
-  // block summaries move an edge by a pixel more often.
   const std::vector<Case> cases = {
-      {Data::SensorNoise, 600, 1},     {Data::SensorNoise, 1200, 1},   {Data::SensorNoise, 50400, 1},
-      {Data::SlowSine, 600, 1},        {Data::SlowSine, 1200, 1},      {Data::SlowSine, 12000, 1},
-      {Data::SlowSine, 50400, 5},      {Data::FullRangeNoise, 600, 1}, {Data::FullRangeNoise, 1200, 1},
-      {Data::FullRangeNoise, 12000, 1}, {Data::FullRangeNoise, 50400, 1},
+      {Data::SensorNoise, 600},     {Data::SensorNoise, 1200},   {Data::SensorNoise, 50400},
+      {Data::SlowSine, 600},        {Data::SlowSine, 1200},      {Data::SlowSine, 12000},
+      {Data::SlowSine, 50400},      {Data::FullRangeNoise, 600}, {Data::FullRangeNoise, 1200},
+      {Data::FullRangeNoise, 12000}, {Data::FullRangeNoise, 50400},
   };
   const std::int64_t start = QDateTime(QDate(2026, 3, 5), QTime(7, 0)).toMSecsSinceEpoch();
   for (const Case& c : cases) {
@@ -147,15 +145,24 @@ TEST(ChartPixels, ADenseWindowLooksAsTheFullDrawingOfEverySample) {
     const QImage reference = plot.toPixmap().toImage();
     ASSERT_EQ(chart.size(), reference.size()) << name;
 
-    const std::vector<char> drawn = inkOf(chart);
-    const std::vector<char> full = inkOf(reference);
+    // Half covered pixels are what the eye takes for the line; a smoothed one-pixel line is
+    // mostly pixels a quarter covered, which are seen too.
+    const std::vector<char> drawn = inkOf(chart, 0.5);
+    const std::vector<char> full = inkOf(reference, 0.5);
+    const std::vector<char> faintlyDrawn = inkOf(chart, 0.2);
+    const std::vector<char> faintlyFull = inkOf(reference, 0.2);
     const int inkInFull = static_cast<int>(std::count(full.begin(), full.end(), 1));
     EXPECT_GT(inkInFull, 1500) << name;
+    const int inkDrawn = static_cast<int>(std::count(drawn.begin(), drawn.end(), 1));
+    // As heavy as the full drawing: a wide line is not drawn thin, nor a thin one wide.
+    const double weight = static_cast<double>(inkDrawn) / static_cast<double>(inkInFull);
+    EXPECT_GT(weight, 0.75) << name;
+    EXPECT_LT(weight, 1.33) << name;
     // Nothing the full drawing shows is missing and nothing is added, but for a few pixels of
     // smoothing at the edges.
-    const int allowed = inkInFull * c.percentOff / 100 + 10;
-    EXPECT_LT(unmatched(full, drawn, chart.width(), chart.height()), allowed) << name;
-    EXPECT_LT(unmatched(drawn, full, chart.width(), chart.height()), allowed) << name;
+    const int allowed = inkInFull / 100 + 10;
+    EXPECT_LT(unmatched(full, faintlyDrawn, chart.width(), chart.height()), allowed) << name;
+    EXPECT_LT(unmatched(drawn, faintlyFull, chart.width(), chart.height()), allowed) << name;
   }
 }
 
