@@ -12,36 +12,35 @@ namespace {
 // Above this average climb (pixels a column) a line of fewer points than columns is a band
 // of nearly vertical strokes, which its column spans draw as they are.
 constexpr double kDenseClimbPerColumn = 6.0;
+// Segments read to estimate a line's climb.
+constexpr qsizetype kClimbSamples = 64;
 
 bool drawable(const QPointF& point) { return std::isfinite(point.x()) && std::isfinite(point.y()); }
 
 }  // namespace
 
 bool ColumnSpans::denseEnough(const QVector<QPointF>& lines) {
-  // The points come in the order of the key axis, so the first and the last drawable point
-  // bound the columns; this runs before every drawing of a line, so it reads each point once.
+  // This runs before every drawing of every line, so it reads few points: the points come in
+  // the order of the key axis (the first and the last drawable one bound the columns, and a
+  // gap is a single empty point), and the climb is estimated from segments spread evenly.
   qsizetype first = 0;
   while (first < lines.size() && !drawable(lines[first])) ++first;
   qsizetype last = lines.size() - 1;
   while (last > first && !drawable(lines[last])) --last;
   if (last <= first) return false;
   const double columns = std::max(1.0, std::abs(lines[last].x() - lines[first].x()));
-  const double enoughClimb = kDenseClimbPerColumn * columns;
-  qsizetype points = 0;
+  if (static_cast<double>(last - first + 1) > columns) return true;
+  const qsizetype stride = std::max<qsizetype>(1, (last - first) / kClimbSamples);
   double climb = 0.0;
-  double previous = std::numeric_limits<double>::quiet_NaN();
-  for (qsizetype i = first; i <= last; ++i) {
-    const double y = lines[i].y();
-    if (!std::isfinite(y) || !std::isfinite(lines[i].x())) {
-      previous = std::numeric_limits<double>::quiet_NaN();
-      continue;
-    }
-    ++points;
-    if (!std::isnan(previous)) climb += std::abs(y - previous);
-    if (climb > enoughClimb) return true;
-    previous = y;
+  int segments = 0;
+  for (qsizetype i = first + 1; i <= last; i += stride) {
+    if (!drawable(lines[i - 1]) || !drawable(lines[i])) continue;
+    climb += std::abs(lines[i].y() - lines[i - 1].y());
+    ++segments;
   }
-  return static_cast<double>(points) > columns;
+  if (segments == 0) return false;
+  const double climbPerSegment = climb / segments;
+  return climbPerSegment * static_cast<double>(last - first) > kDenseClimbPerColumn * columns;
 }
 
 void ColumnSpans::cover(int bin, double top, double bottom) {

@@ -21,7 +21,8 @@ class ColumnSpans {
  public:
   // True when `lines` (pixel coordinates along a horizontal axis, non-finite points as gaps)
   // is dense enough that its column spans look as the line does: more points than the
-  // columns they cross, or on average a climb of many pixels a column.
+  // columns they cross, or on average a climb of many pixels a column (estimated from a few
+  // segments spread along the line).
   static bool denseEnough(const QVector<QPointF>& lines);
 
   // The spans of `lines` within the columns `firstColumn` to `lastColumn`; segments of a run
