@@ -40,7 +40,7 @@ struct ChartSeriesSpec {
   QColor color;
   int lineWidth = 1;
   // What a reader calls it ("CH1 Object Temp"): the cursor read-out names each value by it.
-  QString caption;
+  QString caption{};
   // Drawn dashed: targets, which would otherwise differ from the measured values they follow
   // by colour and width alone.
   bool dashed = false;

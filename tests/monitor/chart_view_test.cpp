@@ -234,6 +234,17 @@ TEST_F(ChartViewTest, ADenseWindowIsDrawnFromColumnSummariesAndStillShowsAOneSam
 
 // A line wider than a pixel is drawn in pieces for speed; its pixels are those of the line
 // drawn in one go, smoothed or not, gaps included.
+class PiecesGraph : public QCPGraph {
+ public:
+  using QCPGraph::QCPGraph;
+
+ protected:
+  void drawLinePlot(QCPPainter* painter, const QVector<QPointF>& lines) const override {
+    applyDefaultAntialiasingHint(painter);
+    drawWideLineInPieces(*painter, lines);
+  }
+};
+
 TEST(ChartGraphPieces, AWideLineDrawnInPiecesLooksLikeTheLineDrawnWhole) {
   std::vector<QCPGraphData> points;
   for (int i = 0; i < 1500; ++i) {
@@ -245,7 +256,7 @@ TEST(ChartGraphPieces, AWideLineDrawnInPiecesLooksLikeTheLineDrawnWhole) {
     plot.resize(900, 500);
     QCPAxis* key = plot.xAxis;
     QCPAxis* value = plot.yAxis;
-    QCPGraph* graph = pieces ? new ChartGraph(key, value) : new QCPGraph(key, value);
+    QCPGraph* graph = pieces ? new PiecesGraph(key, value) : new QCPGraph(key, value);
     graph->setPen(QPen(Qt::blue, 2));
     graph->setAntialiased(smooth);
     graph->data()->set(QVector<QCPGraphData>(points.begin(), points.end()), true);
