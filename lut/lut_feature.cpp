@@ -64,6 +64,16 @@ LutFeature::LutFeature(FeatureContext& context)
   context.raiseOnClick("button_LUT1_Cancel", &RequestFlags::gbButton_LUT1_Cancel);
   context.raiseOnClick("button_LUT2_Start", &RequestFlags::gbButton_LUT2_Start);
   context.raiseOnClick("button_LUT2_Cancel", &RequestFlags::gbButton_LUT2_Cancel);
+  // A start just asked for can be cancelled before the cycle sends it.
+  for (int channel : {1, 2}) {
+    const QString n = QString::number(channel);
+    Control* cancel = &context.control(QStringLiteral("button_LUT%1_Cancel").arg(n));
+    const bool* started = channel == 1 ? &flags_.gbButton_LUT1_Start : &flags_.gbButton_LUT2_Start;
+    QObject::connect(&context.control(QStringLiteral("button_LUT%1_Start").arg(n)), &Control::clicked,
+                     [cancel, started] {
+                       if (*started) cancel->setEnabled(true);
+                     });
+  }
   addLutCommands(context.remoteCommands, *this, context.link, info_, context.control("progressBar_LUT_Download"));
 }
 
@@ -78,7 +88,8 @@ LutChannel LutFeature::makeChannel(FeatureContext& context, int channel) {
                                        context.control(name("label_PAR_TEC_EN%1")),
                                        context.control(name("label_PAR_TEC%1_MODE")),
                                        context.control(name("textBox_LUT%1_TableToExe")),
-                                       context.control(name("textBox_LUT%1_NrOfRep"))},
+                                       context.control(name("textBox_LUT%1_NrOfRep")),
+                                       context.control(name("button_LUT%1_Cancel"))},
                     channel == 1 ? flags.gbButton_LUT1_Start : flags.gbButton_LUT2_Start,
                     channel == 1 ? flags.gbButton_LUT1_Cancel : flags.gbButton_LUT2_Cancel, context.params.access(),
                     context.dialogs);

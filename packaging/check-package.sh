@@ -39,7 +39,7 @@ cleanup() {
   [[ -n $sim_pid ]] && kill "$sim_pid" 2>/dev/null || true
   wait 2>/dev/null || true
   if ((installed)); then
-    DEBIAN_FRONTEND=noninteractive "${as_root[@]}" apt-get remove -y -qq vkc-service >/dev/null
+    DEBIAN_FRONTEND=noninteractive "${as_root[@]}" apt-get "${apt_wait[@]}" remove -y -qq vkc-service >/dev/null
   fi
   rm -rf "$work"
 }
@@ -50,11 +50,17 @@ if command -v desktop-file-validate >/dev/null; then
   desktop-file-validate "$work/root/usr/share/applications/vkc-service.desktop" || fail "the desktop entry is invalid"
 fi
 
+# One installed check at a time on this machine (two test runs side by side would install and
+# remove the one system package under each other), and apt waits for a package manager that
+# runs elsewhere rather than failing at once.
+exec 9>/tmp/vkc-service-package-check.lock
+flock 9
+apt_wait=(-o DPkg::Lock::Timeout=300)
 if dpkg-query -W -f='${Status}' vkc-service 2>/dev/null | grep -q "install ok installed"; then
   echo "package check: vkc-service is installed already; it is left alone and the installed run is skipped"
   exit 0
 fi
-DEBIAN_FRONTEND=noninteractive "${as_root[@]}" apt-get install -y -qq "$deb" >"$work/apt.log" 2>&1 ||
+DEBIAN_FRONTEND=noninteractive "${as_root[@]}" apt-get "${apt_wait[@]}" install -y -qq "$deb" >"$work/apt.log" 2>&1 ||
   { cat "$work/apt.log"; fail "the package does not install"; }
 installed=1
 

@@ -5,11 +5,17 @@
 // steady value costs most of a frame that way, while the same line in pieces of a few dozen
 // points costs a fraction. Pieces share their end points, so the line stays joined; lines
 // of one pixel or less are drawn as QCustomPlot draws them (Qt's cosmetic stroker has no
-// such cost).
+// such cost). A line far denser than the pixels (more points than columns, or climbing many
+// pixels in each column) is drawn as its extremes in each pixel column instead
+// (ui/column_spans.h), which looks the same at that density at a fraction of the cost.
 
 #include <qcustomplot.h>
 
 namespace vkc {
+
+// Draws the polyline `lines` (pixel coordinates; a non-finite point is a gap) with the
+// painter's wide pen in pieces that share their end points.
+void drawWideLineInPieces(QCPPainter& painter, const QVector<QPointF>& lines);
 
 class ChartGraph : public QCPGraph {
  public:

@@ -1,7 +1,8 @@
 // The monitor chart must take a sample and repaint within 10 ms (median; 16 ms, one frame at
-// 60 Hz, at the 99th percentile) with all eight series at their bound of 50,400 points, and
-// cost at most a fifth more than QCustomPlot drawing the same points with nothing around it.
-// The monitoring memory must stop growing once the chart's and the history's bounds are
+// 60 Hz, at the 99th percentile) at every window from five minutes to seven hours and on any
+// data (a steady temperature, a slow sine, noise over the whole axis), and cost no more than
+// QCustomPlot drawing the same points with the chart's own wide-line method and nothing around
+// it. The monitoring memory must stop growing once the chart's and the history's bounds are
 // reached.
 
 #include <benchmark/benchmark.h>
@@ -23,6 +24,7 @@
 #include "monitor/history_table.h"
 #include "monitor/monitor_chart.h"
 #include "params/number_text.h"
+#include "ui/chart_graph.h"
 #include "ui/chart_view.h"
 
 namespace vkc {
@@ -48,7 +50,7 @@ double residentMegabytes() {
 // then a step of the targets that the objects follow within a few minutes, then hours at a
 // steady temperature where only the sensor noise (±0.002 °C, in steps of 0.001 °C) moves the
 // temperatures and the currents and control variables wander a little around their levels.
-class Signals {
+class StepSignals {
  public:
   static constexpr std::int64_t kStepAt = 2 * 60 * 60 * 2;  // two hours of samples
 
@@ -80,6 +82,69 @@ class Signals {
   std::mt19937 rng_{7};
   std::uniform_int_distribution<int> step_{-2, 2};
   std::normal_distribution<double> noise_{0.0, 1.0};
+};
+
+// A slow sine on every series (a twenty-minute period), as a temperature cycling test draws.
+class SineSignals {
+ public:
+  std::vector<float> sample(std::int64_t i) {
+    const double phase = 2.0 * M_PI * static_cast<double>(i) / (20.0 * 120.0);
+    std::vector<float> values(MonitorChart::kSeriesCount);
+    for (std::size_t s = 0; s < values.size(); ++s) {
+      const double wave = std::sin(phase + 0.4 * static_cast<double>(s));
+      values[s] = static_cast<float>(s == 2 || s == 3 ? 2.0 * wave : s == 4 || s == 5 ? 80.0 * wave : 30.0 + 20.0 * wave);
+    }
+    return values;
+  }
+};
+
+// The worst case: every sample anywhere on its axis (a broken sensor, a loose wire), so that
+// each line segment crosses the whole area.
+class FullRangeNoise {
+ public:
+  std::vector<float> sample(std::int64_t) {
+    std::vector<float> values(MonitorChart::kSeriesCount);
+    for (std::size_t s = 0; s < values.size(); ++s) {
+      const double share = uniform_(rng_);
+      values[s] = static_cast<float>(s == 2 || s == 3 ? -5.0 + 10.0 * share : s == 4 || s == 5 ? -100.0 + 200.0 * share
+                                                                                               : 100.0 * share);
+    }
+    return values;
+  }
+
+ private:
+  std::mt19937 rng_{11};
+  std::uniform_real_distribution<double> uniform_{0.0, 1.0};
+};
+
+enum class DataSet { Step, Sine, FullRangeNoise };
+
+// The samples of one data set, by number.
+class Signals {
+ public:
+  explicit Signals(DataSet set) : set_(set) {}
+  static const char* nameOf(DataSet set) {
+    switch (set) {
+      case DataSet::Step: return "step_then_sensor_noise";
+      case DataSet::Sine: return "slow_sine";
+      case DataSet::FullRangeNoise: return "full_range_noise";
+    }
+    return "";
+  }
+  std::vector<float> sample(std::int64_t i) {
+    switch (set_) {
+      case DataSet::Step: return step_.sample(i);
+      case DataSet::Sine: return sine_.sample(i);
+      case DataSet::FullRangeNoise: return noise_.sample(i);
+    }
+    return {};
+  }
+
+ private:
+  DataSet set_;
+  StepSignals step_;
+  SineSignals sine_;
+  FullRangeNoise noise_;
 };
 
 struct Spread {
@@ -120,8 +185,27 @@ Took timeOf(Work&& work) {
           threadCpuMs() - cpuBegin};
 }
 
-// The floor: QCustomPlot alone with the same points in the same two areas, pens and value
-// ranges, told only to move its time window, drop the cut points and draw.
+// A QCustomPlot line drawn with the chart's own method for wide lines (in short pieces, which
+// Qt rasterizes far faster than one long line) and nothing else of the chart's: every sample
+// handed over, QCustomPlot's own reduction of dense data, its own pen.
+class FloorGraph : public QCPGraph {
+ public:
+  using QCPGraph::QCPGraph;
+
+ protected:
+  void drawLinePlot(QCPPainter* painter, const QVector<QPointF>& lines) const override {
+    if (painter->pen().widthF() <= 1.0) {
+      QCPGraph::drawLinePlot(painter, lines);
+      return;
+    }
+    applyDefaultAntialiasingHint(painter);
+    drawWideLineInPieces(*painter, lines);
+  }
+};
+
+// The fair floor: QCustomPlot alone with the same points in the same two areas, pens and
+// value ranges, the wide lines drawn as the chart draws them, told only to move its time
+// window, drop the cut points and draw.
 class BarePlot {
  public:
   explicit BarePlot(const ChartModel& model) {
@@ -143,8 +227,8 @@ class BarePlot {
     for (int series = 0; series < model.seriesCount(); ++series) {
       const ChartSeriesSpec& spec = description.series[static_cast<std::size_t>(series)];
       QCPAxis* valueAxis = valueAxes_[static_cast<std::size_t>(spec.axis)];
-      QCPGraph* graph = plot_.addGraph(valueAxis->axisRect()->axis(QCPAxis::atBottom), valueAxis);
-      graph->setPen(QPen(spec.color, spec.lineWidth));
+      QCPGraph* graph = new FloorGraph(valueAxis->axisRect()->axis(QCPAxis::atBottom), valueAxis);
+      graph->setPen(QPen(spec.color, spec.lineWidth, spec.dashed ? Qt::DashLine : Qt::SolidLine));
       QVector<QCPGraphData> points;
       for (std::size_t i = 0; i < model.pointCount(); ++i) {
         points.append({ChartModel::positionOf(i), static_cast<double>(model.values(series)[i])});
@@ -193,13 +277,18 @@ class BarePlot {
 // One sample (with the bound and auto-scroll as the chart applies them) and one repaint into
 // the plot's image, all eight series shown, at 50,200 to 50,400 points and, after the cut in
 // the middle of the measured ticks, at 43,200 to 43,400: each tick is timed alone, beside one
-// tick of the bare plot of the same points. The figures (median_ms, p99_ms) are the CPU time
-// of a tick, so that other work on the machine does not count; wall_* are the clock's.
-// Argument: the window in points (10 minutes; all seven hours).
+// tick of the fair floor with the same points. The figures (median_ms, p99_ms, fair_*) are
+// the CPU time of a tick over every tick of the run, so that other work on the machine does
+// not count; wall_* are the clock's. The label gives the data set and whether the goals held.
+// Arguments: the window in points (five minutes to seven hours); the data set.
 void BM_ChartSampleAndRepaint(benchmark::State& state) {
   constexpr std::int64_t kTicks = 400;
+  constexpr double kGoalMedianMs = 10.0;
+  constexpr double kGoalP99Ms = 16.0;
+  constexpr double kGoalFairRatio = 1.0;
+  const auto dataSet = static_cast<DataSet>(state.range(1));
   ChartModel model(monitorChartDescription());
-  Signals values;
+  Signals values(dataSet);
   const std::int64_t prefill = static_cast<std::int64_t>(MonitorChart::kMaxPoints) - kTicks / 2;
   for (std::int64_t i = 0; i < prefill; ++i) model.appendSample(kStartMs + i * 500, values.sample(i));
   const double window = static_cast<double>(state.range(0));
@@ -237,18 +326,29 @@ void BM_ChartSampleAndRepaint(benchmark::State& state) {
   const Spread floorCpu = spreadOf(bareCpu);
   const Spread wall = spreadOf(chartWall);
   const Spread floorWall = spreadOf(bareWall);
+  const double ratio = cpu.median / floorCpu.median;
   state.counters["median_ms"] = cpu.median;
   state.counters["p99_ms"] = cpu.p99;
-  state.counters["bare_median_ms"] = floorCpu.median;
-  state.counters["bare_p99_ms"] = floorCpu.p99;
-  state.counters["ratio_median"] = cpu.median / floorCpu.median;
+  state.counters["fair_median_ms"] = floorCpu.median;
+  state.counters["fair_p99_ms"] = floorCpu.p99;
+  state.counters["fair_ratio_median"] = ratio;
   state.counters["wall_median_ms"] = wall.median;
   state.counters["wall_p99_ms"] = wall.p99;
-  state.counters["bare_wall_median_ms"] = floorWall.median;
+  state.counters["fair_wall_median_ms"] = floorWall.median;
   state.counters["drawings"] = drawings;
-  state.counters["points"] = static_cast<double>(model.pointCount());
+  const bool met = cpu.median <= kGoalMedianMs && cpu.p99 <= kGoalP99Ms && ratio <= kGoalFairRatio;
+  char label[200];
+  std::snprintf(label, sizeof label, "%s; goal median<=%.0fms p99<=%.0fms fair_ratio<=%.1f: %s",
+                Signals::nameOf(dataSet), kGoalMedianMs, kGoalP99Ms, kGoalFairRatio, met ? "met" : "MISSED");
+  state.SetLabel(label);
 }
-BENCHMARK(BM_ChartSampleAndRepaint)->Arg(1200)->Arg(50400)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ChartSampleAndRepaint)
+    ->ArgNames({"window", "data"})
+    ->ArgsProduct({{600, 1200, 4800, 12000, 25200, 50400},
+                   {static_cast<int>(DataSet::Step), static_cast<int>(DataSet::Sine),
+                    static_cast<int>(DataSet::FullRangeNoise)}})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 
 double cpuSeconds() {
   timespec now{};
@@ -267,7 +367,7 @@ void BM_ChartSteadyHalfHourCpu(benchmark::State& state) {
   const double window = static_cast<double>(state.range(1));
   for (auto _ : state) {
     ChartModel model(monitorChartDescription());
-    Signals values;
+    Signals values(DataSet::Step);
     const std::int64_t prefill = static_cast<std::int64_t>(MonitorChart::kMaxPoints) - kSamples / 2;
     for (std::int64_t i = 0; i < prefill; ++i) model.appendSample(kStartMs + i * 500, values.sample(i));
     model.setViewSize(window);
@@ -309,7 +409,7 @@ void BM_ChartMemoryOverFourteenHours(benchmark::State& state) {
     const double before = residentMegabytes();
     ChartModel model(monitorChartDescription());
     model.setViewSize(1200);
-    Signals values;
+    Signals values(DataSet::Step);
     std::int64_t i = 0;
     const auto run = [&](std::int64_t samples) {
       for (std::int64_t end = i + samples; i < end; ++i) {

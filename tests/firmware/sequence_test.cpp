@@ -38,7 +38,7 @@ TEST_F(SequenceFixture, UpdatesTheControllerWithAnObjcopyFile) {
   const QByteArray text = readFile(path);
   EXPECT_EQ(bootloader().collectedText(), linesWithoutEnds(text));
   EXPECT_EQ(statusTexts, QStringList({"Activate bootloader...", "Clearing update memory...", "Downloading hex file...",
-                                      "Verify downloaded application...", "Idle"}));
+                                      "Verify downloaded application...", "Updated at 13:54 (the controller restarts)"}));
   EXPECT_EQ(styles, std::vector<ProgressStyle>({ProgressStyle::Continuous, ProgressStyle::Marquee,
                                                 ProgressStyle::Continuous, ProgressStyle::Marquee,
                                                 ProgressStyle::Continuous}));
@@ -122,7 +122,7 @@ TEST_F(SequenceFixture, AFileThatCannotBeOpenedSendsNothing) {
     EXPECT_FALSE(gbButton_Bootloader);
     EXPECT_EQ(sequence.BootloaderSeSoTcpStatus(), BootloaderSeSoTcpStatuses::Error);
     EXPECT_EQ(sequence.BootloaderSeSoTcpErrorText(), kCannotOpen);
-    EXPECT_EQ(statusLabel.text(), QStringLiteral("Idle"));
+    EXPECT_EQ(statusLabel.text(), QStringLiteral("Failed at 13:54: Cannot open the chosen file."));
     EXPECT_EQ(timer().value(), ConnectionManager::kEthernetCycleMs);  // the fixture's link
     ASSERT_EQ(dialogs.messages().size(), 1U);
     EXPECT_EQ(dialogs.messages()[0].text, kCannotOpen);
@@ -188,7 +188,41 @@ TEST_F(SequenceFixture, FlagErrorsEndTheSequenceWhereTheyAppear) {
     EXPECT_EQ(timer().value(), ConnectionManager::kEthernetCycleMs);  // the fixture's link
     EXPECT_TRUE(fileIsFree(path));
     EXPECT_TRUE(link.FTDI_Connected);  // the controller answered: the link stays
+    // The outcome stays in the status, in one line, until the next start.
+    sequence.BootloaderRun();
+    const QString status = statusLabel.text();
+    EXPECT_TRUE(status.startsWith(QStringLiteral("Failed at 13:54: ") + QLatin1String(c.message))) << status.toStdString();
+    EXPECT_TRUE(status.contains(QStringLiteral("Flags: 0x"))) << status.toStdString();
+    EXPECT_FALSE(status.contains(QLatin1Char('\n')));
   }
+}
+
+TEST_F(SequenceFixture, TheOutcomeStaysWithItsTimeAndTheVersionOnceTheControllerIsBack) {
+  const QString path = hexFile("app.hex", 2000);
+  sequence.controllerBack(QStringLiteral("5.12"));  // no update yet: nothing to say
+  sequence.BootloaderRun();
+  EXPECT_EQ(statusLabel.text(), QStringLiteral("Idle"));
+
+  start(path);
+  runUpdate();
+  clock = QTime(14, 30);  // later cycles do not change when it ended
+  for (int i = 0; i < 3; ++i) sequence.BootloaderRun();
+  EXPECT_EQ(statusLabel.text(), QStringLiteral("Updated at 13:54 (the controller restarts)"));
+  sequence.controllerBack(QStringLiteral("5.13"));
+  sequence.BootloaderRun();
+  EXPECT_EQ(statusLabel.text(), QStringLiteral("Updated to 5.13 at 13:54"));
+
+  // The next run starts with a clean slate: neither the earlier success nor its version.
+  sim.advance(std::chrono::seconds(5));  // back from installing
+  start(path);
+  stepUntil(State::DownloadLines);
+  sequence.BootloaderExec();
+  EXPECT_EQ(statusLabel.text(), QStringLiteral("Downloading hex file..."));
+  EXPECT_EQ(sequence.cancel(/*inABox=*/false), BootloaderSequence::CancelResult::Cancelled);
+  EXPECT_EQ(statusLabel.text(), QStringLiteral("Cancelled at 14:30"));
+  sequence.controllerBack(QStringLiteral("5.13"));
+  sequence.BootloaderRun();
+  EXPECT_EQ(statusLabel.text(), QStringLiteral("Cancelled at 14:30"));
 }
 
 // An update that ends early while the controller stays connected leaves the cycle at the pace

@@ -317,8 +317,11 @@ TEST_F(LutPage, ChannelStatusAndHints) {
   connect();
   cycle();
   EXPECT_EQ(control("label_LUT1_Status").text(), QStringLiteral("Not Initialized"));
+  // No table runs: nothing to cancel.
+  EXPECT_FALSE(control("button_LUT1_Cancel").enabled());
+  EXPECT_FALSE(control("button_LUT2_Cancel").enabled());
   // The simulated controller starts with "Static OFF" and the temperature controller.
-  EXPECT_EQ(control("label_LUT_Hint1").text(), QStringLiteral("Please set 'Output Enable' to 'Live OFF/ON'"));
+  EXPECT_EQ(control("label_LUT_Hint1").text(), QStringLiteral("Please set 'Output Enable' to 'Live OFF/ON' on the 'Operation' page"));
   ASSERT_TRUE(sim.setParameter(0x00020002, 1, 2));  // Live OFF/ON
   ASSERT_TRUE(sim.setParameter(0x00020000, 2, 0));  // Static Current/Voltage
   form.flags().gbButton_ReadConfig_Clicked = true;
@@ -326,7 +329,7 @@ TEST_F(LutPage, ChannelStatusAndHints) {
   cycle();
   EXPECT_EQ(control("label_LUT_Hint1").text(), QString());
   EXPECT_EQ(control("label_LUT_Hint2").text(),
-            QStringLiteral("Please set 'Output Stage Control Input Selection' to 'Temperature Controller'"));
+            QStringLiteral("Please set 'Output Stage Control Input Selection' to 'Temperature Controller' on the 'Operation' page"));
 
   // Executing the first record is line 2 of the file.
   load("Instruction;Field 1;Field 2\nWAIT;FOREVER;\nEOF;;\n");
@@ -337,6 +340,8 @@ TEST_F(LutPage, ChannelStatusAndHints) {
   cycle();
   EXPECT_EQ(control("label_LUT1_Status").text(), QStringLiteral("Executing Line 2"));
   EXPECT_EQ(control("label_LUT2_Status").text(), QStringLiteral("Ready (Data Table OK)"));
+  EXPECT_TRUE(control("button_LUT1_Cancel").enabled());
+  EXPECT_FALSE(control("button_LUT2_Cancel").enabled());
   EXPECT_EQ(simLink.payloadsStartingWith("?VRCB2301").size(), 1U) << "the index is read while executing only";
 
   // A status read that fails shows "Not Initialized" for that cycle.

@@ -60,12 +60,14 @@ TEST_F(ChartViewTest, TwoAreasWithTheDescribedAxesAndSeries) {
     QCPAxis* valueAxis;
     QColor color;
     int width;
+    Qt::PenStyle style;
   };
+  // The targets (the last two) dashed: told apart from the measured temperatures without colour.
   const Expected expected[] = {
-      {upper->axis(QCPAxis::atLeft), Qt::blue, 2}, {upper->axis(QCPAxis::atLeft), Qt::red, 2},
-      {lower->axis(QCPAxis::atLeft), Qt::blue, 1}, {lower->axis(QCPAxis::atLeft), Qt::red, 1},
-      {percent, QColor(255, 128, 0), 1},            {percent, QColor(0, 128, 0), 1},
-      {upper->axis(QCPAxis::atLeft), Qt::blue, 1}, {upper->axis(QCPAxis::atLeft), Qt::red, 1},
+      {upper->axis(QCPAxis::atLeft), Qt::blue, 2, Qt::SolidLine}, {upper->axis(QCPAxis::atLeft), Qt::red, 2, Qt::SolidLine},
+      {lower->axis(QCPAxis::atLeft), Qt::blue, 1, Qt::SolidLine}, {lower->axis(QCPAxis::atLeft), Qt::red, 1, Qt::SolidLine},
+      {percent, QColor(255, 128, 0), 1, Qt::SolidLine},           {percent, QColor(0, 128, 0), 1, Qt::SolidLine},
+      {upper->axis(QCPAxis::atLeft), Qt::blue, 1, Qt::DashLine},  {upper->axis(QCPAxis::atLeft), Qt::red, 1, Qt::DashLine},
   };
   for (int i = 0; i < 8; ++i) {
     QCPGraph* graph = plot.graph(i);
@@ -73,6 +75,7 @@ TEST_F(ChartViewTest, TwoAreasWithTheDescribedAxesAndSeries) {
     EXPECT_EQ(graph->keyAxis()->axisRect(), expected[i].valueAxis->axisRect()) << i;
     EXPECT_EQ(graph->pen().color(), expected[i].color) << i;
     EXPECT_EQ(graph->pen().width(), expected[i].width) << i;
+    EXPECT_EQ(graph->pen().style(), expected[i].style) << i;
     EXPECT_EQ(graph->lineStyle(), QCPGraph::lsLine) << i;
     EXPECT_EQ(graph->scatterStyle().shape(), QCPScatterStyle::ssNone) << i;
   }
@@ -231,6 +234,17 @@ TEST_F(ChartViewTest, ADenseWindowIsDrawnFromColumnSummariesAndStillShowsAOneSam
 
 // A line wider than a pixel is drawn in pieces for speed; its pixels are those of the line
 // drawn in one go, smoothed or not, gaps included.
+class PiecesGraph : public QCPGraph {
+ public:
+  using QCPGraph::QCPGraph;
+
+ protected:
+  void drawLinePlot(QCPPainter* painter, const QVector<QPointF>& lines) const override {
+    applyDefaultAntialiasingHint(painter);
+    drawWideLineInPieces(*painter, lines);
+  }
+};
+
 TEST(ChartGraphPieces, AWideLineDrawnInPiecesLooksLikeTheLineDrawnWhole) {
   std::vector<QCPGraphData> points;
   for (int i = 0; i < 1500; ++i) {
@@ -242,7 +256,7 @@ TEST(ChartGraphPieces, AWideLineDrawnInPiecesLooksLikeTheLineDrawnWhole) {
     plot.resize(900, 500);
     QCPAxis* key = plot.xAxis;
     QCPAxis* value = plot.yAxis;
-    QCPGraph* graph = pieces ? new ChartGraph(key, value) : new QCPGraph(key, value);
+    QCPGraph* graph = pieces ? new PiecesGraph(key, value) : new QCPGraph(key, value);
     graph->setPen(QPen(Qt::blue, 2));
     graph->setAntialiased(smooth);
     graph->data()->set(QVector<QCPGraphData>(points.begin(), points.end()), true);
