@@ -52,7 +52,7 @@ struct FeatureServices {
   // Whether a person can answer a message box (the remote interface reports its client here).
   Attendance& attendance;
   // The box and status texts with their times, for those who see no window.
-  const MessageLog& messages;
+  MessageLog& messages;
 };
 
 struct FeatureRegistries {

@@ -33,8 +33,22 @@ void showBackColor(QWidget& widget, const QColor& color, QPalette::ColorRole rol
   widget.setAutoFillBackground(color.isValid());
 }
 
+// A stale value keeps its text (the last reading is still worth seeing) but takes the
+// palette's disabled text colour, the colour a reader already knows as "not live".
+void showStale(QWidget& widget, const Control& control) {
+  const QPalette defaults = QApplication::palette(&widget);
+  QPalette palette = widget.palette();
+  const QPalette::ColorRole role = control.kind() == ControlKind::Label ? QPalette::WindowText : QPalette::Text;
+  const QColor shown = control.stale() ? defaults.color(QPalette::Disabled, role) : defaults.color(QPalette::Active, role);
+  if (palette.color(QPalette::Active, role) == shown && palette.color(QPalette::Inactive, role) == shown) return;
+  palette.setColor(QPalette::Active, role, shown);
+  palette.setColor(QPalette::Inactive, role, shown);
+  widget.setPalette(palette);
+}
+
 void showCommon(QWidget& widget, const Control& control) {
   if (widget.isEnabled() != control.enabled()) widget.setEnabled(control.enabled());
+  if (control.kind() == ControlKind::Label || control.kind() == ControlKind::TextBox) showStale(widget, control);
   // Pages are shown by their tab control; hiding them here would fight it. A widget without a
   // parent yet would become a window of its own if shown.
   if (control.kind() == ControlKind::TabPage || !widget.parentWidget()) return;
