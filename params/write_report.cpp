@@ -35,7 +35,7 @@ QString writeResultText(WriteResult result, std::optional<std::uint8_t> error) {
 }
 
 QString rowDisplayName(const BindingRow& row) {
-  static const QRegularExpression unit(QStringLiteral("\\s*\\[[^\\]]*\\]\\s*$"));
+  static const QRegularExpression unit(QStringLiteral("\\s*\\[[^\\]]*\\]\\**\\s*$"));
   QString name = row.caption;
   name.remove(unit);
   if (name.isEmpty()) name = row.label;

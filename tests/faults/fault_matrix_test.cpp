@@ -226,7 +226,12 @@ class Cell {
 
   QString status() { return w_.control("label_status").text(); }
   QString debugText() { return w_.control("textBox_debug").text(); }
-  bool seenStatus(const QString& text) const { return std::find(statuses_.begin(), statuses_.end(), text) != statuses_.end(); }
+  // The text as the connection shows it: alone, or after since when the controller is gone.
+  bool seenStatus(const QString& text) const {
+    const QRegularExpression shown(QStringLiteral("^(Controller gone since \\d\\d:\\d\\d:\\d\\d \u2014 )?") +
+                                   QRegularExpression::escape(text) + QLatin1Char('$'));
+    return std::any_of(statuses_.begin(), statuses_.end(), [&](const QString& s) { return shown.match(s).hasMatch(); });
+  }
 
   bool messageShown(const QString& caption, const QString& text) {
     for (const MessageBoxRequest& box : w_.dialogs.messages()) {

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QRegularExpression>
+
 #include "tests/support/form1_harness.h"
 
 namespace vkc::test {
@@ -29,7 +31,10 @@ TEST(StatusAfterLostLink, SweepKeepsTheCommunicationErrorItMet) {
     if (c.button) h.control(c.button).click();
     h.form.CommunicationManagement();
     EXPECT_FALSE(h.form.link().gbServiceComOK);
-    EXPECT_EQ(h.control("label_status").text().toStdString(), "Communication error with Device");
+    // The lost request's message stays, after since when the controller is gone.
+    const QRegularExpression shown(
+        QStringLiteral("^Controller gone since \\d\\d:\\d\\d:\\d\\d \u2014 Communication error with Device$"));
+    EXPECT_TRUE(shown.match(h.control("label_status").text()).hasMatch()) << h.control("label_status").text().toStdString();
   }
 }
 
