@@ -7,10 +7,12 @@
 namespace vkc {
 namespace {
 
-// The bottom strip's quick values: copies of bound labels, as stale as they are.
+// Values read from the controller outside the binding table: the bottom strip's quick values
+// (copies of bound labels, as stale as they are) and the unique identifier.
 constexpr const char* kQuickValues[] = {
     "label_Bar_ObjectTemp1", "label_Bar_ActCurrent1",   "label_Bar_ActVoltage1",   "label_Bar_ObjectTemp2",
     "label_Bar_ActCurrent2", "label_Bar_ActVoltage2",   "label_ObjectSensorType1", "label_ObjectSensorType2",
+    "label_UniqueId",
 };
 
 std::vector<Control*> valuesOf(FeatureContext& context) {
