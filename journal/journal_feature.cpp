@@ -1,6 +1,7 @@
 #include "journal/journal_feature.h"
 
 #include "controls/control.h"
+#include "journal/outcome_events.h"
 #include "link/link_state.h"
 #include "params/parameter_engine.h"
 
@@ -31,6 +32,11 @@ JournalFeature::JournalFeature(FeatureContext& context)
       events_(context.messages, context.control("listBox_Events")),
       stale_(valuesOf(context)) {
   params_.setWriteObserver(this);
+  recordProgressOutcomes(context.control("label_LUT_Download_Info"), QStringLiteral("Lookup table download"),
+                         context.messages);
+  recordStatusOutcomes(context.control("label_AutoTune_Status"), QStringLiteral("Auto Tuning"),
+                       {QStringLiteral("Success. Tuning Complete!"), QStringLiteral("Error. Check Error Number!")},
+                       context.messages);
   const LinkState* link = &context.link;
   // Before the first connection the values are no controller's either.
   stale_.mark(true);

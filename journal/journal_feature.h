@@ -1,6 +1,7 @@
 #pragma once
-// What happened, where every user sees it: the event list page, the journal of writes per
-// controller, and values that look stale while no controller answers for them.
+// What happened, where every user sees it: the event list page (with the outcomes of table
+// downloads and tunings), the journal of writes per controller, and values that look stale
+// while no controller answers for them.
 
 #include <optional>
 
