@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <utility>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -58,7 +59,11 @@ class JournalFile {
     if (size_ > 0 && size_ + line.size() > maxBytes_) {
       if (std::optional<QString> problem = startNewFile()) return problem;
     }
-    if (std::optional<QString> problem = writeAll(fd_, line)) return problem;
+    if (std::optional<QString> problem = writeAll(fd_, line)) {
+      // Whatever part of the row reached the file goes again: the file ends with whole rows.
+      if (::ftruncate(fd_, size_) != 0) return *problem + QStringLiteral("; ") + systemError(errno);
+      return problem;
+    }
     size_ += line.size();
     return std::nullopt;
   }
@@ -127,18 +132,7 @@ QString WriteJournal::pathFor(std::int32_t serialNumber) const {
 }
 
 std::optional<QString> WriteJournal::append(std::int32_t serialNumber, const WriteReport& report) {
-  if (report.entries().empty()) return std::nullopt;
-  const QString path = pathFor(serialNumber);
-  auto notKept = [&](const QString& reason, std::size_t lost) {
-    return QStringLiteral("journal %1 not written (%2 %3 not kept): %4")
-        .arg(path)
-        .arg(lost)
-        .arg(QLatin1String(lost == 1 ? "row" : "rows"), reason);
-  };
-  if (!QDir().mkpath(folder_)) return notKept(QStringLiteral("the folder cannot be made"), report.entries().size());
-
-  JournalFile file(path, maxFileBytes_);
-  std::size_t kept = 0;
+  Waiting& waiting = waiting_[serialNumber];
   for (const WrittenEntry& entry : report.entries()) {
     const QStringList fields{clock_().toUTC().toString(Qt::ISODateWithMs),
                              journalField(sourceText(entry.owner)),
@@ -146,9 +140,36 @@ std::optional<QString> WriteJournal::append(std::int32_t serialNumber, const Wri
                              journalField(entry.before),
                              journalField(entry.after),
                              writeResultText(entry.result, entry.error)};
-    const QByteArray line = fields.join(QLatin1Char(';')).toUtf8() + '\n';
-    if (std::optional<QString> problem = file.appendLine(line)) return notKept(*problem, report.entries().size() - kept);
-    ++kept;
+    waiting.rows.push_back(fields.join(QLatin1Char(';')).toUtf8() + '\n');
+    if (waiting.rows.size() > kMaxWaitingRows) {
+      waiting.rows.pop_front();
+      ++waiting.lost;
+    }
+  }
+  if (waiting.rows.empty()) return std::nullopt;
+
+  const QString path = pathFor(serialNumber);
+  auto notWritten = [&](const QString& reason) {
+    const std::size_t count = waiting.rows.size();
+    QString text = QStringLiteral("journal %1 not written (%2 %3 kept for the next write")
+                       .arg(path)
+                       .arg(count)
+                       .arg(QLatin1String(count == 1 ? "row" : "rows"));
+    if (waiting.lost > 0) text += QStringLiteral(", %1 older lost").arg(waiting.lost);
+    return text + QStringLiteral("): ") + reason;
+  };
+  if (!QDir().mkpath(folder_)) return notWritten(QStringLiteral("the folder cannot be made"));
+  JournalFile file(path, maxFileBytes_);
+  while (!waiting.rows.empty()) {
+    if (std::optional<QString> problem = file.appendLine(waiting.rows.front())) return notWritten(*problem);
+    waiting.rows.pop_front();
+  }
+  const std::size_t lost = std::exchange(waiting.lost, 0);
+  if (lost > 0) {
+    return QStringLiteral("journal %1 written again; %2 older %3 lost while it could not be written")
+        .arg(path)
+        .arg(lost)
+        .arg(QLatin1String(lost == 1 ? "row was" : "rows were"));
   }
   return std::nullopt;
 }

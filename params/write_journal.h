@@ -9,7 +9,11 @@
 #include <QDateTime>
 #include <QString>
 
+#include <QByteArray>
+#include <QHash>
+
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <optional>
 
@@ -21,6 +25,8 @@ class WriteJournal {
  public:
   static constexpr qint64 kMaxFileBytes = 10 * 1024 * 1024;
   static constexpr const char* kHeader = "time;source;key;before;after;result";
+  // Rows waiting for a journal that could not be written, per controller; the oldest go first.
+  static constexpr std::size_t kMaxWaitingRows = 10000;
   using Clock = std::function<QDateTime()>;
 
   // `$XDG_DATA_HOME/VKC/VKC Service Software/journal` (by default under ~/.local/share).
@@ -31,14 +37,20 @@ class WriteJournal {
 
   // The file of the controller with `serialNumber`.
   QString pathFor(std::int32_t serialNumber) const;
-  // Appends a row for every entry of `report` that was sent; the reason when the journal could
-  // not keep them (the rows not kept are named by their count).
+  // Appends a row for every entry of `report` that was sent, after the rows still waiting from
+  // earlier writes; the reason when not all could be written (how many wait, how many were lost).
   std::optional<QString> append(std::int32_t serialNumber, const WriteReport& report);
 
  private:
+  struct Waiting {
+    std::deque<QByteArray> rows;
+    std::size_t lost = 0;  // rows dropped from a full buffer since the journal was last written
+  };
+
   QString folder_;
   Clock clock_;
   qint64 maxFileBytes_;
+  QHash<std::int32_t, Waiting> waiting_;
 };
 
 // One CSV field: quoted (quotes doubled) when it holds the separator, a quote or a line break,

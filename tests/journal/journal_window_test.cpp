@@ -119,8 +119,17 @@ TEST_F(JournalWindowTest, AJournalThatCannotBeWrittenIsReportedAndTheWriteStillH
   EXPECT_EQ(control("label_PAR_TEMP1_REGUL_NOM").tag(), QStringLiteral("30"));
   EXPECT_TRUE(control("textBox_PAR_TEMP1_REGUL_NOM").text().isEmpty());
   EXPECT_TRUE(status().startsWith(QStringLiteral("Write Config: 1 written; journal "))) << status().toStdString();
-  EXPECT_TRUE(status().contains(QStringLiteral("not written (1 row not kept)"))) << status().toStdString();
-  EXPECT_TRUE(events().last().contains(QStringLiteral("not written (1 row not kept)")));
+  EXPECT_TRUE(status().contains(QStringLiteral("not written (1 row kept for the next write): ")))
+      << status().toStdString();
+  EXPECT_TRUE(events().last().contains(QStringLiteral("not written (1 row kept for the next write)")));
+
+  // Once the way is clear, the kept row goes first with the next write's.
+  ASSERT_TRUE(QFile::remove(dir.filePath(QStringLiteral("data/VKC/VKC Service Software/journal"))));
+  control("textBox_PAR_TEMP1_REGUL_NOM").setText(QStringLiteral("31"));
+  writeConfig();
+  EXPECT_EQ(status(), QStringLiteral("Write Config: 1 written"));
+  EXPECT_EQ(journalRows(), (QStringList{"window;label_PAR_TEMP1_REGUL_NOM;25;30;written",
+                                        "window;label_PAR_TEMP1_REGUL_NOM;30;31;written"}));
 }
 
 TEST_F(JournalWindowTest, TheAccessCodeNeverReachesTheJournal) {

@@ -94,18 +94,49 @@ TEST(WriteJournal, AFullFileIsKeptAsDotOneAndTheRowsGoOnInANewOne) {
   EXPECT_EQ(contentOf(journal.pathFor(4711)), header + line);
 }
 
-TEST(WriteJournal, APathThatIsNoRegularFileIsRefusedAndNamed) {
+TEST(WriteJournal, RowsThatCannotBeWrittenWaitForTheNextWriteWithinABound) {
   QTemporaryDir dir;
   WriteJournal journal(dir.path(), [] { return kTime; });
   ASSERT_TRUE(QDir().mkpath(journal.pathFor(4711)));  // a folder where the file would be
   WriteReport report;
   report.add(sent("label_PAR_TEMP1_REGUL_NOM", "25", "30"));
-  report.add(sent("label_PAR_TEMP2_REGUL_NOM", "25", "30"));
-  const std::optional<QString> problem = journal.append(4711, report);
+  report.add(sent("label_PAR_TEMP2_REGUL_NOM", "25", "31"));
+  std::optional<QString> problem = journal.append(4711, report);
   ASSERT_TRUE(problem);
-  EXPECT_TRUE(problem->startsWith(QStringLiteral("journal %1 not written (2 rows not kept): ").arg(journal.pathFor(4711))))
+  EXPECT_TRUE(problem->startsWith(
+      QStringLiteral("journal %1 not written (2 rows kept for the next write): ").arg(journal.pathFor(4711))))
       << problem->toStdString();
   EXPECT_TRUE(problem->contains(QStringLiteral("directory"))) << problem->toStdString();
+
+  // Another controller's journal is not held up.
+  EXPECT_EQ(journal.append(4712, report), std::nullopt);
+
+  ASSERT_TRUE(QDir(journal.pathFor(4711)).removeRecursively());
+  report.clear();
+  report.add(sent("label_PAR_TEMP1_REGUL_NOM", "30", "32"));
+  EXPECT_EQ(journal.append(4711, report), std::nullopt);
+  EXPECT_EQ(contentOf(journal.pathFor(4711)),
+            QByteArray(WriteJournal::kHeader) + "\n"
+                "2027-01-04T13:52:10.005Z;window;label_PAR_TEMP1_REGUL_NOM;25;30;written\n"
+                "2027-01-04T13:52:10.005Z;window;label_PAR_TEMP2_REGUL_NOM;25;31;written\n"
+                "2027-01-04T13:52:10.005Z;window;label_PAR_TEMP1_REGUL_NOM;30;32;written\n");
+
+  // A journal blocked for long keeps only the newest rows, and says how many were lost.
+  ASSERT_TRUE(QFile::remove(journal.pathFor(4711)));
+  ASSERT_TRUE(QDir().mkpath(journal.pathFor(4711)));
+  report.clear();
+  for (std::size_t i = 0; i < WriteJournal::kMaxWaitingRows + 3; ++i) report.add(sent("label_PAR_TEMP1_REGUL_NOM", "1", "2"));
+  problem = journal.append(4711, report);
+  ASSERT_TRUE(problem);
+  EXPECT_TRUE(problem->contains(QStringLiteral("(10000 rows kept for the next write, 3 older lost)")))
+      << problem->toStdString();
+  ASSERT_TRUE(QDir(journal.pathFor(4711)).removeRecursively());
+  report.clear();
+  problem = journal.append(4711, report);
+  ASSERT_TRUE(problem);
+  EXPECT_TRUE(problem->endsWith(QStringLiteral("3 older rows were lost while it could not be written")))
+      << problem->toStdString();
+  EXPECT_EQ(contentOf(journal.pathFor(4711)).count('\n'), 10001);
 }
 
 TEST(WriteReport, CountsNameWhatWentDifferently) {
