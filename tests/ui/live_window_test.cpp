@@ -117,6 +117,13 @@ TEST_F(LiveWindow, ValuesAreGreyedWhileTheControllerIsGoneAndTheEventListTellsTh
   control("textBox_PAR_TEMP2_REGUL_NOM").setText(QStringLiteral("500"));
   control("button_WriteConfig").click();
   form->CommunicationManagement();
+  EXPECT_EQ(control("label_status").text(),
+            QStringLiteral("Write Config: 1 limited (CH2 Target Object Temp 500 \u2192 400)"));
+  const QString folder = QStringLiteral(VKC_LIVE_SCREENSHOT_DIR);
+  QDir().mkpath(folder);
+  main->setCurrentWidget(window->widget(QStringLiteral("tabPage_Temp_PID")));
+  QApplication::processEvents();
+  EXPECT_TRUE(window->grab().save(folder + QStringLiteral("/write_summary.png")));
 
   const std::uint16_t port = sim.port();
   sim.stop();
@@ -127,8 +134,6 @@ TEST_F(LiveWindow, ValuesAreGreyedWhileTheControllerIsGoneAndTheEventListTellsTh
   EXPECT_EQ(quick->palette().color(QPalette::Active, QPalette::WindowText), greyed);
   EXPECT_TRUE(control("label_status").text().startsWith(QStringLiteral("Controller gone since ")));
 
-  const QString folder = QStringLiteral(VKC_LIVE_SCREENSHOT_DIR);
-  QDir().mkpath(folder);
   main->setCurrentIndex(0);
   QApplication::processEvents();
   EXPECT_TRUE(window->grab().save(folder + QStringLiteral("/stale_values.png")));
