@@ -2,6 +2,7 @@
 
 #include "controls/control_model.h"
 #include "feature/request_flags.h"
+#include "feature/request_gate.h"
 #include "link/link_state.h"
 #include "link/request_layer.h"
 
@@ -13,14 +14,13 @@ constexpr int kCyclesSkippedDuringUpdate = 10;
 
 CommunicationCycle::CommunicationCycle(ControlModel& controls, LinkState& link, RequestFlags& flags,
                                        RequestLayer& requests, const CycleSlots& cycleSlots,
-                                       const std::vector<Control*>& serviceConnectionButtons,
-                                       CycleActivity& activity)
+                                       RequestGate& gate, CycleActivity& activity)
     : controls_(controls),
       link_(link),
       flags_(flags),
       requests_(requests),
       slots_(cycleSlots),
-      serviceConnectionButtons_(serviceConnectionButtons),
+      gate_(gate),
       activity_(activity) {}
 
 void CommunicationCycle::CommunicationManagement() {
@@ -37,9 +37,9 @@ void CommunicationCycle::CommunicationManagement() {
 }
 
 void CommunicationCycle::runCycle() {
+  gate_.update();
   slots_.run(link_.ConETH ? CycleSlot::ETH_ComManagement : CycleSlot::FTDI_ComManagement);
-
-  for (Control* button : serviceConnectionButtons_) button->setEnabled(link_.gbServiceComOK);
+  gate_.update();
 
   slots_.run(CycleSlot::PAR_ConfigValidate);
 

@@ -2,25 +2,23 @@
 // One communication cycle: all device traffic happens here, on the event thread, one turn of
 // each feature in the fixed order of the cycle's slots. A slot nobody filled is skipped.
 
-#include <vector>
-
 #include "feature/cycle_activity.h"
 #include "feature/slot_registry.h"
 
 namespace vkc {
 
-class Control;
 class ControlModel;
+class RequestGate;
 class RequestLayer;
 struct LinkState;
 struct RequestFlags;
 
 class CommunicationCycle {
  public:
-  // `serviceConnectionButtons` are enabled exactly while the full service connection stands.
+  // `gate` follows the connection before and after the connection step: requests of a lost
+  // connection are dropped before a new one can serve them.
   CommunicationCycle(ControlModel& controls, LinkState& link, RequestFlags& flags, RequestLayer& requests,
-                     const CycleSlots& cycleSlots, const std::vector<Control*>& serviceConnectionButtons,
-                     CycleActivity& activity);
+                     const CycleSlots& cycleSlots, RequestGate& gate, CycleActivity& activity);
 
   // Runs one cycle. A call made while a cycle or other device work runs (a message box's event
   // loop can deliver a timer tick) returns at once: device work never overlaps.
@@ -37,7 +35,7 @@ class CommunicationCycle {
   RequestFlags& flags_;
   RequestLayer& requests_;
   const CycleSlots& slots_;
-  const std::vector<Control*>& serviceConnectionButtons_;
+  RequestGate& gate_;
   CycleActivity& activity_;
   bool gbAutoRestartTimer_ = true;
   int scalerWhileBootloader_ = 0;

@@ -28,11 +28,12 @@ Form1::Form1(Dialogs& dialogs, Sleeper& sleeper, QSettings& settings, std::uint1
       params_(controls_, requests_, debug_, unattendedDialogs_, sleeper,
               {flags_.gbButton_AdsSelfTest1_Start, flags_.gbButton_AdsSelfTest2_Start,
                flags_.gbButton_SinkFilterReset_Start}),
+      requestGate_(link_, flags_, controls_, debug_),
       context_(FeatureServices{controls_, requests_, link_, connection_, usbLink_, flags_, params_,
                                unattendedDialogs_, debug_, sleeper, settings, startupOptions_, activity_, attendance_,
                                messages_},
-               FeatureRegistries{cycleSlots_, afterConnect_, timers_, remoteCommands_, serviceConnectionButtons_}),
-      cycle_(controls_, link_, flags_, requests_, cycleSlots_, serviceConnectionButtons_, activity_) {
+               FeatureRegistries{cycleSlots_, afterConnect_, timers_, remoteCommands_, requestGate_}),
+      cycle_(controls_, link_, flags_, requests_, cycleSlots_, requestGate_, activity_) {
   controls_.add(ControlKind::Window, QStringLiteral("Form1"), kDesignTitle);
   createWindowControls(controls_);
   messages_.addListener([this](const LoggedMessage& message) { echo_.message(message); });
@@ -42,10 +43,17 @@ Form1::Form1(Dialogs& dialogs, Sleeper& sleeper, QSettings& settings, std::uint1
   requests_.setUsbLink(&usbLink_);
   requests_.setEthernetLink(&ethernetLink_);
   ethernetLink_.setCommError([this] { requests_.CommError(); });
-  connection_.addInitialiseServiceStep([this] { afterConnect_.runAll(); });
+  connection_.addInitialiseServiceStep([this] {
+    // The buttons of the new connection are usable from its first step on.
+    requestGate_.update();
+    afterConnect_.runAll();
+  });
   cycleSlots_.add(CycleSlot::ETH_ComManagement, [this] { connection_.ETH_ComManagement(); });
   cycleSlots_.add(CycleSlot::FTDI_ComManagement, [this] { connection_.FTDI_ComManagement(); });
   attachFeatures();
+  // After the connection manager's and the features' own handling of a failed request, so
+  // the drop of a pending request is the last word on the status line.
+  requests_.addCommErrorObserver([this](const CommErrorEvent&) { requestGate_.update(); });
   timers_.bind(controls_[QStringLiteral("timer_com")], [this] { CommunicationManagement(); });
 }
 

@@ -47,6 +47,7 @@ class Form1 : public QObject {
   ControlModel& controls() { return controls_; }
   LinkState& link() { return link_; }
   RequestFlags& flags() { return flags_; }
+  RequestGate& requestGate() { return requestGate_; }
   RequestLayer& requests() { return requests_; }
   ConnectionManager& connection() { return connection_; }
   ParameterEngine& params() { return params_; }
@@ -97,7 +98,7 @@ class Form1 : public QObject {
   AfterConnectSteps afterConnect_;
   TimerRegistry timers_;
   RemoteCommands remoteCommands_;
-  std::vector<Control*> serviceConnectionButtons_;
+  RequestGate requestGate_;
   StartupOptions startupOptions_;
   FeatureContext context_;
   CommunicationCycle cycle_;

@@ -3,7 +3,10 @@
 #include <QCoreApplication>
 
 #include "app/startup_options.h"
+#include "controls/window_layout.h"
 #include "params/binding_table.h"
+#include "params/setting_tooltip.h"
+#include "remote/remote_names.h"
 
 namespace vkc {
 
@@ -13,6 +16,14 @@ ToolWindow::ToolWindow(QSettings& settings, Display display)
   window_ = std::make_unique<MainWindow>(form_->controls(), [](const QString& label) {
     const BindingRow* row = BindingTable::builtIn().findByLabel(label);
     return row ? row->caption : QString();
+  });
+  const BindingTable& table = BindingTable::builtIn();
+  settingIndex_ = std::make_unique<SettingIndex>(
+      table, SettingNames{groupCaptions(windowLayout()), RemoteNameTables::builtIn().namesByControl()});
+  ParLimitsStore& limits = form_->params().limits();
+  const SettingNames& names = settingIndex_->names();
+  window_->enableSettingHelp(*settingIndex_, [&limits, &names](const BindingRow& row) {
+    return settingTooltip(row, names, limits.PAR_LimitStoreGetLimit(row.parId, row.inst), NumberText());
   });
   dialogs_.setParent(window_.get());
   QObject::connect(window_.get(), &MainWindow::closing, form_.get(), [this] {

@@ -13,6 +13,7 @@
 
 #include "app/form1.h"
 #include "link/sleeper.h"
+#include "params/setting_index.h"
 #include "ui/main_window.h"
 #include "ui/qt_dialogs.h"
 
@@ -35,6 +36,7 @@ class ToolWindow {
   QtDialogs dialogs_;
   ThreadSleeper sleeper_;
   std::unique_ptr<Form1> form_;
+  std::unique_ptr<SettingIndex> settingIndex_;
   std::unique_ptr<MainWindow> window_;
   bool closed_ = false;
 };

@@ -71,6 +71,7 @@ AutoTuning::AutoTuning(ParameterAccess& access, const NumberText& numbers, Reque
       channel_(control("comboBox_AutoTune_TEC_Instance")),
       modelSpeed_(control("comboBox_AutoTune_ThermalModelSpeed")),
       hint_(control("label_ATune_Hint")),
+      cancel_(control("button_AutoTune_Tuning_Stop")),
       progress_(control("progressBar_AutoTune")),
       status_(control("label_AutoTune_Status")),
       useSlowPi_(control("checkBox_AutoTuning_UseSlowPI_Values")),
@@ -99,6 +100,7 @@ int AutoTuning::progress() const { return progress_.value(); }
 
 void AutoTuning::requestStart() {
   flags_.gbButton_ATune_Start = true;
+  cancel_.setEnabled(true);
   status_.setText(QLatin1String(kStarting));
   progress_.setValue(0);
   statusOf_ = channel();
@@ -163,6 +165,8 @@ void AutoTuning::AutoTune_Run() {
     flags_.gbButton_ATune_Stop = false;
     AutoTune_WriteInt(atune::kCancel, n, 1);
   }
+  // Something to cancel: a tuning of the selected channel runs, or was just started.
+  cancel_.setEnabled(starting || running(status));
   if (flags_.gbButton_ATune_CopyValues) {
     flags_.gbButton_ATune_CopyValues = false;
     if (const std::optional<QString> refused = copyResults(n, useSlowPi_.checked())) {
@@ -174,6 +178,8 @@ void AutoTuning::AutoTune_Run() {
 void AutoTuning::connectionStarted() {
   sawRunning_ = {};
   succeeded_ = {};
+  // Until the controller reports a running tuning, there is none to cancel.
+  cancel_.setEnabled(false);
 }
 
 void AutoTuning::followTuning(int n, std::int32_t status) {
@@ -194,10 +200,10 @@ void AutoTuning::followTuning(int n, std::int32_t status) {
 void AutoTuning::showHint(const ChannelControls& channel) {
   hint_.setText(QString());
   if (channel.outputEnable->text() == QLatin1String("Static OFF")) {
-    hint_.setText(QStringLiteral("Please set 'Output Enable' to 'Static ON'"));
+    hint_.setText(QStringLiteral("Please set 'Output Enable' to 'Static ON' on the 'Operation' page"));
   }
   if (channel.inputSelection->text() != QLatin1String("Temperature Controller")) {
-    hint_.setText(QStringLiteral("Please set 'Output Stage Control Input Selection' to 'Temperature Controller'"));
+    hint_.setText(QStringLiteral("Please set 'Output Stage Control Input Selection' to 'Temperature Controller' on the 'Operation' page"));
   }
 }
 

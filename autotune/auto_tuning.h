@@ -118,6 +118,7 @@ class AutoTuning {
   Control& channel_;
   Control& modelSpeed_;
   Control& hint_;
+  Control& cancel_;
   Control& progress_;
   Control& status_;
   Control& useSlowPi_;

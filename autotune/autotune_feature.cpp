@@ -24,6 +24,8 @@ AutoTuneFeature::AutoTuneFeature(FeatureContext& context) {
                    [tuning] { tuning->requestStart(); });
   QObject::connect(&context.control("button_AutoTune_Tuning_Stop"), &Control::clicked,
                    [tuning] { tuning->requestCancel(); });
+  context.gateButton("button_AutoTune_Tuning_Start", RequestNeed::ServiceBlock);
+  context.gateButton("button_AutoTune_Tuning_Stop", RequestNeed::ServiceBlock);
   context.raiseOnClick("button_AutoTune_Copy", &RequestFlags::gbButton_ATune_CopyValues);
   addAutoTuningCommands(context.remoteCommands, *tuning, context.link);
 }

@@ -49,7 +49,7 @@ void addAutoTuningCommands(RemoteCommands& commands, AutoTuning& tuning, const L
       } else {
         tuning.requestCancel();
       }
-      return QStringLiteral("OK");
+      return kOkIfCarriedOut;
     }
     if (sub == QLatin1String("Get Status")) {
       const int n = remoteChannelField(fields, 2);

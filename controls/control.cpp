@@ -25,6 +25,7 @@ void Control::appendLine(const QString& line) {
 void Control::setTag(const QString& tag) { assign(tag_, tag); }
 void Control::setBackColor(const QColor& color) { assign(backColor_, color); }
 void Control::setEnabled(bool enabled) { assign(enabled_, enabled); }
+void Control::setServable(bool servable) { assign(servable_, servable); }
 void Control::setVisible(bool visible) { assign(visible_, visible); }
 void Control::setChecked(bool checked) { assign(checked_, checked); }
 void Control::setReadOnly(bool readOnly) { assign(readOnly_, readOnly); }
@@ -50,6 +51,10 @@ void Control::setRange(int minimum, int maximum) {
   emit changed();
 }
 void Control::setProgressStyle(ProgressStyle style) { assign(progressStyle_, style); }
+
+void Control::click() {
+  if (enabled()) emit clicked();
+}
 
 bool Control::hasClickHandlers() const { return isSignalConnected(QMetaMethod::fromSignal(&Control::clicked)); }
 

@@ -56,8 +56,14 @@ class Control : public QObject {
   const QColor& backColor() const { return backColor_; }
   void setBackColor(const QColor& color);
 
-  bool enabled() const { return enabled_; }
+  // A control is usable when its own state allows it and, for one that asks the controller for
+  // something, a connection stands that can serve the request (see setServable).
+  bool enabled() const { return enabled_ && servable_; }
   void setEnabled(bool enabled);
+  // Whether a connection stands that can carry out what this control asks of the controller. A
+  // control that cannot be served stays disabled whatever its own state says, and gets that
+  // state back once a connection serves it again.
+  void setServable(bool servable);
   bool visible() const { return visible_; }
   void setVisible(bool visible);
   bool checked() const { return checked_; }
@@ -85,8 +91,9 @@ class Control : public QObject {
   ProgressStyle progressStyle() const { return progressStyle_; }
   void setProgressStyle(ProgressStyle style);
 
-  // User actions, raised by the view (or a test) and handled by the window's logic.
-  void click() { emit clicked(); }
+  // User actions, raised by the view (or a test) and handled by the window's logic. A click on
+  // a disabled control does nothing, whoever performs it (a remote command clicks buttons too).
+  void click();
   void pressEnter() { emit enterPressed(); }
   // Asks the view to paint this control at once: long requests block the event thread, and a
   // status text set before them would otherwise only appear after they end.
@@ -115,6 +122,7 @@ class Control : public QObject {
   QString tag_;
   QColor backColor_;
   bool enabled_ = true;
+  bool servable_ = true;
   bool visible_ = true;
   bool checked_ = false;
   bool readOnly_ = false;

@@ -44,7 +44,7 @@ const QHash<QString, KindInfo>& kindTable() {
   return table;
 }
 
-const QSet<QString> kFlags{"disabled", "hidden", "checked", "readonly", "multiline", "password", "wide", "beside"};
+const QSet<QString> kFlags{"disabled", "hidden", "checked", "readonly", "multiline", "password", "wide", "beside", "elide", "wrap"};
 const QSet<QString> kKeys{"interval", "value", "min",     "max",   "selected", "color", "size",
                           "width",    "height", "caption", "style", "lines",    "span",  "swatch"};
 

@@ -96,6 +96,22 @@ const LayoutNode& windowLayout() {
 
 void createWindowControls(ControlModel& model) { createControls(model, windowLayout()); }
 
+namespace {
+
+void collectGroupCaptions(const LayoutNode& node, const QString& group, QHash<QString, QString>& captions) {
+  const QString inner = node.kind == LayoutKind::Group ? node.text : group;
+  if (!node.name.isEmpty() && node.kind != LayoutKind::Group && !inner.isEmpty()) captions.insert(node.name, inner);
+  for (const LayoutNode& child : node.children) collectGroupCaptions(child, inner, captions);
+}
+
+}  // namespace
+
+QHash<QString, QString> groupCaptions(const LayoutNode& root) {
+  QHash<QString, QString> captions;
+  collectGroupCaptions(root, {}, captions);
+  return captions;
+}
+
 const LayoutNode* findLayoutNode(const LayoutNode& root, const QString& name) {
   if (root.name == name) return &root;
   for (const LayoutNode& child : root.children)

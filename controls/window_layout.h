@@ -5,6 +5,9 @@
 #include "controls/control_model.h"
 #include "controls/layout_node.h"
 
+#include <QHash>
+#include <QString>
+
 namespace vkc {
 
 // The top-level element of the shipped description: the `window` with its tab control,
@@ -17,6 +20,9 @@ const LayoutNode& windowLayout();
 // The rows of the binding table are created by the parameter engine; the layout only places
 // them, so rows are skipped here.
 void createWindowControls(ControlModel& model);
+
+// The caption of the innermost group each bound row and named control stands in, by name.
+QHash<QString, QString> groupCaptions(const LayoutNode& root);
 
 // Depth-first search for the element of that name; nullptr when there is none.
 const LayoutNode* findLayoutNode(const LayoutNode& root, const QString& name);

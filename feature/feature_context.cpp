@@ -28,8 +28,13 @@ void FeatureContext::checkControls(const QString& feature) {
 
 void FeatureContext::raiseOnClick(const char* button, bool RequestFlags::*flag) {
   Control& control = this->control(button);
-  RequestFlags* requestFlags = &flags;
-  QObject::connect(&control, &Control::clicked, [requestFlags, flag] { requestFlags->*flag = true; });
+  RequestGate* gate = &requestGate;
+  QObject::connect(&control, &Control::clicked, [gate, flag] { gate->raise(flag); });
+  if (const GatedRequest* request = RequestGate::find(flag)) requestGate.gateButton(control, request->need);
+}
+
+void FeatureContext::gateButton(const char* button, RequestNeed need) {
+  requestGate.gateButton(this->control(button), need);
 }
 
 }  // namespace vkc

@@ -14,6 +14,7 @@
 #include "feature/cycle_activity.h"
 #include "feature/remote_commands.h"
 #include "feature/request_flags.h"
+#include "feature/request_gate.h"
 #include "feature/slot_registry.h"
 #include "feature/startup_options.h"
 #include "feature/timer_registry.h"
@@ -61,8 +62,9 @@ struct FeatureRegistries {
   AfterConnectSteps& afterConnect;
   TimerRegistry& timers;
   RemoteCommands& remoteCommands;
-  // Buttons the cycle enables exactly while the full service connection stands.
-  std::vector<Control*>& serviceConnectionButtons;
+  // Raises request flags only while a connection that can serve them stands, and keeps their
+  // buttons disabled otherwise.
+  RequestGate& requestGate;
 };
 
 // A feature asked for controls the window does not have: a defect of the window description
@@ -85,9 +87,13 @@ class FeatureContext : public FeatureServices, public FeatureRegistries {
   // Throws MissingControls naming `feature` and the controls it asked for that do not exist.
   void checkControls(const QString& feature);
 
-  // The button's click raises `flag`. The button keeps the enabled state the window gives it;
+  // The button's click raises `flag` through the request gate, and the button is disabled while
+  // no connection can serve the flag. Otherwise it keeps the enabled state the window gives it;
   // one that no feature handles is disabled when the window is built.
   void raiseOnClick(const char* button, bool RequestFlags::*flag);
+  // A button with a handler of its own that asks the controller for something: it is disabled
+  // while no connection of `need` stands.
+  void gateButton(const char* button, RequestNeed need);
 
  private:
   QStringList missing_;

@@ -77,6 +77,10 @@ std::optional<QString> RemoteCommands::run(const QStringList& fields) const {
   }
 }
 
+std::chrono::milliseconds RemoteCommands::steadyNow() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch());
+}
+
 void RemoteCommands::countFileRead(const QString& path) const {
   const QFileInfo file(path);
   const qint64 size = file.isFile() ? file.size() : 0;

@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -48,6 +49,9 @@ QString remoteReplyField(const QString& text);
 // Stands in a sub-reply for the state of the controller connection when the reply line leaves:
 // "OK", "WORNG_VERSION_CONNECTED" or "ERROR COM".
 inline const QString kOkIfNoComError = QStringLiteral("!OK_IF_NO_COM_ERROR!");
+// Stands in a sub-reply for the fate of the request the command handed to the cycle: "OK", or
+// "ERROR COM" when the request was dropped with its connection before it was carried out.
+inline const QString kOkIfCarriedOut = QStringLiteral("!OK_IF_CARRIED_OUT!");
 
 // How the numbers of one connection's requests and replies are written: as the window shows
 // them, in the user's locale (the default, which existing clients rely on), or with "." and no
@@ -77,10 +81,27 @@ class RemoteCommands {
   // "Command not supported" for an unknown name, or nothing.
   std::optional<QString> run(const QStringList& fields) const;
 
+  // A line holds the cycle while its commands run, and controller requests are what makes it
+  // long: against a controller that answers late, 64 of them would keep every other client
+  // and the window waiting for many seconds. Once a line has run this long, its remaining
+  // commands are answered kLineTimeUsed instead of being carried out.
+  static constexpr std::chrono::milliseconds kLineTime{1000};
+  static inline const QString kLineTimeUsed = QStringLiteral("the line used its time; not carried out");
+
+  // The clock a line's time is measured on (the system's steady clock unless a test drives its
+  // own).
+  using Clock = std::function<std::chrono::milliseconds()>;
+  void setClock(Clock now) { now_ = std::move(now); }
+
+  // Every line starts with the whole allowance of file bytes (see countFileRead) and of time.
+  void beginLine() const {
+    fileBytesInLine_ = 0;
+    lineStart_ = now_();
+  }
+  // True once the line begun last has run for kLineTime.
+  bool lineTimeUsed() const { return now_() - lineStart_ >= kLineTime; }
   // The existing files that the commands of one request line read may hold kMaxFileTargetBytes
-  // together: a line naming many large files would otherwise hold the cycle for seconds. Every
-  // line starts with the whole allowance.
-  void beginLine() const { fileBytesInLine_ = 0; }
+  // together: a line naming many large files would otherwise hold the cycle for seconds.
   // Counts the file at `path` (nothing when there is none yet) against the line's allowance;
   // throws RemoteCommandFailure when it would exceed it.
   void countFileRead(const QString& path) const;
@@ -108,8 +129,12 @@ class RemoteCommands {
   std::optional<QString> typedNumber(const QString& sent) const;
 
  private:
+  static std::chrono::milliseconds steadyNow();
+
   QHash<QString, Command> commands_;
+  Clock now_ = steadyNow;
   mutable qint64 fileBytesInLine_ = 0;
+  mutable std::chrono::milliseconds lineStart_{0};
   RemoteNumberFormat numberFormat_ = RemoteNumberFormat::Locale;
   std::uint64_t messagesGiven_ = 0;
 };

@@ -1,7 +1,7 @@
 #pragma once
 // Requests raised by buttons and remote commands and served by their feature in the next
-// communication cycle. A flag raised while no connection stands waits for its consumer,
-// except the triggers that would act on whichever controller answers next (see the features).
+// communication cycle. They are raised through the request gate, which refuses a request no
+// standing connection can serve and drops one whose connection is lost (request_gate.h).
 
 namespace vkc {
 

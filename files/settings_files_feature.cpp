@@ -40,11 +40,12 @@ SettingsFilesFeature::SettingsFilesFeature(FeatureContext& context)
   });
 
   context.raiseOnClick("button_Send_zrpar_String", &RequestFlags::bgButton_zrpar_File_String);
-  context.serviceConnectionButtons.push_back(&context.control("button_Send_zrpar_String"));
+  // The connection alone decides whether it can be used.
+  context.control("button_Send_zrpar_String").setEnabled(true);
   LinkState* link = &context.link;
   RequestFlags* flags = &context.flags;
   // After the other control-page requests of the cycle: one of them failing drops the
-  // connection, and the line then waits for the next cycle.
+  // connection, and the line with it.
   context.cycle.add(CycleSlot::ControlEvents, [link, flags, dump] {
     if (!link->gbServiceComOK || !flags->bgButton_zrpar_File_String) return;
     flags->bgButton_zrpar_File_String = false;

@@ -33,6 +33,7 @@ QString TCPIF_Bootloader(BootloaderSequence& sequence, const Control& progressBa
       return kExceptionPrefix + remoteReplyField(*refused);
     }
     if (sequence.running()) return kExceptionPrefix + QStringLiteral("an update is already running");
+    if (!sequence.connectionStands()) return kExceptionPrefix + QStringLiteral("no controller is connected");
     // Refused while the controller still runs its firmware; the update checks the file again
     // when it opens it, in case it changes in between.
     if (const std::optional<std::uint32_t> line = firstLineThatIsNoHexRecord(fields[1])) {

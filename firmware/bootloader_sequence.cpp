@@ -5,7 +5,9 @@
 
 #include "controls/control.h"
 #include "controls/dialogs.h"
+#include "firmware/firmware_outcome.h"
 #include "firmware/hex_record_check.h"
+#include "link/connection_manager.h"
 #include "link/frame_codec.h"
 #include "link/link_state.h"
 #include "link/request_layer.h"
@@ -30,6 +32,7 @@ const QString kComErrorClear = QStringLiteral("Com error during clear memory.");
 const QString kComErrorDownload = QStringLiteral("Communication Timeout during downloading the hex file.");
 const QString kComErrorChecking = QStringLiteral("Com error during checking the update memory.");
 const QString kComErrorBoot = QStringLiteral("Com error during send boot command");
+const QString kNotStartedLinkLost = QStringLiteral("Update not carried out: the connection was lost");
 const QString kCancelledMemoryIncomplete = QStringLiteral(
     "The update was cancelled. The controller keeps its running firmware, but its update memory is incomplete.\n"
     "Please 'Reset TEC' to leave the bootloader.");
@@ -62,20 +65,29 @@ class StepGuard {
 
 BootloaderSequence::BootloaderSequence(const BootloaderControls& controls, RequestLayer& requests, LinkState& link,
                                        bool& gbButton_Bootloader, Dialogs& dialogs, std::function<QString()> helpUrl,
-                                       std::function<void(const QString&)> debug)
+                                       std::function<void(const QString&)> debug, std::function<QTime()> clock)
     : controls_(controls),
       requests_(requests),
       link_(link),
       gbButton_Bootloader_(gbButton_Bootloader),
       dialogs_(dialogs),
       helpUrl_(std::move(helpUrl)),
-      debug_(std::move(debug)) {}
+      debug_(std::move(debug)),
+      clock_(clock ? std::move(clock) : [] { return QTime::currentTime(); }) {}
 
 void BootloaderSequence::BootloaderRun() {
   for (int step = 0; step < kStepsPerCycle; ++step) {
     if (gbButton_Bootloader_) BootloaderExec();
   }
-  if (!gbButton_Bootloader_) controls_.label_BootloaderStatus.setText(QStringLiteral("Idle"));
+  if (!gbButton_Bootloader_) controls_.label_BootloaderStatus.setText(outcomeText());
+}
+
+void BootloaderSequence::controllerBack(const QString& version) {
+  if (status_ == BootloaderSeSoTcpStatuses::Successful && !running()) installedVersion_ = version;
+}
+
+QString BootloaderSequence::outcomeText() const {
+  return firmwareOutcomeText({status_, cancelled_, endedAt_, errorText_, installedVersion_});
 }
 
 void BootloaderSequence::BootloaderExec() {
@@ -192,18 +204,28 @@ void BootloaderSequence::succeed() {
   // The 1-ms interval stays: the controller now reboots, the next request fails and the
   // connection manager takes over with its own intervals.
   status_ = BootloaderSeSoTcpStatuses::Successful;
+  endedAt_ = clock_();
   state_ = OpenFile;
 }
 
 void BootloaderSequence::linkLost() {
-  if (inStep_ || state_ == OpenFile) return;
+  if (inStep_) return;
+  if (state_ == OpenFile) {
+    // Asked for on the connection that is gone: it must not start on the next controller.
+    if (gbButton_Bootloader_) BootloaderErrorGeneral(kNotStartedLinkLost);
+    return;
+  }
   BootloaderErrorGeneral(failureText());
 }
+
+bool BootloaderSequence::connectionStands() const { return link_.gbServiceComOK || link_.gbBootloaderComOK; }
 
 bool BootloaderSequence::start() {
   if (running()) return false;
   status_ = BootloaderSeSoTcpStatuses::Running;
   errorText_.clear();
+  cancelled_ = false;
+  installedVersion_.clear();
   controls_.progressBar_Bootloader.setValue(0);
   gbButton_Bootloader_ = true;
   return true;
@@ -228,7 +250,8 @@ BootloaderSequence::CancelResult BootloaderSequence::cancel(bool inABox) {
                                                     : kCancelledMemoryIncomplete;
   BootloaderErrorSetState();
   errorText_ = generalErrorText(text);
-  controls_.label_BootloaderStatus.setText(QStringLiteral("Idle"));
+  cancelled_ = true;
+  controls_.label_BootloaderStatus.setText(outcomeText());
   if (inABox && showMessageBoxes_) {
     dialogs_.showMessage({errorText_, kErrorCaption, MessageButtons::OK, MessageIcon::Warning, {}});
   }
@@ -289,6 +312,7 @@ void BootloaderSequence::BootloaderErrorSetState() {
   controls_.progressBar_Bootloader.setValue(0);
   controls_.progressBar_Bootloader.setProgressStyle(ProgressStyle::Continuous);
   status_ = BootloaderSeSoTcpStatuses::Error;
+  endedAt_ = clock_();
 }
 
 QString BootloaderSequence::failureText() const {
@@ -304,6 +328,9 @@ QString BootloaderSequence::failureText() const {
 }
 
 int BootloaderSequence::normalWaitingIntervalMs() const {
+  // The USB waiting time would slow an Ethernet connection that still stands to one cycle in
+  // two seconds until the next reconnection.
+  if (link_.ConETH) return ConnectionManager::kEthernetCycleMs;
   return link_.SeSoTCP_NoUSBDelay ? kNoDelayWaitMs : kLongWaitMs;
 }
 

@@ -8,6 +8,7 @@
 // cleared and the file closed, so the next request starts again from the file.
 
 #include <QString>
+#include <QTime>
 
 #include <cstdint>
 #include <functional>
@@ -52,7 +53,7 @@ class BootloaderSequence {
   // button of a flag error opens (none: the box has no Help button).
   BootloaderSequence(const BootloaderControls& controls, RequestLayer& requests, LinkState& link,
                      bool& gbButton_Bootloader, Dialogs& dialogs, std::function<QString()> helpUrl,
-                     std::function<void(const QString&)> debug = {});
+                     std::function<void(const QString&)> debug = {}, std::function<QTime()> clock = {});
 
   // One call per communication cycle while a connection stands.
   void BootloaderRun();
@@ -60,8 +61,11 @@ class BootloaderSequence {
   void BootloaderExec();
 
   // The link broke while the sequence was waiting between its steps (another part's request
-  // failed): the sequence ends in the error state with the file closed.
+  // failed, the link was chosen again): the sequence ends in the error state with the file
+  // closed, also when it was asked for and has not begun yet.
   void linkLost();
+  // A connection stands that an update can run on.
+  bool connectionStands() const;
 
   // Starts an update unless one runs: the last run's outcome is forgotten at once (status
   // `Running`, no error text, no progress), so nobody reading the status right after the
@@ -81,6 +85,12 @@ class BootloaderSequence {
   // `inABox`: also tell the user in a message box (when the update shows boxes at all); a
   // program that cancels reads the outcome from the status instead.
   CancelResult cancel(bool inABox);
+
+  // A full connection stands again and the controller reports `version`: after a successful
+  // update, the version it now runs.
+  void controllerBack(const QString& version);
+  // What the status line shows while no update runs: the last outcome and when it came.
+  QString outcomeText() const;
 
   BootloaderSeSoTcpStatuses BootloaderSeSoTcpStatus() const { return status_; }
   const QString& BootloaderSeSoTcpErrorText() const { return errorText_; }
@@ -117,12 +127,16 @@ class BootloaderSequence {
   Dialogs& dialogs_;
   std::function<QString()> helpUrl_;
   std::function<void(const QString&)> debug_;
+  std::function<QTime()> clock_;
 
   State state_ = OpenFile;
   bool inStep_ = false;
   bool showMessageBoxes_ = true;
   BootloaderSeSoTcpStatuses status_ = BootloaderSeSoTcpStatuses::Idle;
   QString errorText_;
+  QTime endedAt_;
+  bool cancelled_ = false;
+  QString installedVersion_;
   FirmwareSource source_;
   HexPayloadBuilder payloads_;
 };

@@ -32,18 +32,39 @@ FirmwareFeature::FirmwareFeature(FeatureContext& context)
 
   BootloaderSequence* sequence = sequence_.get();
   Control* cancel = &button_BootloaderCancel_;
-  // "Cancel" is offered exactly while there is an update to stop.
-  auto offerCancel = [sequence, cancel] { cancel->setEnabled(sequence->running()); };
+  Control* update = &button_UpdateDevice_;
+  Control* browse = &context.control("button_LoadHex");
+  Control* path = &textBox_BootloaderPath_;
+  // "Cancel" is offered exactly while there is an update to stop; "Update" and "Browse" not
+  // then, as neither may change the file under a running update.
+  auto offerCancel = [sequence, cancel, update, browse, path] {
+    const bool running = sequence->running();
+    cancel->setEnabled(running);
+    update->setEnabled(!running && !path->text().isEmpty());
+    browse->setEnabled(!running);
+  };
   context.cycle.add(CycleSlot::BootloaderRun, [sequence, offerCancel] {
     sequence->BootloaderRun();
     offerCancel();
   });
   std::weak_ptr<BootloaderSequence> observed = sequence_;
-  context.requests.addCommErrorObserver([observed, cancel](const CommErrorEvent&) {
+  context.requests.addCommErrorObserver([observed, offerCancel](const CommErrorEvent&) {
     if (const auto alive = observed.lock()) {
       alive->linkLost();
-      cancel->setEnabled(alive->running());
+      offerCancel();
     }
+  });
+  // Back after an update: the version it reports is the one now installed.
+  Control* version = &context.control("label_uc_Version");
+  Control* status = &context.control("label_BootloaderStatus");
+  context.afterConnect.add(AfterConnectStep::EnableActions, [sequence, version, status] {
+    sequence->controllerBack(version->text());
+    if (!sequence->running()) status->setText(sequence->outcomeText());
+  });
+  // Also when the connection goes without a failed request (the link chosen again).
+  context.requestGate.addLossHandler([sequence, offerCancel] {
+    sequence->linkLost();
+    offerCancel();
   });
   context.remoteCommands.add(QStringLiteral("Bootloader"),
                              [sequence, &progressBar, offerCancel](const QStringList& fields) {
@@ -52,13 +73,15 @@ FirmwareFeature::FirmwareFeature(FeatureContext& context)
                                return reply;
                              });
 
-  QObject::connect(&context.control("button_LoadHex"), &Control::clicked, [this] { LoadHexFile(); });
+  QObject::connect(browse, &Control::clicked, [this] { LoadHexFile(); });
   // Enabled only once there is a path to update from; a click while an update runs does not
   // start a second one behind it.
   QObject::connect(&button_UpdateDevice_, &Control::clicked, [sequence, offerCancel] {
     sequence->start();
     offerCancel();
   });
+  // The update talks to whichever controller answers: it starts only while one is connected.
+  context.gateButton("button_UpdateDevice", RequestNeed::AnyConnection);
   QObject::connect(cancel, &Control::clicked, [sequence, offerCancel] {
     sequence->cancel(/*inABox=*/true);
     offerCancel();
@@ -72,6 +95,8 @@ FirmwareFeature::FirmwareFeature(FeatureContext& context)
 FirmwareFeature::~FirmwareFeature() = default;
 
 void FirmwareFeature::LoadHexFile() {
+  // The file of a running update stays as it is.
+  if (sequence_->running()) return;
   std::optional<FileDialogRequest> request = fileDialogRequest(QStringLiteral("openFileDialog_hex"));
   if (!request) return;
   request->initialDirectory = initialDirectory_;
@@ -91,7 +116,7 @@ void FirmwareFeature::BootloaderPresetHexFile(const QString& startupDirectory) {
 
 void FirmwareFeature::takePath(const QString& path) {
   textBox_BootloaderPath_.setText(path);
-  button_UpdateDevice_.setEnabled(true);
+  button_UpdateDevice_.setEnabled(!sequence_->running());
 }
 
 }  // namespace vkc

@@ -1,8 +1,10 @@
 #pragma once
 // The firmware update in the window: the path preset at start-up, "Browse" (`LoadHexFile`),
 // "Update" (starts an update unless one runs), "Cancel" (enabled while an update runs that has
-// not been told to boot), the bootloader sequence in its cycle slot, the end of a running
-// update when the link breaks, and the remote "Bootloader" command.
+// not been told to boot; "Browse" and "Update" are disabled then), the bootloader sequence in
+// its cycle slot, the end of a running update when the link breaks, the last outcome in the
+// status with the version installed once the controller is back, and the remote "Bootloader"
+// command.
 //
 // Settings it reads: "Firmware/DevelopmentDirectory" (searched last by the preset; empty for
 // none) and "Firmware/HelpUrl" (the page the Help button of a flag error opens; empty: no

@@ -451,7 +451,7 @@ void ConnectionManager::ethIdentify() {
     return;
   }
   requests_.store().USB_FrameData[kIdentificationLength] = '\0';
-  setInterval(kVersionCheckMs);
+  setInterval(kEthernetCycleMs);
   ethStateConnection_ = kEthVersion;
 }
 

@@ -51,6 +51,9 @@ class ConnectionManager {
   static constexpr std::uint32_t kEthConnected = 5;
   static constexpr std::uint32_t kEthUpdateOnly = 10;
 
+  // The cycle's interval over Ethernet once the controller has identified itself.
+  static constexpr int kEthernetCycleMs = 100;
+
   // A pending reset is given up on Ethernet after this many connection attempts that did not
   // bring the controller back (USB identifies it with as many tries).
   static constexpr std::uint32_t kTriesAfterReset = 6;

@@ -39,17 +39,19 @@ LutChannel::LutChannel(int channel, LutChannelControls controls, bool& startFlag
 void LutChannel::LUT_Status() {
   QString hint;
   if (controls_.outputEnable.text() != QLatin1String("Live OFF/ON")) {
-    hint = QStringLiteral("Please set 'Output Enable' to 'Live OFF/ON'");
+    hint = QStringLiteral("Please set 'Output Enable' to 'Live OFF/ON' on the 'Operation' page");
   }
   // The input selection matters more: without the temperature controller no table acts.
   if (controls_.inputMode.text() != QLatin1String("Temperature Controller")) {
-    hint = QStringLiteral("Please set 'Output Stage Control Input Selection' to 'Temperature Controller'");
+    hint = QStringLiteral("Please set 'Output Stage Control Input Selection' to 'Temperature Controller' on the 'Operation' page");
   }
   controls_.hint.setText(hint);
 
   const std::int32_t status = LUT_ReadInt(access_, lutvalue::kStatus, channel_);
   const std::int32_t index = status == kStatusExecuting ? LUT_ReadInt(access_, lutvalue::kIndex, channel_) : 0;
   controls_.status.setText(LUT_StatusText(status, index));
+  // A table that is not initialised, not valid or merely ready has nothing to cancel.
+  controls_.cancel.setEnabled(status == kStatusExecuting || startFlag_);
 }
 
 void LutChannel::LUT_Events() {

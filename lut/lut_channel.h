@@ -26,6 +26,7 @@ struct LutChannelControls {
   Control& inputMode;     // label_PAR_TECx_MODE, the same
   Control& tableId;       // textBox_LUTx_TableToExe
   Control& repetitions;   // textBox_LUTx_NrOfRep
+  Control& cancel;        // button_LUTx_Cancel: offered only while a table runs or is about to
 };
 
 class LutChannel {

@@ -18,6 +18,7 @@ constexpr std::uint64_t kProgressPerPageAndRecord = 3168;
 constexpr char kCommunicationTimeout[] = "Communication Timeout. Please Try again.";
 constexpr char kUnexpectedStatus[] = "Error. Unexpected Status. Please Try again.";
 constexpr char kBusyWaiting[] = "Device is Busy. Waiting...";
+constexpr char kBusyTooLong[] = "Device stayed busy. Please Try again.";
 
 }  // namespace
 
@@ -58,12 +59,14 @@ void LutDownload::start() {
   sending_ = std::make_unique<LutTable>(table_);
   showStarting();
   pageCounter_ = 0;
+  busyAnswers_ = 0;
   state_ = State::SendingPages;
 }
 
 void LutDownload::sendPage() {
   const std::uint8_t answer = LUT_DownloadPage(*sending_, pageCounter_, kLutPageCommand);
   controls_.info.setText(QStringLiteral("Downloading..."));
+  if (answer != kBusy) busyAnswers_ = 0;
   switch (answer) {
     case kPageAccepted: {
       ++pageCounter_;
@@ -77,7 +80,7 @@ void LutDownload::sendPage() {
       }
       break;
     }
-    case kBusy: controls_.info.setText(QLatin1String(kBusyWaiting)); break;
+    case kBusy: busyAnswer(); break;
     case kLutQueryFailed: end(kCommunicationTimeout); break;
     default: unexpected("page"); break;
   }
@@ -90,10 +93,19 @@ void LutDownload::sendCheck() {
       controls_.progressBar.setValue(100);
       end("Download Successful");
       break;
-    case kBusy: controls_.info.setText(QLatin1String(kBusyWaiting)); break;
+    case kBusy: busyAnswer(); break;
     case kLutQueryFailed: end(kCommunicationTimeout); break;
     default: unexpected("table check"); break;
   }
+}
+
+void LutDownload::busyAnswer() {
+  if (++busyAnswers_ < kMaxBusyAnswers) {
+    controls_.info.setText(QLatin1String(kBusyWaiting));
+    return;
+  }
+  debug_.DebugMsg(QStringLiteral("LUT download: the controller answered busy %1 times in a row").arg(busyAnswers_));
+  end(kBusyTooLong);
 }
 
 void LutDownload::unexpected(const char* request) {

@@ -29,6 +29,11 @@ class LutDownload {
  public:
   enum class State { Idle = 0, SendingPages = 1, AwaitingCheck = 2 };
 
+  // A busy answer puts the request off to the next cycle, but a controller that never stops
+  // answering busy would hold the download, and every later one, for good: after this many
+  // busy answers in a row (a minute at the usual cycle of 100 ms) the download ends.
+  static constexpr std::uint32_t kMaxBusyAnswers = 600;
+
   // `table` is the loaded table; a download sends it as it was when the download started.
   LutDownload(LutDownloadControls controls, const LutTable& table, bool& downloadFlag, RequestLayer& requests,
               DebugOutput& debug);
@@ -61,6 +66,9 @@ class LutDownload {
   // Ends the download after an answer it cannot use; the answer goes to the debug output.
   void unexpected(const char* request);
   void end(const char* infoText);
+  // A busy answer: the request is repeated in the next cycle, unless the controller has been
+  // busy for too long.
+  void busyAnswer();
 
   LutDownloadControls controls_;
   const LutTable& table_;
@@ -69,6 +77,7 @@ class LutDownload {
   DebugOutput& debug_;
   State state_ = State::Idle;
   std::uint32_t pageCounter_ = 0;
+  std::uint32_t busyAnswers_ = 0;  // in a row
   std::unique_ptr<LutTable> sending_;  // the table being downloaded
 };
 

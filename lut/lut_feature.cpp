@@ -46,18 +46,34 @@ LutFeature::LutFeature(FeatureContext& context)
       showWhetherALoadIsAllowed();
     }
   });
+  // Also when the connection goes without a failed request (the link chosen again): the rest of
+  // the table must not go to the controller that connects next.
+  context.requestGate.addLossHandler([observed] {
+    if (const auto alive = observed.lock()) alive->linkLost();
+  });
 
   QObject::connect(&button_LUT_LoadCSVFile_, &Control::clicked, [this] { LUT_OpenCSVFile(); });
   QObject::connect(&button_LUT_Download_, &Control::clicked, [this] {
     download_->request();
     showWhetherALoadIsAllowed();
   });
-  // Usable once a table has been loaded.
+  // Usable once a table has been loaded, while a connection stands.
   button_LUT_Download_.setEnabled(false);
+  context.gateButton("button_LUT_Download", RequestNeed::ServiceBlock);
   context.raiseOnClick("button_LUT1_Start", &RequestFlags::gbButton_LUT1_Start);
   context.raiseOnClick("button_LUT1_Cancel", &RequestFlags::gbButton_LUT1_Cancel);
   context.raiseOnClick("button_LUT2_Start", &RequestFlags::gbButton_LUT2_Start);
   context.raiseOnClick("button_LUT2_Cancel", &RequestFlags::gbButton_LUT2_Cancel);
+  // A start just asked for can be cancelled before the cycle sends it.
+  for (int channel : {1, 2}) {
+    const QString n = QString::number(channel);
+    Control* cancel = &context.control(QStringLiteral("button_LUT%1_Cancel").arg(n));
+    const bool* started = channel == 1 ? &flags_.gbButton_LUT1_Start : &flags_.gbButton_LUT2_Start;
+    QObject::connect(&context.control(QStringLiteral("button_LUT%1_Start").arg(n)), &Control::clicked,
+                     [cancel, started] {
+                       if (*started) cancel->setEnabled(true);
+                     });
+  }
   addLutCommands(context.remoteCommands, *this, context.link, info_, context.control("progressBar_LUT_Download"));
 }
 
@@ -72,7 +88,8 @@ LutChannel LutFeature::makeChannel(FeatureContext& context, int channel) {
                                        context.control(name("label_PAR_TEC_EN%1")),
                                        context.control(name("label_PAR_TEC%1_MODE")),
                                        context.control(name("textBox_LUT%1_TableToExe")),
-                                       context.control(name("textBox_LUT%1_NrOfRep"))},
+                                       context.control(name("textBox_LUT%1_NrOfRep")),
+                                       context.control(name("button_LUT%1_Cancel"))},
                     channel == 1 ? flags.gbButton_LUT1_Start : flags.gbButton_LUT2_Start,
                     channel == 1 ? flags.gbButton_LUT1_Cancel : flags.gbButton_LUT2_Cancel, context.params.access(),
                     context.dialogs);

@@ -33,7 +33,7 @@ QString download(LutFeature& feature, const LinkState& link, const QStringList& 
   requireConnection(link);
   if (feature.download().busy()) throw RemoteCommandFailure(QStringLiteral("a download is already running"));
   feature.download().request();
-  return QStringLiteral("OK");
+  return kOkIfCarriedOut;
 }
 
 QString status(LutFeature& feature, const Control& info, const Control& progressBar, const QStringList& fields) {
@@ -56,7 +56,7 @@ void addLutCommands(RemoteCommands& commands, LutFeature& feature, const LinkSta
                    const int channel = remoteChannelField(fields, 2);
                    requireConnection(link);
                    feature.requestCancel(channel);
-                   return QStringLiteral("OK");
+                   return kOkIfCarriedOut;
                  }
                  throw RemoteCommandFailure(QStringLiteral("unknown sub command \"%1\"").arg(sub));
                });

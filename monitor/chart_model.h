@@ -39,6 +39,11 @@ struct ChartSeriesSpec {
   int axis = 0;  // index into ChartDescription::axes
   QColor color;
   int lineWidth = 1;
+  // What a reader calls it ("CH1 Object Temp"): the cursor read-out names each value by it.
+  QString caption{};
+  // Drawn dashed: targets, which would otherwise differ from the measured values they follow
+  // by colour and width alone.
+  bool dashed = false;
 };
 
 struct ChartDescription {

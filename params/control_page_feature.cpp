@@ -26,12 +26,7 @@ ControlPageFeature::ControlPageFeature(FeatureContext& context)
       {"button_ResetDevice", &RequestFlags::gbButton_SendReset},
       {"button_ZrParCom_ReadLimit", &RequestFlags::gbButton_ReadLimit},
   };
-  for (const auto& entry : buttons) {
-    context.raiseOnClick(entry.button, entry.flag);
-    // A write or reset clicked while no controller is connected would act on whichever one
-    // connects next, perhaps much later: the buttons work only while a connection stands.
-    context.serviceConnectionButtons.push_back(&context.control(entry.button));
-  }
+  for (const auto& entry : buttons) context.raiseOnClick(entry.button, entry.flag);
 }
 
 ControlPageFeature::~ControlPageFeature() = default;

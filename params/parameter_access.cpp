@@ -109,6 +109,11 @@ bool ParameterAccess::BIG_PAR_Get(std::uint16_t zrId, std::uint8_t inst, BigParB
   return false;
 }
 
+std::chrono::milliseconds ParameterAccess::now() const {
+  if (now_) return now_();
+  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch());
+}
+
 bool ParameterAccess::Big_PAR_Set(std::uint16_t zrId, std::uint8_t inst, const std::uint8_t* bytes,
                                   std::size_t count) {
   count = std::min(count, kBigParBytes);
@@ -121,10 +126,11 @@ bool ParameterAccess::Big_PAR_Set(std::uint16_t zrId, std::uint8_t inst, const s
   AddScArrayHex(payload + length, bytes, count);
   length += 2 * count;
 
+  const std::chrono::milliseconds start = now();
   for (int attempt = 1;; ++attempt) {
     const std::uint8_t result = requests_.Control_Set(address(), static_cast<std::uint32_t>(length), payload);
     sleeper_.sleepMs(1);
-    if (attempt == kBigParSetAttempts) {
+    if (attempt == kBigParSetAttempts || (result == kSetErrorAnswer && now() - start >= kBigParSetTime)) {
       requests_.CommError();
       return true;
     }

@@ -4,6 +4,7 @@
 // failed value, limit and status requests also declare the connection lost (`CommError`).
 
 #include <array>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -39,11 +40,19 @@ std::optional<ZrMetaData> ZR_ParseMetaData(std::string_view reply);
 
 class ParameterAccess {
  public:
-  // A device that answers every text write with an error is given up after this many tries.
+  // A device that answers every text write with an error is given up after this many tries,
+  // or once it has refused them for kBigParSetTime: a controller that answers slowly would
+  // otherwise hold the cycle for minutes with its refusals.
   static constexpr int kBigParSetAttempts = 501;
+  static constexpr std::chrono::milliseconds kBigParSetTime{2000};
 
   ParameterAccess(RequestLayer& requests, DebugOutput& debug, Sleeper& sleeper)
       : requests_(requests), debug_(debug), sleeper_(sleeper) {}
+
+  // The clock the retries of a text write are timed on (the system's steady clock unless a
+  // test drives its own).
+  using Clock = std::function<std::chrono::milliseconds()>;
+  void setClock(Clock now) { now_ = std::move(now); }
 
   // "?PR": on failure `value` keeps what the caller put there.
   bool PAR_Get(std::uint32_t parId, std::uint8_t inst, std::uint32_t& value);
@@ -101,11 +110,13 @@ class ParameterAccess {
   // digits, or it answers nothing this tool can read.
   bool zrQuery(ZrChannel channel, const char* payload, std::size_t length, std::size_t replyDigits);
   bool zrSet(ZrChannel channel, const char* payload, std::size_t length);
+  std::chrono::milliseconds now() const;
 
   RequestLayer& requests_;
   DebugOutput& debug_;
   Sleeper& sleeper_;
   ErrorAnswerListener errorAnswerListener_;
+  Clock now_;
 };
 
 }  // namespace vkc

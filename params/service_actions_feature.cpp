@@ -23,13 +23,16 @@ ServiceActionsFeature::ServiceActionsFeature(FeatureContext& context)
 
   context.raiseOnClick("button_ReadConfig", &RequestFlags::gbButton_ReadConfig_Clicked);
   Control& write = context.control("button_WriteConfig");
-  RequestFlags* flags = &context.flags;
-  QObject::connect(&write, &Control::clicked, [actions, flags] {
+  RequestGate* gate = &context.requestGate;
+  QObject::connect(&write, &Control::clicked, [actions, gate] {
+    // The question comes first; the connection is looked at once it is answered.
     actions->AskIfDeviceAddressShouldBeChangedInRLXSituation();
-    flags->gbButton_WriteConfig_Clicked = true;
+    gate->raise(&RequestFlags::gbButton_WriteConfig_Clicked);
   });
-  context.serviceConnectionButtons.push_back(&context.control("button_ReadConfig"));
-  context.serviceConnectionButtons.push_back(&write);
+  context.gateButton("button_WriteConfig", RequestNeed::ServiceBlock);
+  // The connection alone decides whether these two can be used.
+  context.control("button_ReadConfig").setEnabled(true);
+  write.setEnabled(true);
 
   context.raiseOnClick("button_PAR_ADS_SELFT_TRIGGER1", &RequestFlags::gbButton_AdsSelfTest1_Start);
   context.raiseOnClick("button_PAR_ADS_SELFT_TRIGGER2", &RequestFlags::gbButton_AdsSelfTest2_Start);

@@ -18,12 +18,12 @@ const ChartDescription& fastChartDescription() {
   static const ChartDescription description{
       measurementAxes(),
       {
-          {QStringLiteral("Series1"), kTemperatureAxis, QColor(0, 0, 255), 2},
-          {QStringLiteral("Series2"), kTemperatureAxis, QColor(255, 0, 0), 2},
-          {QStringLiteral("Series3"), kCurrentAxis, QColor(0, 0, 255), 1},
-          {QStringLiteral("Series4"), kCurrentAxis, QColor(255, 0, 0), 1},
-          {QStringLiteral("Series5"), kControlVariableAxis, QColor(255, 128, 0), 1},
-          {QStringLiteral("Series6"), kControlVariableAxis, QColor(0, 128, 0), 1},
+          {QStringLiteral("Series1"), kTemperatureAxis, QColor(0, 0, 255), 2, QStringLiteral("CH1 Object Temp")},
+          {QStringLiteral("Series2"), kTemperatureAxis, QColor(255, 0, 0), 2, QStringLiteral("CH2 Object Temp")},
+          {QStringLiteral("Series3"), kCurrentAxis, QColor(0, 0, 255), 1, QStringLiteral("CH1 Current")},
+          {QStringLiteral("Series4"), kCurrentAxis, QColor(255, 0, 0), 1, QStringLiteral("CH2 Current")},
+          {QStringLiteral("Series5"), kControlVariableAxis, QColor(255, 128, 0), 1, QStringLiteral("CH1 Control Var")},
+          {QStringLiteral("Series6"), kControlVariableAxis, QColor(0, 128, 0), 1, QStringLiteral("CH2 Control Var")},
       },
       // A snapshot may span hours; the hour keeps two labels an hour apart from reading alike.
       QStringLiteral("[hh:mm:ss.fff]"),

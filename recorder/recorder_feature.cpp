@@ -26,7 +26,8 @@ RecorderReader::Hooks RecorderFeature::readerHooks(FeatureContext& context) {
           [&pointsInCache](int n) { pointsInCache.setText(QStringLiteral("Points in cache: %1").arg(n)); },
           [this] { log_.DSO_CsvWriteValuesDown(); },
           [this] { log_.DSO_CsvWriteConnectionLost(); },
-          [&debug](const QString& line) { debug.DebugMsg(line); }};
+          [&debug](const QString& line) { debug.DebugMsg(line); },
+          /*now: the steady clock*/ {}};
 }
 
 RecorderFeature::RecorderFeature(FeatureContext& context)

@@ -41,9 +41,15 @@ bool RecorderReader::DSO_GetCurrentReadPtr() {
   return true;
 }
 
-bool RecorderReader::DSO_GetData(int channel) {
+std::chrono::milliseconds RecorderReader::now() const {
+  if (hooks_.now) return hooks_.now();
+  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch());
+}
+
+bool RecorderReader::DSO_GetData(int channel, std::chrono::milliseconds stepStart) {
   std::uint16_t& readPos = readPos_[static_cast<std::size_t>(channel)];
-  while (link_.gbServiceComOK) {
+  for (int queries = 0; link_.gbServiceComOK; ++queries) {
+    if (queries == kMaxQueriesPerChannel || (queries > 0 && now() - stepStart >= kStepTime)) break;
     char payload[20];
     std::snprintf(payload, sizeof payload, "?RSCC56%02X01%04X%04X", channel + 1, readPos, kMaxValuesPerQuery);
     if (!query(payload, 19)) return false;
@@ -80,7 +86,8 @@ void RecorderReader::DSO_Run() {
       if (hooks_.writeConnectionLost) hooks_.writeConnectionLost();
     }
   } else {
-    for (int k = 0; k < kDsoChannels && ok; ++k) ok = DSO_GetData(k);
+    const std::chrono::milliseconds stepStart = now();
+    for (int k = 0; k < kDsoChannels && ok; ++k) ok = DSO_GetData(k, stepStart);
     if (ok) {
       cache_.DSO_FillFirstDateTime(hooks_.nominalPeriod ? hooks_.nominalPeriod() : 0.0);
       if (cache_.DSO_AssignDateTimeToCache() && hooks_.showRate && cache_.TimeStep() != 0.0) {

@@ -8,6 +8,7 @@
 #include <QString>
 
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 
@@ -32,7 +33,17 @@ class RecorderReader {
     std::function<void()> writeNewRows;                // DSO_CsvWriteValuesDown
     std::function<void()> writeConnectionLost;         // DSO_CsvWriteConnectionLost
     std::function<void(const QString& line)> debug;
+    // The clock a step's time is measured on; the system's steady clock when empty.
+    std::function<std::chrono::milliseconds()> now;
   };
+
+  // A channel is drained while the recorder says more data waits, but that byte is the
+  // controller's word: one that always says so would keep the step asking for ever and the
+  // window frozen. So one step asks each channel at most kMaxQueriesPerChannel times, and
+  // beyond the first query of a channel only while the step has lasted less than kStepTime.
+  // What is left waits in the recorder for the next step.
+  static constexpr int kMaxQueriesPerChannel = 10;
+  static constexpr std::chrono::milliseconds kStepTime{250};
 
   RecorderReader(RecorderCache& cache, RequestLayer& requests, const LinkState& link, const RequestFlags& flags,
                  Hooks hooks);
@@ -44,7 +55,8 @@ class RecorderReader {
  private:
   // False on a failed request (after the communication-error handling ran).
   bool DSO_GetCurrentReadPtr();
-  bool DSO_GetData(int channel);
+  bool DSO_GetData(int channel, std::chrono::milliseconds stepStart);
+  std::chrono::milliseconds now() const;
   bool query(const char* payload, std::uint32_t length);
 
   RecorderCache& cache_;

@@ -14,10 +14,11 @@ QString connectionWord(const LinkState& link) {
 }
 
 void addConnectionCommands(FeatureContext& context) {
-  RequestFlags* flags = &context.flags;
+  RequestGate* gate = &context.requestGate;
   const LinkState* link = &context.link;
   // Through the button, so that whatever the window does before a write (the backup of an
-  // imported configuration's target) happens for a remote write too.
+  // imported configuration's target) happens for a remote write too. Without a connection the
+  // button is disabled, the click raises nothing and the reply tells the missing connection.
   Control* writeButton = &context.control("button_WriteConfig");
   const Control* resetButton = &context.control("button_Reset");
 
@@ -25,13 +26,14 @@ void addConnectionCommands(FeatureContext& context) {
     writeButton->click();
     return kOkIfNoComError;
   });
-  context.remoteCommands.add(QStringLiteral("Read Config"), [flags](const QStringList&) {
-    flags->gbButton_ReadConfig_Clicked = true;
+  context.remoteCommands.add(QStringLiteral("Read Config"), [gate](const QStringList&) {
+    gate->raise(&RequestFlags::gbButton_ReadConfig_Clicked);
     return kOkIfNoComError;
   });
-  context.remoteCommands.add(QStringLiteral("Reset TEC"), [flags](const QStringList&) {
-    flags->gbButton_Reset = true;
-    return QStringLiteral("OK");
+  context.remoteCommands.add(QStringLiteral("Reset TEC"), [gate](const QStringList&) {
+    // A reset asked for while no controller is connected would reset whichever one connects next.
+    if (!gate->raise(&RequestFlags::gbButton_Reset)) return kOkIfNoComError;
+    return kOkIfCarriedOut;
   });
   context.remoteCommands.add(QStringLiteral("Is Connected"), [link](const QStringList&) {
     return link->SeSoTCP_ResetIsPending ? QStringLiteral("Reset is pending") : kOkIfNoComError;

@@ -25,9 +25,9 @@ void addParameterCommands(FeatureContext& context, const RemoteNameTables& names
   for (const ReadableName& entry : names.readable()) controls->insert(entry.label, &context.control(entry.label));
 
   ParameterEngine* params = &context.params;
-  RequestFlags* flags = &context.flags;
+  RequestGate* gate = &context.requestGate;
   const RemoteCommands* numbers = &context.remoteCommands;
-  context.remoteCommands.add(QStringLiteral("Set Parameter"), [&names, controls, params, flags, numbers](const QStringList& fields) {
+  context.remoteCommands.add(QStringLiteral("Set Parameter"), [&names, controls, params, gate, numbers](const QStringList& fields) {
     const QString& name = remoteField(fields, 1);
     QString value = remoteField(fields, 2);
     value.replace(QStringLiteral("$3E"), QStringLiteral(">"));
@@ -43,8 +43,9 @@ void addParameterCommands(FeatureContext& context, const RemoteNameTables& names
       case SettableKind::ComboBox: return SeSoTCP_SetComboBox(*params, *controls->value(entry->control), value);
       case SettableKind::Trigger: break;
     }
-    flags->*(entry->flag) = true;
-    return QStringLiteral("OK");
+    // A trigger acts on the controller: without a connection it is refused, as a failed request.
+    if (!gate->raise(entry->flag)) return kOkIfNoComError;
+    return kOkIfCarriedOut;
   });
   context.remoteCommands.add(QStringLiteral("Get Parameter"), [&names, controls, numbers](const QStringList& fields) {
     const ReadableName* entry = names.findReadable(remoteField(fields, 1));

@@ -1,5 +1,9 @@
 #include "remote/remote_feature.h"
 
+#include <algorithm>
+#include <memory>
+#include <vector>
+
 #include "controls/control.h"
 #include "controls/debug_output.h"
 #include "link/link_state.h"
@@ -15,6 +19,37 @@
 #include "remote/unique_id.h"
 
 namespace vkc {
+namespace {
+
+// The requests a line raised, which its reply waits for: each until its consumer cleared it,
+// or until the gate dropped it with its connection.
+RemoteReply::CycleWork workOf(const RequestFlags& flags, const RequestFlags& before, const RequestGate& gate,
+                              std::vector<unsigned> dropsBefore) {
+  struct Raised {
+    RequestFlag flag;
+    unsigned drops;
+  };
+  auto raised = std::make_shared<std::vector<Raised>>();
+  const std::span<const GatedRequest> gated = RequestGate::requests();
+  for (std::size_t i = 0; i < gated.size(); ++i) {
+    const RequestFlag flag = gated[i].flag;
+    if ((flags.*flag && !(before.*flag)) || gate.drops(flag) != dropsBefore[i]) raised->push_back({flag, dropsBefore[i]});
+  }
+  if (raised->empty()) return {};
+  const RequestFlags* current = &flags;
+  const RequestGate* gatePtr = &gate;
+  return RemoteReply::CycleWork{
+      [raised, current] {
+        return std::any_of(raised->begin(), raised->end(), [current](const Raised& r) { return current->*r.flag; });
+      },
+      [raised, gatePtr] {
+        return std::any_of(raised->begin(), raised->end(),
+                           [gatePtr](const Raised& r) { return gatePtr->drops(r.flag) != r.drops; });
+      },
+  };
+}
+
+}  // namespace
 
 RemoteFeature::RemoteFeature(FeatureContext& context) : context_(context) {
   Control* status = &context.control("label_status");
@@ -22,12 +57,19 @@ RemoteFeature::RemoteFeature(FeatureContext& context) : context_(context) {
   const RemoteCommands* commands = &context.remoteCommands;
   const LinkState* link = &context.link;
   const RequestFlags* flags = &context.flags;
+  const RequestGate* gate = &context.requestGate;
   Attendance* attendance = &context.attendance;
   server_ = std::make_unique<RemoteServer>(RemoteServer::Hooks{
-      [commands, flags](const QString& request, RemoteReply& reply) {
+      [commands, flags, gate](const QString& request, RemoteReply& reply) {
         const RequestFlags before = *flags;
+        std::vector<unsigned> dropsBefore;
+        for (const GatedRequest& gated : RequestGate::requests()) dropsBefore.push_back(gate->drops(gated.flag));
         ProcessMessage(request, *commands, reply);
-        if (!(*flags == before)) reply.answerAfterCycle();
+        RemoteReply::CycleWork work = workOf(*flags, before, *gate, std::move(dropsBefore));
+        // Also a request raised and dropped again within the line (a later command of it broke
+        // the link) is answered as dropped.
+        if (*flags == before && !work.pending) return;
+        reply.answerAfterCycle(std::move(work));
       },
       [link] { return connectionWord(*link); },
       [debug](const QString& line) { debug->DebugMsg(line); },

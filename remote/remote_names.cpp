@@ -90,6 +90,14 @@ const RemoteNameTables& RemoteNameTables::builtIn() {
   return tables;
 }
 
+QHash<QString, QStringList> RemoteNameTables::namesByControl() const {
+  QHash<QString, QStringList> names;
+  for (const SettableName& entry : settable_)
+    if (entry.kind != SettableKind::Trigger) names[entry.control] << entry.name;
+  for (const ReadableName& entry : readable_) names[entry.label] << entry.name;
+  return names;
+}
+
 const SettableName* RemoteNameTables::findSettable(const QString& name) const {
   for (const SettableName& entry : settable_) {
     if (entry.name == name) return &entry;

@@ -4,7 +4,9 @@
 // their order, exactly.
 
 #include <QByteArray>
+#include <QHash>
 #include <QString>
+#include <QStringList>
 
 #include <stdexcept>
 #include <vector>
@@ -40,6 +42,10 @@ class RemoteNameTables {
 
   const SettableName* findSettable(const QString& name) const;
   const ReadableName* findReadable(const QString& name) const;
+
+  // The names of each text box, selection list and display label a client may set or read,
+  // by control name (triggers name request flags, not controls, and are left out).
+  QHash<QString, QStringList> namesByControl() const;
 
   const std::vector<SettableName>& settable() const { return settable_; }
   const std::vector<ReadableName>& readable() const { return readable_; }

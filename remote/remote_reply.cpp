@@ -11,7 +11,9 @@ void RemoteReply::SeSoTCP_AddTxMessage(const QString& text) {
 
 QByteArray RemoteReply::finish(const QString& connection) const {
   QString line = SeSoTCP_TxMesssage;
-  line.replace(kOkIfNoComError, connection);
+  const bool dropped = work_.dropped && work_.dropped();
+  line.replace(kOkIfNoComError, dropped ? QStringLiteral("ERROR COM") : connection);
+  line.replace(kOkIfCarriedOut, dropped ? QStringLiteral("ERROR COM") : QStringLiteral("OK"));
   line.chop(1);
   line += QStringLiteral("\r\n");
   // Commands put only request text and numbers into replies; anything else still leaves as
@@ -34,6 +36,10 @@ void ProcessMessage(const QString& request, const RemoteCommands& commands, Remo
   }
   commands.beginLine();
   for (const QString& subRequest : subRequests) {
+    if (commands.lineTimeUsed()) {
+      reply.SeSoTCP_AddTxMessage(RemoteCommands::kDefaultFailurePrefix + RemoteCommands::kLineTimeUsed);
+      continue;
+    }
     if (const std::optional<QString> subReply = commands.run(subRequest.split(QLatin1Char('|')))) {
       reply.SeSoTCP_AddTxMessage(*subReply);
     }

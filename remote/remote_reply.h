@@ -5,6 +5,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include <functional>
+
 #include "feature/remote_commands.h"
 
 namespace vkc {
@@ -15,30 +17,48 @@ class RemoteReply {
  public:
   RemoteReply() { reset(); }
 
+  // What the cycle still has to do for a request, as the reply waits for it.
+  struct CycleWork {
+    // True while the work is still to be done (the cycle's block that does it may skip cycles,
+    // as during a firmware update).
+    std::function<bool()> pending;
+    // True once the work was dropped with its connection rather than carried out.
+    std::function<bool()> dropped;
+  };
+
   void reset() {
     SeSoTCP_TxMesssage = QStringLiteral(">");
     waitsForCycle_ = false;
+    work_ = {};
   }
   // The request handed work to the communication cycle (it raised a request flag): the line
-  // leaves after the cycle's next remote step, so that it tells how that work went, as the
-  // placeholder says.
-  void answerAfterCycle() { waitsForCycle_ = true; }
+  // leaves after a remote step of the cycle in which that work is no longer pending, so that it
+  // tells how the work went, as the placeholder says.
+  void answerAfterCycle(CycleWork work = {}) {
+    waitsForCycle_ = true;
+    work_ = std::move(work);
+  }
   bool waitsForCycle() const { return waitsForCycle_; }
+  bool workPending() const { return work_.pending && work_.pending(); }
   void SeSoTCP_AddTxMessage(const QString& text);
-  // The line as sent: every placeholder replaced by `connection`, the last "<" (or the start
-  // marker of a line without sub-replies) removed, CR LF appended.
+  // The line as sent: every connection placeholder replaced by `connection` and every
+  // carried-out placeholder by "OK" (both "ERROR COM" when the work the line waited for was
+  // dropped), the last "<" (or the start marker of a line without sub-replies) removed, CR LF
+  // appended.
   QByteArray finish(const QString& connection) const;
 
  private:
   QString SeSoTCP_TxMesssage;
   bool waitsForCycle_ = false;
+  CycleWork work_;
 };
 
 // The most sub-requests one line may hold; a longer line is refused whole with one sub-reply.
 inline constexpr qsizetype kMaxSubRequests = 64;
 
 // Splits `request` (the text between the markers) into sub-requests and their fields and runs
-// each through `commands`, in order, adding their sub-replies to `reply`.
+// each through `commands`, in order, adding their sub-replies to `reply`. Those that remain once
+// the line has used its time are answered with the failure prefix and kLineTimeUsed, not run.
 void ProcessMessage(const QString& request, const RemoteCommands& commands, RemoteReply& reply);
 
 }  // namespace vkc

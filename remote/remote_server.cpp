@@ -56,7 +56,9 @@ void RemoteServer::SeSoTCP_Run() {
     case NotListening: startListening(); break;
     case Listening: acceptClient(); break;
     case WaitingForRequest: receive(); break;
-    case ReplyReady: send(); break;
+    case ReplyReady:
+      if (!reply_.workPending()) send();
+      break;
   }
   updateNotifiers();
 }

@@ -9,8 +9,8 @@
 // connection, bytes of a request), so a script need not wait for the next cycle: no device work
 // runs then, and the step runs as device work itself, so no cycle starts inside it. Inside device
 // work (a message box of the cycle runs an event loop) it waits for the cycle's own step. A
-// request that hands work to the cycle is answered after the cycle's next step, as the cycle did
-// that work by then.
+// request that hands work to the cycle is answered after the step of the cycle that did that
+// work (or dropped it with its connection), so its reply tells how the work went.
 //
 // Only programs of this user drive the tool: a client on this machine whose end is not a live
 // connection of this user is refused when it is accepted and again before each request runs

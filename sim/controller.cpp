@@ -204,7 +204,17 @@ Answer Controller::answerFor(const Request& request) {
 
 void Controller::queue(std::string bytes, SimTime due) {
   if (logger_) logger_('>', bytes);
-  output_.push_back({due, std::move(bytes)});
+  if (faults_.trickle <= std::chrono::milliseconds(0)) {
+    output_.push_back({due, std::move(bytes)});
+    return;
+  }
+  // One byte after the other on the line: an answer starts only after the last byte queued.
+  const SimTime gap = std::chrono::duration_cast<SimTime>(faults_.trickle);
+  SimTime at = output_.empty() ? due : std::max(due, output_.back().due + gap);
+  for (const char byte : bytes) {
+    output_.push_back({at, std::string(1, byte)});
+    at += gap;
+  }
 }
 
 std::string Controller::takeOutput() {

@@ -40,6 +40,9 @@ struct Faults {
   double badCrcProbability = 0.0;
   // Late answer: every answer is held back this long.
   std::chrono::milliseconds replyDelay{0};
+  // A trickling line: every answer leaves one byte at a time, this long after the byte before
+  // (its first byte when it falls due). Answers never overtake each other.
+  std::chrono::milliseconds trickle{0};
   // Error answer "+XX" (errorCode) to every request whose payload starts with errorPrefix.
   std::string errorPrefix;
   std::uint8_t errorCode = 0x02;

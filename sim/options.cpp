@@ -144,6 +144,8 @@ Faults:
   --bad-crc-every N        corrupt the CRC of every Nth answer
   --bad-crc-probability P  corrupt the CRC of an answer with probability P
   --delay MS               answer every request MS milliseconds late
+  --trickle-ms N           send the answers one byte every N milliseconds (a slow or
+                           broken line); with --delay the first byte leaves MS late
   --error-answer PREFIX[=XX]
                            answer "+XX" (hex, default 02) to payloads starting with PREFIX
   --disconnect-after N     close the TCP connection at its Nth request
@@ -288,6 +290,11 @@ ParseResult parseOptions(const std::vector<std::string>& args) {
       unsigned ms = 0;
       if (!parseUnsigned(v, ms, 3600000)) return bad(v), r;
       o.faults.replyDelay = std::chrono::milliseconds(ms);
+    } else if (a == "--trickle-ms") {
+      if (!value(v)) return r;
+      unsigned ms = 0;
+      if (!parseUnsigned(v, ms, 60000)) return bad(v), r;
+      o.faults.trickle = std::chrono::milliseconds(ms);
     } else if (a == "--error-answer") {
       if (!value(v)) return r;
       auto eq = v.find('=');

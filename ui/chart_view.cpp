@@ -245,13 +245,15 @@ class ChartExplorer : public QObject {
     }
   }
 
-  // A value with the unit of its axis, so that a reader need not look up which axis it is on.
+  // A value named by its series and with the unit of its axis, so that a reader need not
+  // match colours or look up which axis it is on.
   QString valueText(int series, float value) const {
     const ChartDescription& description = model_.description();
-    const int axis = description.series[static_cast<std::size_t>(series)].axis;
-    const QString& unit = description.axes[static_cast<std::size_t>(axis)].unit;
+    const ChartSeriesSpec& spec = description.series[static_cast<std::size_t>(series)];
+    const QString& unit = description.axes[static_cast<std::size_t>(spec.axis)].unit;
     const QString number = numbers_.generalFloat(value);
-    return unit.isEmpty() || std::isnan(value) ? number : number + QLatin1Char(' ') + unit;
+    const QString shown = unit.isEmpty() || std::isnan(value) ? number : number + QLatin1Char(' ') + unit;
+    return spec.caption.isEmpty() ? shown : spec.caption + QStringLiteral(": ") + shown;
   }
 
   QCustomPlot& plot_;
@@ -356,7 +358,7 @@ class ChartView : public QObject {
       QCPAxis* valueAxis = valueAxes_[static_cast<std::size_t>(spec.axis)];
       QCPGraph* graph = new ChartGraph(valueAxis->axisRect()->axis(QCPAxis::atBottom), valueAxis);
       graph->setName(spec.name);
-      graph->setPen(QPen(spec.color, spec.lineWidth));
+      graph->setPen(QPen(spec.color, spec.lineWidth, spec.dashed ? Qt::DashLine : Qt::SolidLine));
       graph->setLineStyle(QCPGraph::lsLine);
       graph->setVisible(model_->seriesEnabled(series));
       graphs_.push_back(graph);

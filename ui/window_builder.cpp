@@ -22,6 +22,8 @@
 #include <QPixmap>
 #include <qcustomplot.h>
 
+#include "ui/eliding_label.h"
+#include "ui/flow_layout.h"
 #include "ui/monitor_image.h"
 #include "ui/selectable_on_hover.h"
 #include "ui/wheel_needs_focus.h"
@@ -180,6 +182,11 @@ QString WindowBuilder::rowCaption(const LayoutNode& node) const {
 void WindowBuilder::placeInBox(const LayoutNode& node, QBoxLayout& layout) {
   switch (node.kind) {
     case LayoutKind::HBox:
+      if (node.hasFlag("wrap")) {
+        layout.addWidget(createWrappingRow(node));
+        return;
+      }
+      [[fallthrough]];
     case LayoutKind::VBox: {
       auto* box = node.kind == LayoutKind::HBox ? static_cast<QBoxLayout*>(new QHBoxLayout)
                                                 : static_cast<QBoxLayout*>(new QVBoxLayout);
@@ -211,6 +218,22 @@ void WindowBuilder::placeInBox(const LayoutNode& node, QBoxLayout& layout) {
   pair->addWidget(widget);
   pair->addStretch(1);
   layout.addLayout(pair);
+}
+
+QWidget* WindowBuilder::createWrappingRow(const LayoutNode& node) {
+  auto* row = new QWidget;
+  row->setObjectName(kWrappingRowName);
+  auto* flow = new FlowLayout(row, 8);
+  for (const LayoutNode& child : node.children) {
+    // Each element moves to the next line as a whole.
+    auto* piece = new QWidget;
+    auto* box = new QVBoxLayout(piece);
+    box->setContentsMargins(0, 0, 0, 0);
+    box->setSpacing(4);
+    placeInBox(child, *box);
+    flow->addWidget(piece);
+  }
+  return row;
 }
 
 int WindowBuilder::placeRow(const LayoutNode& node, QGridLayout& grid, int row) {
@@ -371,6 +394,17 @@ QWidget* WindowBuilder::createBoundWidget(ControlKind kind, const QString& name,
   const bool multiline = node && node->hasFlag("multiline");
   switch (kind) {
     case ControlKind::Label: {
+      if (node && node->hasFlag("elide")) {
+        auto* label = new ElidingLabel;
+        // The whole text, however much of it the line shows.
+        if (Control* control = model_.find(name)) {
+          QObject::connect(control, &Control::changed, label, [label, control] {
+            if (label->toolTip() != control->text()) label->setToolTip(control->text());
+          });
+        }
+        widget = label;
+        break;
+      }
       QLabel* label = plainLabel();
       if (multiline) {
         // A long text (an error description with its advice) breaks into lines and makes the
@@ -409,7 +443,13 @@ QWidget* WindowBuilder::createBoundWidget(ControlKind kind, const QString& name,
       widget = combo;
       break;
     }
-    case ControlKind::ListBox: widget = new QListWidget; break;
+    case ControlKind::ListBox: {
+      auto* list = new QListWidget;
+      // A read-only list is text to read: nothing in it to pick.
+      if (node && node->hasFlag("readonly")) list->setSelectionMode(QAbstractItemView::NoSelection);
+      widget = list;
+      break;
+    }
     case ControlKind::CheckBox: {
       auto* box = new QCheckBox;
       if (node && node->attributes.contains("swatch")) {

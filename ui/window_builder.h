@@ -24,6 +24,9 @@ using RowCaptionLookup = std::function<QString(const QString& labelName)>;
 
 class WindowBuilder {
  public:
+  // The object name of a row whose elements continue on the next line when it is narrow.
+  static constexpr char kWrappingRowName[] = "wrappingRow";
+
   WindowBuilder(ControlModel& model, RowCaptionLookup captions);
 
   // The window's content: tab control above, bottom strip below. Owned by the caller.
@@ -46,6 +49,7 @@ class WindowBuilder {
   void placeInGrid(const LayoutNode& node, QGridLayout& grid, GridCursor& cursor);
   int placeRow(const LayoutNode& node, QGridLayout& grid, int row);
   QWidget* createGroup(const LayoutNode& node);
+  QWidget* createWrappingRow(const LayoutNode& node);
   QWidget* createTabs(const LayoutNode& node);
   QWidget* createPage(const LayoutNode& node);
   QWidget* createControlWidget(const LayoutNode& node);

@@ -144,7 +144,7 @@ class BarePlot {
       const ChartSeriesSpec& spec = description.series[static_cast<std::size_t>(series)];
       QCPAxis* valueAxis = valueAxes_[static_cast<std::size_t>(spec.axis)];
       QCPGraph* graph = plot_.addGraph(valueAxis->axisRect()->axis(QCPAxis::atBottom), valueAxis);
-      graph->setPen(QPen(spec.color, spec.lineWidth));
+      graph->setPen(QPen(spec.color, spec.lineWidth, spec.dashed ? Qt::DashLine : Qt::SolidLine));
       QVector<QCPGraphData> points;
       for (std::size_t i = 0; i < model.pointCount(); ++i) {
         points.append({ChartModel::positionOf(i), static_cast<double>(model.values(series)[i])});

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "feature/request_flags.h"
+#include "feature/request_gate.h"
 #include "controls/control_model.h"
 #include "controls/debug_output.h"
 #include "controls/scripted_dialogs.h"
@@ -26,17 +27,16 @@ struct CycleFixture : ::testing::Test {
   testing::CountingSleeper sleeper;
   RequestLayer requests{link, sleeper, [this](const QString& line) { debug.DebugMsg(line); }};
   CycleSlots cycleSlots;
-  std::vector<Control*> serviceButtons;
+  RequestGate gate{link, flags, controls, debug};
   CycleActivity activity;
-  CommunicationCycle cycle{controls, link, flags, requests, cycleSlots, serviceButtons, activity};
+  CommunicationCycle cycle{controls, link, flags, requests, cycleSlots, gate, activity};
   QStringList calls;
 
   CycleFixture() {
     controls.add(ControlKind::Timer, QStringLiteral("timer_com"));
     controls.add(ControlKind::CheckBox, QStringLiteral("checkBox_DisableSericeCom"));
     Control& writeConfig = controls.add(ControlKind::Button, QStringLiteral("button_WriteConfig"));
-    writeConfig.setEnabled(false);
-    serviceButtons.push_back(&writeConfig);
+    gate.gateButton(writeConfig, RequestNeed::ServiceBlock);
     const std::pair<CycleSlot, const char*> names[] = {
         {CycleSlot::ETH_ComManagement, "ETH_ComManagement"},
         {CycleSlot::FTDI_ComManagement, "FTDI_ComManagement"},
@@ -106,13 +106,39 @@ TEST_F(CycleFixture, OrderOfCallsByConnectionLevel) {
   }
 }
 
-TEST_F(CycleFixture, ResetRequestWaitsForAConnection) {
-  flags.gbButton_Reset = true;
+// A reset asked for while no controller is connected would reset whichever one connects next;
+// one asked for on a connection that is gone belongs to that connection, even when the
+// connection step of the very next cycle brings a controller back.
+TEST_F(CycleFixture, AResetBelongsToTheConnectionItWasAskedOn) {
+  Control& status = controls.add(ControlKind::Label, QStringLiteral("label_status"));
+  Control& reset = controls.add(ControlKind::Button, QStringLiteral("button_Reset"));
+  gate.gateButton(reset, RequestNeed::AnyConnection);
+  bool reconnect = false;
+  cycleSlots.replace(CycleSlot::FTDI_ComManagement, [&] {
+    if (reconnect) link.gbBootloaderComOK = true;
+  });
+
+  runCycle();
+  EXPECT_FALSE(reset.enabled());
+  EXPECT_FALSE(gate.raise(&RequestFlags::gbButton_Reset));
+  link.gbBootloaderComOK = true;
   runCycle();
   EXPECT_FALSE(calls.contains(QStringLiteral("ResetTheDevice")));
-  EXPECT_TRUE(flags.gbButton_Reset);
+  EXPECT_TRUE(reset.enabled());
 
-  link.gbBootloaderComOK = true;
+  // The link is chosen again between two cycles; the next connection step finds a controller.
+  EXPECT_TRUE(gate.raise(&RequestFlags::gbButton_Reset));
+  link.gbBootloaderComOK = false;
+  reconnect = true;
+  runCycle();
+  EXPECT_TRUE(link.gbBootloaderComOK);
+  EXPECT_FALSE(calls.contains(QStringLiteral("ResetTheDevice")));
+  EXPECT_FALSE(flags.gbButton_Reset);
+  EXPECT_EQ(status.text(), QStringLiteral("Reset TEC not carried out: the connection was lost"));
+  EXPECT_EQ(gate.drops(&RequestFlags::gbButton_Reset), 1U);
+
+  // Asked for on the standing connection: sent in the next cycle.
+  EXPECT_TRUE(gate.raise(&RequestFlags::gbButton_Reset));
   runCycle();
   EXPECT_TRUE(calls.contains(QStringLiteral("ResetTheDevice")));
   EXPECT_FALSE(flags.gbButton_Reset);

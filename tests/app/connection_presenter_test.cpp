@@ -52,7 +52,6 @@ struct PresenterTest : ::testing::Test {
   AfterConnectSteps afterConnect;
   TimerRegistry timers;
   RemoteCommands remote;
-  std::vector<Control*> buttons;
   CycleActivity activity;
   Attendance attendance;
   FeatureContext context{
@@ -60,7 +59,7 @@ struct PresenterTest : ::testing::Test {
                       harness.simLink, harness.form.flags(), harness.form.params(), harness.dialogs,
                       harness.form.debug(), harness.sleeper, harness.settings, StartupOptions{}, activity, attendance,
                       harness.form.messages()},
-      FeatureRegistries{cycle, afterConnect, timers, remote, buttons}};
+      FeatureRegistries{cycle, afterConnect, timers, remote, harness.form.requestGate()}};
   ConnectionPresenter presenter{context};
 };
 

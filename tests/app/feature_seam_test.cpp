@@ -22,12 +22,11 @@ TEST(FeatureContext, MissingControlsStopTheStartUpWithTheFeatureAndEveryMissingN
   AfterConnectSteps afterConnect;
   TimerRegistry timers;
   RemoteCommands remote;
-  std::vector<Control*> buttons;
   FeatureServices services = {controls, harness.form.requests(), harness.form.link(), harness.form.connection(),
                               harness.simLink, harness.form.flags(), harness.form.params(), harness.dialogs,
                               harness.form.debug(), harness.sleeper, harness.settings, StartupOptions{},
                               harness.form.activity(), harness.form.attendance(), harness.form.messages()};
-  FeatureContext context(services, FeatureRegistries{cycleSlots, afterConnect, timers, remote, buttons});
+  FeatureContext context(services, FeatureRegistries{cycleSlots, afterConnect, timers, remote, harness.form.requestGate()});
 
   EXPECT_EQ(&context.control("button_Present"), controls.find(QStringLiteral("button_Present")));
   context.control("label_Gone");
@@ -53,8 +52,11 @@ TEST(FeatureSeam, EveryFeatureAttachesToTheShippedWindowAndUnhandledButtonsAreDi
     }
   }
   EXPECT_GT(buttons, 40);
-  EXPECT_TRUE(harness.control("button_Reset").enabled());
+  // Nothing is connected yet: a button that asks the controller for something waits for one.
+  EXPECT_FALSE(harness.control("button_Reset").enabled());
   EXPECT_TRUE(harness.control("button_login").enabled());
+  harness.connect();
+  EXPECT_TRUE(harness.control("button_Reset").enabled());
 }
 
 TEST(FeatureSeam, DisplayCopyButtonsCopyTheDeviceTextIntoTheNewTextBox) {

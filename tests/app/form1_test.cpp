@@ -117,7 +117,17 @@ TEST_F(Form1Fixture, UnattendedStartKeepsBoxesFromTheWindow) {
   EXPECT_EQ(controls[QStringLiteral("label_status")].text(), QStringLiteral("Error: Read Configuration Error"));
 }
 
-TEST_F(Form1Fixture, ButtonsRaiseTheirRequestFlags) {
+TEST_F(Form1Fixture, ButtonsRaiseTheirRequestFlagsOnlyWhileAConnectionServesThem) {
+  // Nothing connected: the buttons are disabled, and a click (a script's too) does nothing.
+  controls[QStringLiteral("button_Reset")].click();
+  controls[QStringLiteral("button_WriteConfig")].click();
+  EXPECT_FALSE(controls[QStringLiteral("button_Reset")].enabled());
+  EXPECT_FALSE(form.flags().gbButton_Reset);
+  EXPECT_FALSE(form.flags().gbButton_WriteConfig_Clicked);
+
+  form.link().gbServiceComOK = true;
+  form.link().gbBootloaderComOK = true;
+  form.requestGate().update();
   controls[QStringLiteral("button_Reset")].click();
   controls[QStringLiteral("button_WriteConfig")].click();
   EXPECT_TRUE(form.flags().gbButton_Reset);

@@ -138,10 +138,10 @@ TEST_F(AutoTuningPage, HintsAtTheOutputAndTheInputSelectionOfTheChosenChannel) {
     const char* hint;
   } cases[] = {
       {1, "Static ON", "Temperature Controller", ""},
-      {1, "Static OFF", "Temperature Controller", "Please set 'Output Enable' to 'Static ON'"},
-      {1, "Static ON", "Static Current/Voltage", "Please set 'Output Stage Control Input Selection' to 'Temperature Controller'"},
-      {1, "Static OFF", "Live Current/Voltage", "Please set 'Output Stage Control Input Selection' to 'Temperature Controller'"},
-      {2, "Static OFF", "Temperature Controller", "Please set 'Output Enable' to 'Static ON'"},
+      {1, "Static OFF", "Temperature Controller", "Please set 'Output Enable' to 'Static ON' on the 'Operation' page"},
+      {1, "Static ON", "Static Current/Voltage", "Please set 'Output Stage Control Input Selection' to 'Temperature Controller' on the 'Operation' page"},
+      {1, "Static OFF", "Live Current/Voltage", "Please set 'Output Stage Control Input Selection' to 'Temperature Controller' on the 'Operation' page"},
+      {2, "Static OFF", "Temperature Controller", "Please set 'Output Enable' to 'Static ON' on the 'Operation' page"},
   };
   for (const Case& c : cases) {
     const QString n = QString::number(c.channel);
@@ -158,9 +158,14 @@ TEST_F(AutoTuningPage, HintsAtTheOutputAndTheInputSelectionOfTheChosenChannel) {
 }
 
 TEST_F(AutoTuningPage, StartWritesTheModelSpeedFirstAndCancelWritesCancel) {
-  for (const char* button : {"button_AutoTune_Tuning_Start", "button_AutoTune_Tuning_Stop", "button_AutoTune_Copy"}) {
+  for (const char* button : {"button_AutoTune_Tuning_Start", "button_AutoTune_Copy"}) {
     EXPECT_TRUE(control(button).enabled()) << button;
   }
+  // Idle: nothing to cancel, also after the cycle has read the idle status.
+  Control& cancel = control("button_AutoTune_Tuning_Stop");
+  EXPECT_FALSE(cancel.enabled());
+  run();
+  EXPECT_FALSE(cancel.enabled());
   control("comboBox_AutoTune_TEC_Instance").setSelectedIndex(1);
   control("comboBox_AutoTune_ThermalModelSpeed").setSelectedIndex(1);
   control("button_AutoTune_Tuning_Start").click();
@@ -169,12 +174,26 @@ TEST_F(AutoTuningPage, StartWritesTheModelSpeedFirstAndCancelWritesCancel) {
   EXPECT_FALSE(form.flags().gbButton_ATune_Start);
   EXPECT_EQ(simLink.payloadsStartingWith("VS"),
             (std::vector<std::string>{zr("VS", 51002, 2) + "00000001", zr("VS", 51000, 2) + "00000001"}));
+  EXPECT_TRUE(cancel.enabled());
+  setDevice(tv::kStatus, 1, 2);  // ramping to the target
+  run();
+  EXPECT_TRUE(cancel.enabled());
+  // Another channel selected, whose tuning is idle: nothing to cancel there.
+  control("comboBox_AutoTune_TEC_Instance").setSelectedIndex(0);
+  run();
+  EXPECT_FALSE(cancel.enabled());
+  control("comboBox_AutoTune_TEC_Instance").setSelectedIndex(1);
+  run();
+  ASSERT_TRUE(cancel.enabled());
 
   control("button_AutoTune_Tuning_Stop").click();
   simLink.sent.clear();
   run();
   EXPECT_FALSE(form.flags().gbButton_ATune_Stop);
   EXPECT_EQ(simLink.payloadsStartingWith("VS"), (std::vector<std::string>{zr("VS", 51001, 2) + "00000001"}));
+  setDevice(tv::kStatus, 0, 2);  // the controller stopped it
+  run();
+  EXPECT_FALSE(cancel.enabled());
 }
 
 // Distinct results on both channels, so a copy from the wrong place shows.
@@ -408,7 +427,8 @@ TEST(AutoTuningPageLayout, UsageNotes) {
   }
   EXPECT_EQ(shown, lines);
   EXPECT_TRUE(notes.readOnly());
-  EXPECT_FALSE(notes.enabled());
+  // Readable: normal text, not the greyed look of a disabled list.
+  EXPECT_TRUE(notes.enabled());
 }
 
 }  // namespace

@@ -11,6 +11,8 @@
 
 #include "sim/catalogue.h"
 #include "sim/modules/autotune.h"
+#include "remote/connection_commands.h"
+#include "remote/remote_reply.h"
 #include "tests/support/form1_harness.h"
 
 namespace vkc::test {
@@ -31,9 +33,12 @@ const QString kNotFinished = QStringLiteral(
 struct AutoTuningRemote : ::testing::Test, Form1Harness {
   AutoTuningRemote() { form.requests().CommSetTimeout(STimeout_Normal); }
 
+  // The sub-reply as it leaves on the wire (placeholders filled in).
   QString remote(const QString& line) {
-    form.remoteCommands().beginLine();
-    return form.remoteCommands().run(line.split(QLatin1Char('|'))).value_or(QStringLiteral("<no reply>"));
+    RemoteReply reply;
+    ProcessMessage(line, form.remoteCommands(), reply);
+    const QString sent = QString::fromLatin1(reply.finish(connectionWord(form.link())));
+    return sent == QLatin1String("\r\n") ? QStringLiteral("<no reply>") : sent.mid(1).chopped(2);
   }
   // One cycle after `period` of simulated time.
   void cycle(std::chrono::milliseconds period = std::chrono::milliseconds(200)) {

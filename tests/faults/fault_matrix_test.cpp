@@ -210,7 +210,8 @@ class Cell {
         break;
       case Phase::FirmwareUpdate:
         writeFile(w_.inPath("app.hex"), intelHex(2048));
-        w_.control("textBox_BootloaderPath").setText(w_.inPath("app.hex"));
+        w_.dialogs.paths[QStringLiteral("openFileDialog_hex")] = w_.inPath("app.hex");
+        w_.control("button_LoadHex").click();
         w_.control("button_UpdateDevice").click();
         break;
       case Phase::LutDownload:

@@ -15,11 +15,14 @@ TEST(StatusAfterLostLink, SweepKeepsTheCommunicationErrorItMet) {
     const char* name;
     const char* lost;    // the requests that go unanswered
     const char* button;  // clicked before the cycle, if any
+    const char* status;
   };
+  constexpr char kCommError[] = "Communication error with Device";
   const Case cases[] = {
-      {"cyclic read, bulk request", "?PX", nullptr},
-      {"cyclic read, single value", "?PR", nullptr},
-      {"Read Config", "?PX", "button_ReadConfig"},
+      {"cyclic read, bulk request", "?PX", nullptr, kCommError},
+      {"cyclic read, single value", "?PR", nullptr, kCommError},
+      // The cyclic read fails before the read: the request goes with its connection.
+      {"Read Config", "?PX", "button_ReadConfig", "Read Config not carried out: the connection was lost"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -31,9 +34,9 @@ TEST(StatusAfterLostLink, SweepKeepsTheCommunicationErrorItMet) {
     if (c.button) h.control(c.button).click();
     h.form.CommunicationManagement();
     EXPECT_FALSE(h.form.link().gbServiceComOK);
-    // The lost request's message stays, after since when the controller is gone.
-    const QRegularExpression shown(
-        QStringLiteral("^Controller gone since \\d\\d:\\d\\d:\\d\\d \u2014 Communication error with Device$"));
+    // The message the loss left stays, after since when the controller is gone.
+    const QRegularExpression shown(QStringLiteral("^Controller gone since \\d\\d:\\d\\d:\\d\\d \u2014 ") +
+                                   QRegularExpression::escape(QString::fromUtf8(c.status)) + QLatin1Char('$'));
     EXPECT_TRUE(shown.match(h.control("label_status").text()).hasMatch()) << h.control("label_status").text().toStdString();
   }
 }

@@ -243,7 +243,7 @@ TEST_F(SettingsDumpTest, SendRefusesLongTextsAndReportsOtherAnswers) {
   EXPECT_EQ(dialogs.messages()[0].icon, MessageIcon::Error);
 }
 
-TEST_F(SettingsDumpTest, TheRequestWaitsForAStandingConnection) {
+TEST_F(SettingsDumpTest, TheRequestBelongsToTheConnectionItWasMadeOn) {
   connect();
   form.CommunicationManagement();  // the cycle enables the button while the connection stands
   EXPECT_TRUE(control("button_Send_zrpar_String").enabled());
@@ -254,11 +254,18 @@ TEST_F(SettingsDumpTest, TheRequestWaitsForAStandingConnection) {
   form.cycleSlots().run(CycleSlot::ControlEvents);
   EXPECT_TRUE(form.flags().bgButton_zrpar_File_String);
   EXPECT_TRUE(simLink.payloadsStartingWith("?SD").empty());
+  // The next cycle finds the connection gone: the line is dropped, not sent to whichever
+  // controller connects next.
   form.CommunicationManagement();
   EXPECT_FALSE(control("button_Send_zrpar_String").enabled());
+  EXPECT_FALSE(form.flags().bgButton_zrpar_File_String);
+  EXPECT_EQ(control("label_status").text(), QStringLiteral("Send String not carried out: the connection was lost"));
+  connect();
+  form.CommunicationManagement();
+  EXPECT_TRUE(simLink.payloadsStartingWith("?SD").empty());
 
   // A lost answer drops the connection; no verdict is shown.
-  form.link().gbServiceComOK = true;
+  control("button_Send_zrpar_String").click();
   simLink.lose = [](const std::string& payload) { return payload.rfind("?SD", 0) == 0; };
   dialogs.clear();
   form.cycleSlots().run(CycleSlot::ControlEvents);

@@ -1,9 +1,10 @@
 // Flag errors: the first bit set in the tool's order decides the message; the report carries
-// the whole flag word.
+// the whole flag word. The status line's account of the last update.
 
 #include <gtest/gtest.h>
 
 #include "firmware/bootloader_messages.h"
+#include "firmware/firmware_outcome.h"
 
 namespace vkc::test {
 namespace {
@@ -57,3 +58,30 @@ TEST(BootloaderMessages, ReportsCarryTheHeadingAndTheFlagWord) {
 
 }  // namespace
 }  // namespace vkc::test
+
+namespace vkc {
+namespace {
+
+TEST(FirmwareOutcomeText, SaysHowTheLastUpdateEndedAndWhen) {
+  using S = BootloaderSeSoTcpStatuses;
+  const QTime at(13, 52);
+  struct Case {
+    FirmwareOutcome outcome;
+    const char* text;
+  };
+  const Case cases[] = {
+      {{S::Idle, false, {}, {}, {}}, "Idle"},
+      {{S::Successful, false, QTime(13, 54), {}, {}}, "Updated at 13:54 (the controller restarts)"},
+      {{S::Successful, false, QTime(13, 54), {}, QStringLiteral("5.13")}, "Updated to 5.13 at 13:54"},
+      {{S::Error, false, at, flagErrorText(0x13, *flagErrorMessage(0x13)), {}},
+       "Failed at 13:52: CRC error detected in the downloaded file. Please 'Reset TEC' and try again. Flags: 0x13"},
+      {{S::Error, false, at, generalErrorText(QStringLiteral("Cannot open the chosen file.")), {}},
+       "Failed at 13:52: Cannot open the chosen file."},
+      {{S::Error, true, QTime(9, 5), generalErrorText(QStringLiteral("The update was cancelled.")), {}},
+       "Cancelled at 09:05"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(firmwareOutcomeText(c.outcome).toStdString(), c.text);
+}
+
+}  // namespace
+}  // namespace vkc

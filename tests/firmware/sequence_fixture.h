@@ -84,12 +84,16 @@ struct SequenceFixture : ::testing::Test {
   TimedSimLink simLink{sim, link};
   ScriptedDialogs dialogs;
   bool gbButton_Bootloader = false;
+  // What the sequence reads as the time of day when an update ends.
+  QTime clock{13, 54};
   BootloaderSequence sequence{BootloaderControls{pathBox, statusLabel, progressBar, timerCom},
                               requests,
                               link,
                               gbButton_Bootloader,
                               dialogs,
-                              [] { return kHelpUrl; }};
+                              [] { return kHelpUrl; },
+                              {},
+                              [this] { return clock; }};
 };
 
 }  // namespace vkc::test

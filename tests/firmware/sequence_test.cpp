@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "firmware/bootloader_remote.h"
+#include "link/connection_manager.h"
 #include "link/frame_codec.h"
 #include "tests/firmware/sequence_fixture.h"
 
@@ -37,7 +38,7 @@ TEST_F(SequenceFixture, UpdatesTheControllerWithAnObjcopyFile) {
   const QByteArray text = readFile(path);
   EXPECT_EQ(bootloader().collectedText(), linesWithoutEnds(text));
   EXPECT_EQ(statusTexts, QStringList({"Activate bootloader...", "Clearing update memory...", "Downloading hex file...",
-                                      "Verify downloaded application...", "Idle"}));
+                                      "Verify downloaded application...", "Updated at 13:54 (the controller restarts)"}));
   EXPECT_EQ(styles, std::vector<ProgressStyle>({ProgressStyle::Continuous, ProgressStyle::Marquee,
                                                 ProgressStyle::Continuous, ProgressStyle::Marquee,
                                                 ProgressStyle::Continuous}));
@@ -121,8 +122,8 @@ TEST_F(SequenceFixture, AFileThatCannotBeOpenedSendsNothing) {
     EXPECT_FALSE(gbButton_Bootloader);
     EXPECT_EQ(sequence.BootloaderSeSoTcpStatus(), BootloaderSeSoTcpStatuses::Error);
     EXPECT_EQ(sequence.BootloaderSeSoTcpErrorText(), kCannotOpen);
-    EXPECT_EQ(statusLabel.text(), QStringLiteral("Idle"));
-    EXPECT_EQ(timer().value(), 2000);
+    EXPECT_EQ(statusLabel.text(), QStringLiteral("Failed at 13:54: Cannot open the chosen file."));
+    EXPECT_EQ(timer().value(), ConnectionManager::kEthernetCycleMs);  // the fixture's link
     ASSERT_EQ(dialogs.messages().size(), 1U);
     EXPECT_EQ(dialogs.messages()[0].text, kCannotOpen);
     EXPECT_EQ(dialogs.messages()[0].caption, QStringLiteral("Bootloader Error"));
@@ -184,10 +185,109 @@ TEST_F(SequenceFixture, FlagErrorsEndTheSequenceWhereTheyAppear) {
     EXPECT_EQ(sequence.state(), State::OpenFile);
     EXPECT_EQ(progressBar.value(), 0);
     EXPECT_EQ(progressBar.progressStyle(), ProgressStyle::Continuous);
-    EXPECT_EQ(timer().value(), 2000);
+    EXPECT_EQ(timer().value(), ConnectionManager::kEthernetCycleMs);  // the fixture's link
     EXPECT_TRUE(fileIsFree(path));
     EXPECT_TRUE(link.FTDI_Connected);  // the controller answered: the link stays
+    // The outcome stays in the status, in one line, until the next start.
+    sequence.BootloaderRun();
+    const QString status = statusLabel.text();
+    EXPECT_TRUE(status.startsWith(QStringLiteral("Failed at 13:54: ") + QLatin1String(c.message))) << status.toStdString();
+    EXPECT_TRUE(status.contains(QStringLiteral("Flags: 0x"))) << status.toStdString();
+    EXPECT_FALSE(status.contains(QLatin1Char('\n')));
   }
+}
+
+TEST_F(SequenceFixture, TheOutcomeStaysWithItsTimeAndTheVersionOnceTheControllerIsBack) {
+  const QString path = hexFile("app.hex", 2000);
+  sequence.controllerBack(QStringLiteral("5.12"));  // no update yet: nothing to say
+  sequence.BootloaderRun();
+  EXPECT_EQ(statusLabel.text(), QStringLiteral("Idle"));
+
+  start(path);
+  runUpdate();
+  clock = QTime(14, 30);  // later cycles do not change when it ended
+  for (int i = 0; i < 3; ++i) sequence.BootloaderRun();
+  EXPECT_EQ(statusLabel.text(), QStringLiteral("Updated at 13:54 (the controller restarts)"));
+  sequence.controllerBack(QStringLiteral("5.13"));
+  sequence.BootloaderRun();
+  EXPECT_EQ(statusLabel.text(), QStringLiteral("Updated to 5.13 at 13:54"));
+
+  // The next run starts with a clean slate: neither the earlier success nor its version.
+  sim.advance(std::chrono::seconds(5));  // back from installing
+  start(path);
+  stepUntil(State::DownloadLines);
+  sequence.BootloaderExec();
+  EXPECT_EQ(statusLabel.text(), QStringLiteral("Downloading hex file..."));
+  EXPECT_EQ(sequence.cancel(/*inABox=*/false), BootloaderSequence::CancelResult::Cancelled);
+  EXPECT_EQ(statusLabel.text(), QStringLiteral("Cancelled at 14:30"));
+  sequence.controllerBack(QStringLiteral("5.13"));
+  sequence.BootloaderRun();
+  EXPECT_EQ(statusLabel.text(), QStringLiteral("Cancelled at 14:30"));
+}
+
+// An update that ends early while the controller stays connected leaves the cycle at the pace
+// the selected link runs at, not at the 1 ms of the download nor at USB's waiting time on Ethernet.
+TEST_F(SequenceFixture, AnErrorOrCancelGivesTheCycleTheSelectedLinksInterval) {
+  struct Case {
+    const char* name;
+    bool ethernet;
+    bool noUsbDelay;
+    bool cancel;  // else the controller refuses a payload
+    int interval;
+  };
+  const Case cases[] = {
+      {"Ethernet, error", true, false, false, ConnectionManager::kEthernetCycleMs},
+      {"Ethernet, cancel", true, false, true, ConnectionManager::kEthernetCycleMs},
+      {"USB, error", false, false, false, 2000},
+      {"USB, cancel", false, false, true, 2000},
+      {"USB without delays, error", false, true, false, 1},
+  };
+  const QString path = hexFile("app.hex", 2000);
+  // The same controller behind either link.
+  requests.setUsbLink(&simLink);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    link.ConETH = c.ethernet;
+    link.SeSoTCP_NoUSBDelay = c.noUsbDelay;
+    bootloader().settings().errorFlags = c.cancel ? 0 : 0x10;
+    bootloader().settings().errorStage = sim::BootloaderErrorStage::Download;
+    start(path);
+    stepUntil(State::DownloadLines);
+    ASSERT_EQ(timer().value(), 1);
+    if (c.cancel) {
+      EXPECT_EQ(sequence.cancel(/*inABox=*/false), BootloaderSequence::CancelResult::Cancelled);
+    } else {
+      runUpdate();
+    }
+    EXPECT_EQ(sequence.BootloaderSeSoTcpStatus(), BootloaderSeSoTcpStatuses::Error);
+    EXPECT_TRUE(link.gbServiceComOK);
+    EXPECT_EQ(timer().value(), c.interval);
+  }
+}
+
+// Asked for on a connection that is lost before the update began: it must not begin on the
+// controller that connects next.
+TEST_F(SequenceFixture, AnUpdateAskedForOnALostConnectionNeverBegins) {
+  const QString path = hexFile("app.hex", 500);
+  start(path);
+  link.gbServiceComOK = false;
+  link.gbBootloaderComOK = false;
+  sequence.linkLost();
+  EXPECT_FALSE(gbButton_Bootloader);
+  EXPECT_EQ(sequence.BootloaderSeSoTcpStatus(), BootloaderSeSoTcpStatuses::Error);
+  EXPECT_TRUE(sequence.BootloaderSeSoTcpErrorText().contains(QStringLiteral("the connection was lost")))
+      << sequence.BootloaderSeSoTcpErrorText().toStdString();
+  EXPECT_FALSE(sequence.connectionStands());
+  reconnect();
+  runUpdate();
+  EXPECT_TRUE(simLink.sent.empty());
+
+  // The remote start is refused while nothing is connected, and raises nothing.
+  link.gbServiceComOK = false;
+  link.gbBootloaderComOK = false;
+  EXPECT_EQ(TCPIF_Bootloader(sequence, progressBar, {QStringLiteral("Start"), path}),
+            QStringLiteral("SeSo Exception: no controller is connected"));
+  EXPECT_FALSE(gbButton_Bootloader);
 }
 
 TEST_F(SequenceFixture, AllBitsSetAnsweredToACommandAndToAPayload) {

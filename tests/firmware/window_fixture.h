@@ -67,6 +67,8 @@ struct FirmwareWindow : PreparedSettings {
     link.ServiceSWAddress = sim.address();
     form.requests().CommSetTimeout(STimeout_Normal);
     if (!updateOnly) form.connection().initialise_service();
+    // As the cycle does after its connection step.
+    form.requestGate().update();
   }
 
   // Cycles until the update request is served; the number of cycles.

@@ -23,6 +23,9 @@ TEST(FirmwareWindowStart, ThePresetTakesADevelopmentFileFromTheSettings) {
   writeFile(development.filePath(QStringLiteral("appY.hex")), ":00000001FF\n");
   FirmwareWindow window(development.path());
   EXPECT_EQ(window.control("textBox_BootloaderPath").text(), development.filePath(QStringLiteral("appY.hex")));
+  // Usable once a controller is connected.
+  EXPECT_FALSE(window.control("button_UpdateDevice").enabled());
+  window.connect(/*updateOnly=*/true);
   EXPECT_TRUE(window.control("button_UpdateDevice").enabled());
 
   // The dialog starts in the folder the preset searched last, then where the user last was.
@@ -52,6 +55,12 @@ TEST(FirmwareWindow, TheUserPicksAFileAndUpdatesTheController) {
 
   window.control("button_UpdateDevice").click();
   EXPECT_TRUE(window.form.flags().gbButton_Bootloader);
+  // Neither another file nor a second start while it runs.
+  EXPECT_FALSE(window.control("button_UpdateDevice").enabled());
+  EXPECT_FALSE(window.control("button_LoadHex").enabled());
+  window.form.CommunicationManagement();
+  EXPECT_FALSE(window.control("button_UpdateDevice").enabled());
+  EXPECT_FALSE(window.control("button_LoadHex").enabled());
   window.simLink.sent.clear();
   window.runUpdate();
 
@@ -59,12 +68,19 @@ TEST(FirmwareWindow, TheUserPicksAFileAndUpdatesTheController) {
   EXPECT_EQ(window.bootloader().collectedText(), linesWithoutEnds(text));
   ASSERT_EQ(window.dialogs.messages().size(), 1U);
   EXPECT_EQ(window.dialogs.messages()[0].caption, QStringLiteral("Bootloader"));
-  EXPECT_EQ(window.control("label_BootloaderStatus").text(), QStringLiteral("Idle"));
+  EXPECT_TRUE(window.control("label_BootloaderStatus").text().startsWith(QLatin1String("Updated at ")));
   EXPECT_EQ(window.control("progressBar_Bootloader").value(), text.count('\n'));
   EXPECT_EQ(window.control("progressBar_Bootloader").maximum(), text.count('\n'));
   EXPECT_EQ(window.remote({QStringLiteral("Get Status")}), QStringLiteral("Successful|100|"));
   window.sim.advance(2000ms);
   EXPECT_EQ(window.sim.version(), 513);
+  // Back with the new firmware: the status names it, and keeps saying so.
+  window.connect();
+  for (int i = 0; i < 3; ++i) window.form.CommunicationManagement();
+  const QString outcome = window.control("label_BootloaderStatus").text();
+  EXPECT_TRUE(outcome.startsWith(QLatin1String("Updated to 5.13 at "))) << outcome.toStdString();
+  EXPECT_TRUE(window.control("button_UpdateDevice").enabled());
+  EXPECT_TRUE(window.control("button_LoadHex").enabled());
 }
 
 TEST(FirmwareWindow, AnUpdateOnlyConnectionTakesTheSamePath) {
@@ -84,6 +100,11 @@ TEST(FirmwareWindow, AnUpdateOnlyConnectionTakesTheSamePath) {
   }
   window.sim.advance(2000ms);
   EXPECT_EQ(window.sim.version(), 513);
+  // Back with the new firmware: the status names it, and keeps saying so.
+  window.connect();
+  for (int i = 0; i < 3; ++i) window.form.CommunicationManagement();
+  const QString outcome = window.control("label_BootloaderStatus").text();
+  EXPECT_TRUE(outcome.startsWith(QLatin1String("Updated to 5.13 at "))) << outcome.toStdString();
 }
 
 TEST(FirmwareWindow, TheHelpButtonOpensThePageOfTheSettings) {
@@ -169,12 +190,15 @@ TEST(FirmwareWindow, AStartForgetsTheLastOutcomeAtOnceAndAStartWhileOneRunsIsRef
   window.bootloader().settings().errorFlags = 0;
   window.runUpdate();
   ASSERT_EQ(window.remote({status}), QStringLiteral("Successful|100|"));
-  // While the controller still installs the last update and reboots.
-  EXPECT_EQ(window.remote({start, second}), QStringLiteral("OK"));
-  EXPECT_EQ(window.remote({status}), QStringLiteral("Running|0|"));
+  // While the controller still installs the last update and reboots, nothing is connected: a
+  // start would update whichever controller connects next.
+  EXPECT_EQ(window.remote({start, second}), QStringLiteral("SeSo Exception: no controller is connected"));
+  EXPECT_EQ(window.remote({status}), QStringLiteral("Successful|100|"));
   // The controller is back with its new firmware, and the tool connected to it again.
   window.sim.advance(std::chrono::seconds(5));
   window.connect();
+  EXPECT_EQ(window.remote({start, second}), QStringLiteral("OK"));
+  EXPECT_EQ(window.remote({status}), QStringLiteral("Running|0|"));
 
   runUntilDownloading(window);
   const QString running = window.remote({status});
@@ -237,7 +261,7 @@ TEST(FirmwareWindow, CancelStopsTheUpdateBeforeTheBootCommandOnly) {
     EXPECT_EQ(window.simLink.payloadsStartingWith("?B").size(), sent);
     EXPECT_TRUE(window.simLink.payloadsStartingWith("?BC00000004").empty());
     EXPECT_FALSE(window.bootloader().bootAccepted());
-    EXPECT_EQ(window.control("label_BootloaderStatus").text(), QStringLiteral("Idle"));
+    EXPECT_TRUE(window.control("label_BootloaderStatus").text().startsWith(QLatin1String("Cancelled at ")));
     // The window's cancel is told in a box; a program reads the status instead.
     ASSERT_EQ(window.dialogs.messages().size(), c.remote ? 0U : 1U);
     if (!c.remote) {

@@ -19,7 +19,7 @@ TEST(LutProfile, TheObjectTemperatureFollowsTheExampleProfileOnChannel2) {
   LutWindow window;
   window.connect();
   window.cycle();
-  EXPECT_EQ(window.control("label_LUT_Hint2").text(), QStringLiteral("Please set 'Output Enable' to 'Live OFF/ON'"));
+  EXPECT_EQ(window.control("label_LUT_Hint2").text(), QStringLiteral("Please set 'Output Enable' to 'Live OFF/ON' on the 'Operation' page"));
 
   // The user lets the table switch channel 2's output: "Live OFF/ON", then "Write Config".
   Control& outputEnable = window.control("comboBox_PAR_TEC_EN2");

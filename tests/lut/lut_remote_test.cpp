@@ -22,7 +22,8 @@ namespace {
 struct LutRemote : ::testing::Test, LutWindow {
   LutRemote() { form.requests().CommSetTimeout(STimeout_Normal); }
 
-  // The sub-reply of one "Lookup Table" request, as run from a request line.
+  // The sub-reply of one "Lookup Table" request, as run from a request line (before the line is
+  // finished: a request handed to the cycle answers with the placeholder for its fate).
   QString remote(const QString& fields) {
     form.remoteCommands().beginLine();
     return form.remoteCommands().run(fields.split(QLatin1Char('|'))).value_or(QStringLiteral("<no reply>"));
@@ -51,7 +52,7 @@ TEST_F(LutRemote, LoadDownloadAndFollowTheStatusToAHundred) {
   EXPECT_FALSE(form.flags().gbButton_LUT_Download);
 
   connect();
-  EXPECT_EQ(remote(QStringLiteral("Lookup Table|Download|1")), QStringLiteral("OK"));
+  EXPECT_EQ(remote(QStringLiteral("Lookup Table|Download|1")), kOkIfCarriedOut);
   // At once, before any page went out: the status is this download's, not a former outcome.
   EXPECT_EQ(status(), QStringLiteral("Start Erasing...|1|ramp.csv|40"));
   EXPECT_EQ(remote(QStringLiteral("Lookup Table|Download|2")),
@@ -71,7 +72,7 @@ TEST_F(LutRemote, LoadDownloadAndFollowTheStatusToAHundred) {
   EXPECT_EQ(sim.device().lookupTables().memory().record(39).instruction(), 0xFE);
 
   // A second download starts over from the first page, and the status says so at once.
-  EXPECT_EQ(remote(QStringLiteral("Lookup Table|Download|2")), QStringLiteral("OK"));
+  EXPECT_EQ(remote(QStringLiteral("Lookup Table|Download|2")), kOkIfCarriedOut);
   EXPECT_EQ(status(), QStringLiteral("Start Erasing...|1|ramp.csv|40"));
 }
 
@@ -108,7 +109,7 @@ TEST_F(LutRemote, ALoadWhileADownloadRunsIsRefusedAndTheStatusNamesTheFileSent) 
   const QString first = write("A.csv", tableOf(70));
   const QString later = write("C.csv", tableOf(3));
   ASSERT_EQ(remote(QStringLiteral("Lookup Table|Load|") + first), QStringLiteral("OK"));
-  ASSERT_EQ(remote(QStringLiteral("Lookup Table|Download|1")), QStringLiteral("OK"));
+  ASSERT_EQ(remote(QStringLiteral("Lookup Table|Download|1")), kOkIfCarriedOut);
   // Refused from the request on, before the cycle has begun the download.
   EXPECT_EQ(remote(QStringLiteral("Lookup Table|Load|") + later), QStringLiteral("ERROR Exception: a download is running"));
   cycle();
@@ -128,7 +129,7 @@ TEST_F(LutRemote, ALoadWhileADownloadRunsIsRefusedAndTheStatusNamesTheFileSent) 
 
 TEST_F(LutRemote, CancelStopsTheChannelsTableInTheNextCycle) {
   connect();
-  EXPECT_EQ(remote(QStringLiteral("Lookup Table|Cancel|2")), QStringLiteral("OK"));
+  EXPECT_EQ(remote(QStringLiteral("Lookup Table|Cancel|2")), kOkIfCarriedOut);
   EXPECT_TRUE(form.flags().gbButton_LUT2_Cancel);
   EXPECT_FALSE(form.flags().gbButton_LUT1_Cancel);
   simLink.sent.clear();

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "lut/lut_channel.h"
+#include "lut/lut_download.h"
 #include "sim/modules/lookup_table_executor.h"
 #include "tests/lut/lut_window_fixture.h"
 
@@ -35,6 +36,7 @@ std::vector<std::string> tableRequests(const SimFrameLink& link) {
 }
 
 TEST_F(LutPage, LoadingAFile) {
+  connect();
   EXPECT_FALSE(control("button_LUT_Download").enabled());
   EXPECT_TRUE(control("button_LUT_LoadCSVFile").enabled());
   control("button_LUT_LoadCSVFile").click();  // cancelled
@@ -142,6 +144,35 @@ TEST_F(LutPage, BusyAnswersRepeatTheSameRequest) {
   // Every second request was put off: pages 1 and 2 and the check each went twice.
   EXPECT_EQ(tableRequests(simLink), (std::vector<std::string>{"0", "1", "1", "2", "2", "check", "check"}));
   EXPECT_TRUE(sim.device().lookupTables().memory().ready());
+}
+
+TEST_F(LutPage, AControllerThatStaysBusyEndsTheDownloadAndANewOneCanStart) {
+  connect();
+  load(tableOf(70));
+  sim.device().lookupTables().settings().busyEvery = 1;  // every page and check: busy
+  control("button_LUT_Download").click();
+  simLink.sent.clear();
+  const int cycles = downloadToEnd(2 * static_cast<int>(LutDownload::kMaxBusyAnswers));
+  EXPECT_LT(cycles, 2 * static_cast<int>(LutDownload::kMaxBusyAnswers));
+  EXPECT_EQ(info(), QStringLiteral("Device stayed busy. Please Try again."));
+  EXPECT_EQ(tableRequests(simLink), std::vector<std::string>(LutDownload::kMaxBusyAnswers, "0"));
+  EXPECT_TRUE(form.link().gbServiceComOK);
+
+  // Only busy answers in a row count: a page taken in between starts the count again.
+  control("button_LUT_Download").click();
+  const auto busyCycles = [&](std::uint32_t n) {
+    for (std::uint32_t i = 0; i < n; ++i) cycle();
+  };
+  busyCycles(LutDownload::kMaxBusyAnswers);  // the click's cycle, then one short of the bound
+  sim.device().lookupTables().settings().busyEvery = 0;
+  cycle();  // page 0 taken
+  sim.device().lookupTables().settings().busyEvery = 1;
+  busyCycles(LutDownload::kMaxBusyAnswers - 1);
+  EXPECT_EQ(info(), QStringLiteral("Device is Busy. Waiting..."));
+  EXPECT_TRUE(downloading());
+  sim.device().lookupTables().settings().busyEvery = 0;
+  downloadToEnd();
+  EXPECT_EQ(info(), QStringLiteral("Download Successful"));
 }
 
 TEST_F(LutPage, AnswersADownloadCannotGoOnWithEndIt) {
@@ -286,8 +317,11 @@ TEST_F(LutPage, ChannelStatusAndHints) {
   connect();
   cycle();
   EXPECT_EQ(control("label_LUT1_Status").text(), QStringLiteral("Not Initialized"));
+  // No table runs: nothing to cancel.
+  EXPECT_FALSE(control("button_LUT1_Cancel").enabled());
+  EXPECT_FALSE(control("button_LUT2_Cancel").enabled());
   // The simulated controller starts with "Static OFF" and the temperature controller.
-  EXPECT_EQ(control("label_LUT_Hint1").text(), QStringLiteral("Please set 'Output Enable' to 'Live OFF/ON'"));
+  EXPECT_EQ(control("label_LUT_Hint1").text(), QStringLiteral("Please set 'Output Enable' to 'Live OFF/ON' on the 'Operation' page"));
   ASSERT_TRUE(sim.setParameter(0x00020002, 1, 2));  // Live OFF/ON
   ASSERT_TRUE(sim.setParameter(0x00020000, 2, 0));  // Static Current/Voltage
   form.flags().gbButton_ReadConfig_Clicked = true;
@@ -295,7 +329,7 @@ TEST_F(LutPage, ChannelStatusAndHints) {
   cycle();
   EXPECT_EQ(control("label_LUT_Hint1").text(), QString());
   EXPECT_EQ(control("label_LUT_Hint2").text(),
-            QStringLiteral("Please set 'Output Stage Control Input Selection' to 'Temperature Controller'"));
+            QStringLiteral("Please set 'Output Stage Control Input Selection' to 'Temperature Controller' on the 'Operation' page"));
 
   // Executing the first record is line 2 of the file.
   load("Instruction;Field 1;Field 2\nWAIT;FOREVER;\nEOF;;\n");
@@ -306,6 +340,8 @@ TEST_F(LutPage, ChannelStatusAndHints) {
   cycle();
   EXPECT_EQ(control("label_LUT1_Status").text(), QStringLiteral("Executing Line 2"));
   EXPECT_EQ(control("label_LUT2_Status").text(), QStringLiteral("Ready (Data Table OK)"));
+  EXPECT_TRUE(control("button_LUT1_Cancel").enabled());
+  EXPECT_FALSE(control("button_LUT2_Cancel").enabled());
   EXPECT_EQ(simLink.payloadsStartingWith("?VRCB2301").size(), 1U) << "the index is read while executing only";
 
   // A status read that fails shows "Not Initialized" for that cycle.
@@ -363,14 +399,52 @@ TEST_F(LutPage, StartAndCancelInOneCycleAndEntriesThatAreNoNumbers) {
   }
 }
 
-TEST_F(LutPage, StartAndCancelWaitForTheConnection) {
+// A start or download asked for while no controller is connected would act on whichever one
+// connects next.
+TEST_F(LutPage, StartAndDownloadNeedAConnection) {
+  control("checkBox_EnableDebugOutput").setChecked(true);
+  load(tableOf(3));
+  cycle();
+  EXPECT_FALSE(control("button_LUT1_Start").enabled());
+  EXPECT_FALSE(control("button_LUT_Download").enabled());
   control("button_LUT1_Start").click();
   control("button_LUT_Download").click();
-  cycle();
-  EXPECT_TRUE(form.flags().gbButton_LUT1_Start);
-  EXPECT_TRUE(form.flags().gbButton_LUT_Download);
+  EXPECT_FALSE(form.flags().gbButton_LUT1_Start);
+  EXPECT_FALSE(form.flags().gbButton_LUT_Download);
   EXPECT_EQ(control("label_LUT1_Status").text(), QStringLiteral("N/A"));
-  EXPECT_EQ(simLink.payloadsStartingWith("VS").size(), 0U);
+
+  connect();
+  EXPECT_TRUE(control("button_LUT_Download").enabled());
+  control("button_LUT1_Start").click();
+  control("button_LUT_Download").click();
+  // The link goes before the cycle serves them (chosen again, say): both are dropped.
+  form.link().gbServiceComOK = false;
+  form.link().gbBootloaderComOK = false;
+  cycle();
+  connect();
+  cycle();
+  EXPECT_FALSE(form.flags().gbButton_LUT1_Start);
+  EXPECT_FALSE(form.flags().gbButton_LUT_Download);
+  EXPECT_TRUE(simLink.payloadsStartingWith("VS").empty());
+  EXPECT_TRUE(simLink.payloadsStartingWith("?LT1").empty());
+  EXPECT_TRUE(control("textBox_debug").text().contains(
+      QStringLiteral("Lookup Table Download not carried out: the connection was lost")));
+
+  // A download under way when the link is chosen again ends; the rest of the table does not go
+  // to the controller that connects next.
+  load(tableOf(200));
+  control("button_LUT_Download").click();
+  cycle();
+  cycle();
+  ASSERT_EQ(info(), QStringLiteral("Downloading..."));
+  form.link().gbServiceComOK = false;
+  form.link().gbBootloaderComOK = false;
+  cycle();
+  EXPECT_EQ(info(), QStringLiteral("Communication Timeout. Please Try again."));
+  connect();
+  simLink.sent.clear();
+  for (int i = 0; i < 5; ++i) cycle();
+  EXPECT_TRUE(simLink.payloadsStartingWith("?LT").empty());
 }
 
 }  // namespace

@@ -60,12 +60,14 @@ TEST_F(ChartViewTest, TwoAreasWithTheDescribedAxesAndSeries) {
     QCPAxis* valueAxis;
     QColor color;
     int width;
+    Qt::PenStyle style;
   };
+  // The targets (the last two) dashed: told apart from the measured temperatures without colour.
   const Expected expected[] = {
-      {upper->axis(QCPAxis::atLeft), Qt::blue, 2}, {upper->axis(QCPAxis::atLeft), Qt::red, 2},
-      {lower->axis(QCPAxis::atLeft), Qt::blue, 1}, {lower->axis(QCPAxis::atLeft), Qt::red, 1},
-      {percent, QColor(255, 128, 0), 1},            {percent, QColor(0, 128, 0), 1},
-      {upper->axis(QCPAxis::atLeft), Qt::blue, 1}, {upper->axis(QCPAxis::atLeft), Qt::red, 1},
+      {upper->axis(QCPAxis::atLeft), Qt::blue, 2, Qt::SolidLine}, {upper->axis(QCPAxis::atLeft), Qt::red, 2, Qt::SolidLine},
+      {lower->axis(QCPAxis::atLeft), Qt::blue, 1, Qt::SolidLine}, {lower->axis(QCPAxis::atLeft), Qt::red, 1, Qt::SolidLine},
+      {percent, QColor(255, 128, 0), 1, Qt::SolidLine},           {percent, QColor(0, 128, 0), 1, Qt::SolidLine},
+      {upper->axis(QCPAxis::atLeft), Qt::blue, 1, Qt::DashLine},  {upper->axis(QCPAxis::atLeft), Qt::red, 1, Qt::DashLine},
   };
   for (int i = 0; i < 8; ++i) {
     QCPGraph* graph = plot.graph(i);
@@ -73,6 +75,7 @@ TEST_F(ChartViewTest, TwoAreasWithTheDescribedAxesAndSeries) {
     EXPECT_EQ(graph->keyAxis()->axisRect(), expected[i].valueAxis->axisRect()) << i;
     EXPECT_EQ(graph->pen().color(), expected[i].color) << i;
     EXPECT_EQ(graph->pen().width(), expected[i].width) << i;
+    EXPECT_EQ(graph->pen().style(), expected[i].style) << i;
     EXPECT_EQ(graph->lineStyle(), QCPGraph::lsLine) << i;
     EXPECT_EQ(graph->scatterStyle().shape(), QCPScatterStyle::ssNone) << i;
   }

@@ -46,7 +46,7 @@ struct MonitorFixture {
   AfterConnectSteps afterConnect;
   TimerRegistry timers;
   RemoteCommands remoteCommands;
-  std::vector<Control*> serviceConnectionButtons;
+  RequestGate gate{link, flags, controls, debug};
   QTemporaryDir dir;
   QSettings settings{dir.filePath(QStringLiteral("settings.ini")), QSettings::IniFormat};
   StartupOptions startup;
@@ -55,7 +55,7 @@ struct MonitorFixture {
   FeatureContext context{FeatureServices{controls, lender.form.requests(), link, lender.form.connection(),
                                          lender.simLink, flags, engine, dialogs, debug, lender.sleeper, settings,
                                          startup, activity, attendance, lender.form.messages()},
-                         FeatureRegistries{cycle, afterConnect, timers, remoteCommands, serviceConnectionButtons}};
+                         FeatureRegistries{cycle, afterConnect, timers, remoteCommands, gate}};
   ManualClock clock;
 };
 

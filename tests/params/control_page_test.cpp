@@ -167,12 +167,14 @@ TEST_F(ControlPageTest, FieldsThatDoNotParseSendNothing) {
   EXPECT_EQ(results(), QStringList({QStringLiteral("ID 3000, Inst 1: Float: -2.000000E+02, 4.000000E+02")}));
 }
 
-TEST_F(ControlPageTest, AFailedRequestStopsTheLaterFlags) {
+// The requests not yet served when the connection drops belong to it: they are dropped, each
+// with its line, and never reach the controller that connects next.
+TEST_F(ControlPageTest, AFailedRequestDropsTheLaterFlags) {
   struct Case {
     const char* lost;
     int nth;  // the nth request of that kind is lost
     int linesAppended;
-    bool float_, integer, reset, limit;  // still raised afterwards
+    bool float_, integer, reset, limit;  // dropped with the connection
   };
   const Case cases[] = {
       {"?VR0BB801", 1, 0, true, true, true, true},
@@ -189,6 +191,11 @@ TEST_F(ControlPageTest, AFailedRequestStopsTheLaterFlags) {
       return payload.rfind(prefix, 0) == 0 && ++seen == nth;
     };
     fields("3000", "1", "30");
+    const RequestGate& gate = form.requestGate();
+    const unsigned drops[] = {gate.drops(&RequestFlags::gbButton_SetAsFloatParameter),
+                              gate.drops(&RequestFlags::gbButton_SetAsintParameter),
+                              gate.drops(&RequestFlags::gbButton_SendReset),
+                              gate.drops(&RequestFlags::gbButton_ReadLimit)};
     for (const char* button : {"button_ParRead", "button_SetAsFloat32Param", "button_SetAsint32Param",
                                "button_ResetDevice", "button_ZrParCom_ReadLimit"}) {
       control(button).click();
@@ -198,14 +205,20 @@ TEST_F(ControlPageTest, AFailedRequestStopsTheLaterFlags) {
 
     EXPECT_FALSE(form.link().gbServiceComOK);
     EXPECT_EQ(results().size(), c.linesAppended);
-    EXPECT_FALSE(flags.gbButton_ReadParameter);
-    EXPECT_EQ(flags.gbButton_SetAsFloatParameter, c.float_);
-    EXPECT_EQ(flags.gbButton_SetAsintParameter, c.integer);
-    EXPECT_EQ(flags.gbButton_SendReset, c.reset);
-    EXPECT_EQ(flags.gbButton_ReadLimit, c.limit);
+    EXPECT_EQ(flags, RequestFlags{});
+    EXPECT_EQ(gate.drops(&RequestFlags::gbButton_SetAsFloatParameter) - drops[0], c.float_ ? 1U : 0U);
+    EXPECT_EQ(gate.drops(&RequestFlags::gbButton_SetAsintParameter) - drops[1], c.integer ? 1U : 0U);
+    EXPECT_EQ(gate.drops(&RequestFlags::gbButton_SendReset) - drops[2], c.reset ? 1U : 0U);
+    EXPECT_EQ(gate.drops(&RequestFlags::gbButton_ReadLimit) - drops[3], 1U);
+    EXPECT_EQ(control("label_status").text(), QStringLiteral("Read Limit not carried out: the connection was lost"));
+
+    // The next connection gets none of them.
+    connect();
+    cycle();
     EXPECT_TRUE(simLink.payloadsStartingWith("?VL").empty());
+    EXPECT_EQ(simLink.payloadsStartingWith("RS").size(), c.reset ? 0U : 1U);
+    EXPECT_EQ(results().size(), c.linesAppended);
     EXPECT_FALSE(sim.rebooting());
-    flags = RequestFlags{};
   }
 }
 
@@ -251,20 +264,23 @@ TEST_F(ControlPageTest, ErrorAnswersAppendTheirNumberAndTextBeforeTheConnectionD
   EXPECT_TRUE(results().isEmpty());
 }
 
-TEST_F(ControlPageTest, RequestsWaitWhenTheCycleLostTheConnectionBeforeThem) {
+TEST_F(ControlPageTest, RequestsAreDroppedWhenTheCycleLostTheConnectionBeforeThem) {
   fields("3000", "1");
   control("button_ParRead").click();
   simLink.lose = [](const std::string& payload) { return payload.rfind("?PX", 0) == 0; };
   cycle();
   EXPECT_FALSE(form.link().gbServiceComOK);
-  EXPECT_TRUE(flags.gbButton_ReadParameter);
-  EXPECT_TRUE(pageRequests(simLink).empty());
+  EXPECT_FALSE(flags.gbButton_ReadParameter);
+  EXPECT_EQ(control("label_status").text(), QStringLiteral("Read Parameter not carried out: the connection was lost"));
+  EXPECT_FALSE(control("button_ParRead").enabled());
+  control("button_ParRead").click();
+  EXPECT_FALSE(flags.gbButton_ReadParameter);
 
   simLink.lose = {};
   connect();
   cycle();
-  EXPECT_FALSE(flags.gbButton_ReadParameter);
-  EXPECT_EQ(results().size(), 1);
+  EXPECT_TRUE(pageRequests(simLink).empty());
+  EXPECT_TRUE(results().isEmpty());
 }
 
 TEST_F(ControlPageTest, WorksWhileServiceCommunicationIsSwitchedOff) {

@@ -40,13 +40,29 @@ TEST_F(ParameterAccessTest, ReadsLimitsAndWritesValues) {
   EXPECT_EQ(frameLink.sent.back().start, '%');
 }
 
-TEST_F(ParameterAccessTest, AControllerThatRefusesEveryTextWriteIsGivenUpAfter501Tries) {
-  sim.faults().errorPrefix = "VB";
-  const std::uint8_t text[] = {'H', 'i', 0};
-  EXPECT_TRUE(access.Big_PAR_Set(6024, 1, text, sizeof text));
-  EXPECT_EQ(frameLink.payloadsStartingWith("VB").size(), 501U);
-  EXPECT_GE(sleeper.totalMs, 501U);
-  EXPECT_FALSE(link.FTDI_Connected);
+TEST_F(ParameterAccessTest, AControllerThatRefusesEveryTextWriteIsGivenUpAfter501TriesOrTwoSeconds) {
+  struct Case {
+    const char* name;
+    unsigned msPerAnswer;  // besides the 1 ms pause after each try
+    std::size_t tries;
+  };
+  const Case cases[] = {
+      {"prompt refusals", 0, 501},
+      // a try every 10 ms: the 200th ends at 2 s
+      {"refusals 9 ms after each try", 9, 200},
+  };
+  for (const Case& c : cases) {
+    EngineFixture f;
+    f.engine.access().setClock([&f, &c] {
+      return std::chrono::milliseconds(f.sleeper.totalMs + c.msPerAnswer * f.frameLink.sent.size());
+    });
+    f.sim.faults().errorPrefix = "VB";
+    const std::uint8_t text[] = {'H', 'i', 0};
+    EXPECT_TRUE(f.engine.access().Big_PAR_Set(6024, 1, text, sizeof text)) << c.name;
+    EXPECT_EQ(f.frameLink.payloadsStartingWith("VB").size(), c.tries) << c.name;
+    EXPECT_GE(f.sleeper.totalMs, c.tries) << c.name;
+    EXPECT_FALSE(f.link.FTDI_Connected) << c.name;
+  }
 }
 
 TEST_F(ParameterAccessTest, ATextWriteWithoutAcknowledgementFailsAndEndsTheConnection) {

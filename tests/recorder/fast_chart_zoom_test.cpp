@@ -223,9 +223,9 @@ TEST_F(ChartGestures, AClickPlacesTheCursorWithTheTimeAndTheShownSeriesValues) {
   EXPECT_TRUE(shownTexts().empty());
   click(xOf(31.2), 1);
   // Series 0 (CH1 temperature) and 2 (CH1 current) are shown at the start: 30 and -30.
-  // Each value with the unit of its axis; the time with its hour.
-  EXPECT_EQ(shownTexts(), (std::vector<QString>{QStringLiteral("14:07:09.333"), QStringLiteral("30 °C"),
-                                                QStringLiteral("-30 A")}));
+  // Each value named by its series and with the unit of its axis; the time with its hour.
+  EXPECT_EQ(shownTexts(), (std::vector<QString>{QStringLiteral("14:07:09.333"), QStringLiteral("CH1 Object Temp: 30 °C"),
+                                                QStringLiteral("CH1 Current: -30 A")}));
   int lines = 0;
   for (int i = 0; i < plot.itemCount(); ++i) {
     if (const auto* line = qobject_cast<QCPItemStraightLine*>(plot.item(i))) {
@@ -240,7 +240,8 @@ TEST_F(ChartGestures, AClickPlacesTheCursorWithTheTimeAndTheShownSeriesValues) {
   model.setSeriesEnabled(0, false);
   draw();
   EXPECT_EQ(shownTexts(),
-            (std::vector<QString>{QStringLiteral("14:07:09.333"), QStringLiteral("-30 A"), QStringLiteral("30.5 %")}));
+            (std::vector<QString>{QStringLiteral("14:07:09.333"), QStringLiteral("CH1 Current: -30 A"),
+                                  QStringLiteral("CH1 Control Var: 30.5 %")}));
 
   // A short wobble while clicking is still a click; the cursor moves.
   const double y = plot.axisRect(0)->center().y();
@@ -249,7 +250,7 @@ TEST_F(ChartGestures, AClickPlacesTheCursorWithTheTimeAndTheShownSeriesValues) {
   send(QEvent::MouseButtonRelease, Qt::LeftButton, {xOf(71.0) + 2, y});
   draw();
   EXPECT_FALSE(model.viewSize().has_value());
-  EXPECT_EQ(shownTexts()[1], QStringLiteral("-70 A"));
+  EXPECT_EQ(shownTexts()[1], QStringLiteral("CH1 Current: -70 A"));
 
   // A new snapshot takes the cursor away.
   model.clear();

@@ -11,6 +11,9 @@
 #include "link/link_state.h"
 #include "link/request_layer.h"
 #include "recorder/recorder_reader.h"
+#include "sim/catalogue.h"
+#include "sim/controller.h"
+#include "tests/faults/sim_clock_link.h"
 #include "tests/support/scripted_link.h"
 
 namespace vkc {
@@ -28,9 +31,13 @@ std::string hex(unsigned value, int digits) {
 struct FakeRecorder {
   std::uint16_t end = 0;
   bool fail = false;
+  // A hostile (or broken) recorder: says more data waits in every answer. It stops answering
+  // after a while, so that a reader that keeps asking fails its test instead of hanging it.
+  bool alwaysMore = false;
+  int answers = 0;
 
   std::string answer(const SentFrame& f) {
-    if (fail) return {};
+    if (fail || (alwaysMore && ++answers > 1000)) return {};
     const std::string p = f.payload();
     if (p == "?RSCC560100") return testing::replyFrame(f.address(), f.sequence(), hex(end, 4));
     const unsigned channel = HexToUc(p.data() + 7);
@@ -38,7 +45,7 @@ struct FakeRecorder {
     const unsigned count = HexToUi(p.data() + 15);
     const unsigned n = std::min<unsigned>(count, static_cast<std::uint16_t>(end - from));
     const auto next = static_cast<std::uint16_t>(from + n);
-    std::string data = hex(next, 4) + (next != end ? "01" : "00") + hex(n, 4);
+    std::string data = hex(next, 4) + (next != end || alwaysMore ? "01" : "00") + hex(n, 4);
     for (unsigned j = 0; j < n; ++j) {
       char buf[8];
       AddFloatHex(buf, static_cast<float>(static_cast<std::uint16_t>(from + j)) + static_cast<float>(channel) / 10.0f);
@@ -54,7 +61,12 @@ struct ReaderFixture {
   testing::CountingSleeper sleeper;
   RequestLayer requests{link, sleeper};
   FakeRecorder device;
-  testing::ScriptedLink ethernet{[this](const SentFrame& f, int) { return device.answer(f); }};
+  // Each answer takes this long on the fixture's clock.
+  qint64 msPerAnswer = 0;
+  testing::ScriptedLink ethernet{[this](const SentFrame& f, int) {
+    now += msPerAnswer;
+    return device.answer(f);
+  }};
   qint64 now = 1'700'000'000'000;
   std::unique_ptr<RecorderCache> cache = std::make_unique<RecorderCache>([this] { return now; });
   QStringList debug;
@@ -64,7 +76,8 @@ struct ReaderFixture {
   RecorderReader reader{*cache, requests, link, flags,
                         RecorderReader::Hooks{[] { return 0.1; }, {}, [this](int n) { shownPoints = n; },
                                               [this] { ++logCalls; }, [this] { ++lossRows; },
-                                              [this](const QString& line) { debug << line; }}};
+                                              [this](const QString& line) { debug << line; },
+                                              [this] { return std::chrono::milliseconds(now); }}};
 
   ReaderFixture() {
     requests.setEthernetLink(&ethernet);
@@ -124,6 +137,82 @@ TEST(RecorderReader, MoreDataIsFetchedInTheSameStepAndSixChannelsMakeOnePoint) {
   // The first fetch set the time base: every point is fully set.
   EXPECT_EQ(f.shownPoints, 120);
   for (int i = 0; i < 120; ++i) ASSERT_TRUE(f.cache->point(i).fullySet()) << i;
+}
+
+TEST(RecorderReader, AStepEndsWhateverTheMoreByteSaysAndTheNextGoesOnWhereItStopped) {
+  struct Case {
+    const char* name;
+    bool alwaysMore;
+    std::uint16_t backlog;
+    qint64 msPerAnswer;
+    std::vector<std::size_t> queriesPerChannel;
+  };
+  const auto limit = static_cast<std::size_t>(RecorderReader::kMaxQueriesPerChannel);
+  const Case cases[] = {
+      {"more byte always 01, no data, prompt answers", true, 0, 0, std::vector<std::size_t>(6, limit)},
+      {"a backlog of 2000 samples, prompt answers", false, 2000, 0, std::vector<std::size_t>(6, limit)},
+      // 50, 100, ..., 250 ms after the fifth query of channel 1: the others get one each.
+      {"more byte always 01, 50 ms an answer", true, 0, 50, {5, 1, 1, 1, 1, 1}},
+  };
+  for (const Case& c : cases) {
+    ReaderFixture f;
+    f.device.end = 1000;
+    f.step();
+    f.device.end = static_cast<std::uint16_t>(1000 + c.backlog);
+    f.device.alwaysMore = c.alwaysMore;
+    f.msPerAnswer = c.msPerAnswer;
+    const auto sent = f.step();
+    std::vector<std::size_t> perChannel(6, 0);
+    for (const std::string& payload : sent) ++perChannel[HexToUc(payload.data() + 7) - 1];
+    EXPECT_EQ(perChannel, c.queriesPerChannel) << c.name;
+    // Not a failure: the reader stays on and goes on from where each channel stopped.
+    EXPECT_EQ(f.reader.status(), 1) << c.name;
+    EXPECT_TRUE(f.debug.isEmpty()) << c.name;
+    const auto next = f.step();
+    ASSERT_FALSE(next.empty()) << c.name;
+    const unsigned from = HexToUi(next[0].data() + 11);
+    EXPECT_EQ(from, c.alwaysMore ? 1000u : 1000u + 50u * limit) << c.name;
+  }
+}
+
+// A controller that sends its answers one byte every 5 ms delivers 50 samples in about 2 s
+// while it records 180 more: draining it "while more data waits" would never end.
+TEST(RecorderReader, AStepOnATricklingControllerEndsAfterOneQueryOfEachChannel) {
+  sim::Controller sim{sim::ControllerOptions{1, true}};
+  sim.setParameter(sim::pid::kDeviceType, 1, 4412);
+  sim.setParameter(sim::pid::kControlSpeed, 1, 1);  // 90 samples a second
+  // Should the step not end, the broken connection ends it, and the test shows it.
+  sim.faults().disconnectAfter = 200;
+  LinkState link;
+  link.ConETH = true;
+  link.FTDI_Connected = true;
+  link.gbServiceComOK = true;
+  link.ServiceSWAddress = sim.address();
+  testing::CountingSleeper sleeper;
+  RequestLayer requests{link, sleeper};
+  requests.CommSetTimeout(STimeout_Normal);
+  test::SimClockLink clocked{sim, link};
+  clocked.setCommError([&requests] { requests.CommError(); });
+  requests.setEthernetLink(&clocked);
+  RequestFlags flags;
+  RecorderCache cache([&sim] { return std::chrono::duration_cast<std::chrono::milliseconds>(sim.now()).count(); });
+  RecorderReader::Hooks hooks;
+  hooks.now = [&sim] { return std::chrono::duration_cast<std::chrono::milliseconds>(sim.now()); };
+  RecorderReader reader(cache, requests, link, flags, hooks);
+
+  reader.DSO_Run();  // the position
+  sim.advance(std::chrono::seconds(1));
+  sim.faults().trickle = std::chrono::milliseconds(5);
+  for (int step = 0; step < 3; ++step) {
+    const std::uint64_t before = sim.requestCount();
+    const sim::SimTime start = sim.now();
+    reader.DSO_Run();
+    ASSERT_EQ(reader.status(), 1) << step;
+    EXPECT_EQ(sim.requestCount() - before, 6u) << step;
+    // six answers of 50 samples, 412 bytes each
+    EXPECT_LT(sim.now() - start, std::chrono::seconds(13)) << step;
+  }
+  EXPECT_GT(cache.WritePos(), 100);
 }
 
 TEST(RecorderReader, FailedQueryDropsTheLinkAndStartsOver) {

@@ -92,9 +92,10 @@ TEST_F(RecorderWindow, FastChartLoadsTheNewestPointsOnDemand) {
   EXPECT_TRUE(chart->seriesEnabled(2));
   EXPECT_FALSE(chart->seriesEnabled(5));
   Control& load = control("button_FastChartLoadData");
-  EXPECT_TRUE(load.enabled());
+  EXPECT_FALSE(load.enabled());  // its request is served while a controller is connected
 
   connect();
+  EXPECT_TRUE(load.enabled());
   load.click();  // nothing in the cache yet: the chart stays empty
   run(1);
   EXPECT_EQ(chart->pointCount(), 0u);

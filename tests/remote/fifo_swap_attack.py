@@ -23,6 +23,9 @@ import tempfile
 import threading
 import time
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from remote_line import Remote, free_port  # noqa: E402
+
 FIFO_NAMED = "ERROR Exception: the path names a FIFO, not a regular file"
 ALLOWED = {
     "Recorder Log|Start": {">OK", ">" + FIFO_NAMED, ">ERROR Exception: File is not writable. the path names a FIFO, not a regular file"},
@@ -31,35 +34,6 @@ ALLOWED = {
 SIGPIPE_BIT = 1 << (13 - 1)
 
 
-def free_port():
-    with socket.socket() as s:
-        s.bind(("127.0.0.1", 0))
-        return s.getsockname()[1]
-
-
-class Remote:
-    def __init__(self, port, timeout=60):
-        deadline = time.monotonic() + timeout
-        while True:
-            try:
-                self.sock = socket.create_connection(("127.0.0.1", port), timeout=5)
-                break
-            except OSError:
-                if time.monotonic() > deadline:
-                    raise
-                time.sleep(0.2)
-        self.buffer = b""
-
-    def request(self, line, timeout=10):
-        self.sock.settimeout(timeout)
-        self.sock.sendall(b">" + line.encode("ascii") + b"\r")
-        while b"\r\n" not in self.buffer:
-            chunk = self.sock.recv(65536)
-            if not chunk:
-                raise ConnectionError("the tool closed the connection")
-            self.buffer += chunk
-        reply, self.buffer = self.buffer.split(b"\r\n", 1)
-        return reply.decode("ascii", "replace")
 
 
 def swap(path, stop):

@@ -499,6 +499,8 @@ TEST_F(RemoteCommandsTest, IsFlashReadyFollowsTheResetButton) {
 // window shows it as always.
 TEST_F(RemoteCommandsTest, AFailedReadShowsItsBoxOnlyWhenNoClientIsConnected) {
   control("checkBox_EnableDebugOutput").setChecked(true);
+  // The read's own requests are the first to fail (a failure before them would drop the request).
+  form.cycleSlots().replace(CycleSlot::PAR_ConfigCyclicRead, {});
   for (const bool client : {true, false}) {
     SCOPED_TRACE(client ? "remote client connected" : "nobody scripting");
     h.dialogs.clear();

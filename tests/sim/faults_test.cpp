@@ -1,6 +1,7 @@
 // Each fault, in-process, frame by frame.
 #include <gtest/gtest.h>
 
+#include "sim/options.h"
 #include "sim_test_util.h"
 
 namespace vkc::sim::test {
@@ -64,6 +65,52 @@ TEST(SimFaults, LateAnswerIsHeldBackUntilItsTime) {
   EXPECT_EQ(f.sim.takeOutput(), "");
   f.sim.advance(milliseconds(1));
   EXPECT_TRUE(decode(f.sim.takeOutput()).valid);
+}
+
+// A trickling line: one byte of the answers every 5 ms, the second answer only after the
+// first, and the late answer's delay before the first byte.
+TEST(SimFaults, TrickleSendsTheAnswersOneByteAtATimeInOrder) {
+  SimFixture f;
+  f.sim.faults().trickle = milliseconds(5);
+  f.sim.receive(frame("?VI", 0, 1));
+  f.sim.receive(frame("?DS", 0, 2));
+  std::string line;
+  std::vector<std::size_t> bytesAt;  // what has arrived after each 5 ms
+  for (int step = 0; step < 40; ++step) {
+    const std::string out = f.sim.takeOutput();
+    EXPECT_LE(out.size(), 1u) << step;
+    line += out;
+    bytesAt.push_back(line.size());
+    f.sim.advance(milliseconds(5));
+  }
+  const std::string first = line.substr(0, line.find('\r') + 1);
+  const std::string second = line.substr(first.size());
+  EXPECT_TRUE(decode(first).valid);
+  EXPECT_EQ(decode(first).sequence, 1);
+  EXPECT_TRUE(decode(second).valid);
+  EXPECT_EQ(decode(second).sequence, 2);
+  EXPECT_EQ(bytesAt.back(), first.size() + second.size());
+  EXPECT_EQ(bytesAt[first.size() - 1], first.size());
+  EXPECT_FALSE(f.sim.nextOutputDue().has_value());
+
+  f.sim.faults().replyDelay = milliseconds(100);
+  f.sim.receive(frame("?DS", 0, 3));
+  f.sim.advance(milliseconds(99));
+  EXPECT_EQ(f.sim.takeOutput(), "");
+  f.sim.advance(milliseconds(1));
+  EXPECT_EQ(f.sim.takeOutput(), "!");
+  f.sim.advance(milliseconds(4));
+  EXPECT_EQ(f.sim.takeOutput(), "");
+  f.sim.advance(milliseconds(1));
+  EXPECT_EQ(f.sim.takeOutput(), "0");
+}
+
+TEST(SimFaults, TrickleIsAnOptionOfTheProgram) {
+  const ParseResult r = parseOptions({"--trickle-ms", "5"});
+  ASSERT_EQ(r.error, "");
+  EXPECT_EQ(r.options.faults.trickle, milliseconds(5));
+  EXPECT_NE(parseOptions({"--trickle-ms", "x"}).error.find("--trickle-ms"), std::string::npos);
+  EXPECT_NE(usageText().find("--trickle-ms"), std::string::npos);
 }
 
 TEST(SimFaults, ErrorAnswerToAChosenPrefix) {

@@ -8,6 +8,7 @@
 #include <QSettings>
 #include <QTemporaryDir>
 
+#include <chrono>
 #include <optional>
 #include <vector>
 
@@ -36,6 +37,9 @@ struct BasicForm1Harness {
     form.cycleSlots().replace(CycleSlot::ETH_ComManagement, {});
     form.cycleSlots().replace(CycleSlot::FTDI_ComManagement, {});
     form.requests().setEthernetLink(&simLink);
+    // No time passes for a remote line here, however slowly a checked build runs it: a line's
+    // time budget has tests of its own, on the simulated controller's clock.
+    form.remoteCommands().setClock([] { return std::chrono::milliseconds(0); });
   }
 
   // The full service connection over the simulated "Ethernet" link, as after "Connected".
@@ -72,13 +76,12 @@ struct SideContext {
                                 harness.form.connection(), harness.simLink, harness.form.flags(), harness.form.params(),
                                 harness.dialogs, harness.form.debug(), harness.sleeper, harness.settings, startup,
                                 harness.form.activity(), harness.form.attendance(), harness.form.messages()},
-                FeatureRegistries{cycle, afterConnect, timers, remote, buttons}) {}
+                FeatureRegistries{cycle, afterConnect, timers, remote, harness.form.requestGate()}) {}
 
   CycleSlots cycle;
   AfterConnectSteps afterConnect;
   TimerRegistry timers;
   RemoteCommands remote;
-  std::vector<Control*> buttons;
   StartupOptions startup;
   FeatureContext context;
 };

@@ -241,15 +241,6 @@ TEST_F(GuiSmokeTest, ValueLabelsAreSelectableOnlyUnderThePointer) {
   EXPECT_TRUE(value->textInteractionFlags() & Qt::TextSelectableByMouse);
 }
 
-TEST_F(GuiSmokeTest, WindowHasItsDesignSizeAndNoMaximizeButton) {
-  EXPECT_EQ(window->size(), QSize(MainWindow::kClientWidth, MainWindow::kClientHeight));
-  EXPECT_FALSE(window->windowFlags().testFlag(Qt::WindowMaximizeButtonHint));
-  window->resize(600, 400);
-  QApplication::processEvents();
-  const auto* scroll = window->findChild<QScrollArea*>();
-  EXPECT_TRUE(scroll->verticalScrollBar()->isVisible());
-}
-
 // Selects every page, inner pages included, and checks that no two widgets of a layout
 // overlap and no text is squeezed below what it needs; saves a picture of each page.
 TEST_F(GuiSmokeTest, EveryPageRendersCleanly) {

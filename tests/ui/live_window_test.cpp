@@ -4,9 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QLabel>
 #include <QListWidget>
 #include <QDir>
+#include <QHelpEvent>
+#include <QToolTip>
 #include <QSettings>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -17,7 +20,13 @@
 #include "link/sleeper.h"
 #include "params/binding_table.h"
 #include "sim/tcp_server.h"
+#include "controls/window_layout.h"
+#include "params/setting_index.h"
+#include "params/setting_tooltip.h"
+#include "remote/remote_names.h"
+#include "tests/firmware/hex_files.h"
 #include "ui/main_window.h"
+#include "ui/setting_search_box.h"
 
 namespace vkc {
 namespace {
@@ -150,6 +159,95 @@ TEST_F(LiveWindow, ValuesAreGreyedWhileTheControllerIsGoneAndTheEventListTellsTh
   main->setCurrentWidget(window->widget(QStringLiteral("tabPage_Events")));
   QApplication::processEvents();
   EXPECT_TRUE(window->grab().save(folder + QStringLiteral("/event_list.png")));
+}
+
+// Connected: the tooltips carry the limits the controller reported, and a search opens the row;
+// pictures of both for review.
+TEST_F(LiveWindow, TooltipsNameTheControllersLimitsAndASearchOpensTheRow) {
+  window = std::make_unique<MainWindow>(form->controls(), [](const QString& label) {
+    const BindingRow* row = BindingTable::builtIn().findByLabel(label);
+    return row ? row->caption : QString();
+  });
+  const SettingIndex index(BindingTable::builtIn(),
+                           {groupCaptions(windowLayout()), RemoteNameTables::builtIn().namesByControl()});
+  ParLimitsStore& limits = form->params().limits();
+  window->enableSettingHelp(index, [&](const BindingRow& row) {
+    return settingTooltip(row, index.names(), limits.PAR_LimitStoreGetLimit(row.parId, row.inst), NumberText());
+  });
+  window->show();
+  QWidget* input = window->widget(QStringLiteral("textBox_PAR_TEMP1_REGUL_NOM"));
+  auto tooltipOf = [](QWidget* widget) {
+    QHelpEvent event(QEvent::ToolTip, QPoint(4, 4), widget->mapToGlobal(QPoint(4, 4)));
+    QApplication::sendEvent(widget, &event);
+    return widget->toolTip();
+  };
+  EXPECT_TRUE(tooltipOf(input).contains(QStringLiteral("not read from the controller yet")));
+
+  ASSERT_TRUE(connect()) << control("label_status").text().toStdString();
+  const QString tooltip = tooltipOf(input);
+  EXPECT_TRUE(tooltip.contains(QStringLiteral("Limits: -200 to 400 (from the controller)"))) << tooltip.toStdString();
+  EXPECT_TRUE(tooltip.contains(QStringLiteral("Remote name: Temperature Control.CH1 Nominal Temperature.Target Object Temp")));
+
+  const QString folder = QStringLiteral(VKC_LIVE_SCREENSHOT_DIR);
+  QDir().mkpath(folder);
+  window->searchBox()->setText(QStringLiteral("gpio8 function"));
+  window->searchBox()->search(window->searchBox()->text());
+  window->searchBox()->choose(0);
+  QApplication::processEvents();
+  auto* gpio = qobject_cast<QTabWidget*>(window->widget(QStringLiteral("tabControl_GPIO")));
+  EXPECT_EQ(gpio->currentWidget()->objectName(), QStringLiteral("tabPage_GPIOGeneral"));
+  EXPECT_TRUE(window->settingMark()->isVisible());
+  EXPECT_TRUE(window->grab().save(folder + QStringLiteral("/search_hit_gpio8.png")));
+
+  ASSERT_TRUE(window->showSetting(QStringLiteral("label_PAR_TEMP1_REGUL_NOM")));
+  QApplication::processEvents();
+  QToolTip::showText(input->mapToGlobal(QPoint(4, input->height())), tooltipOf(input), input);
+  QApplication::processEvents();
+  for (QWidget* top : QApplication::topLevelWidgets())
+    if (top->inherits("QTipLabel") && top->isVisible()) EXPECT_TRUE(top->grab().save(folder + QStringLiteral("/tooltip_target_temp.png")));
+  EXPECT_TRUE(window->grab().save(folder + QStringLiteral("/search_hit_target_temp.png")));
+}
+
+// A real update of the simulated controller (its clock fast, so the clear and the reboot take
+// moments): the firmware group keeps the outcome and then names the installed version.
+TEST(LiveFirmware, TheGroupKeepsTheOutcomeAndNamesTheInstalledVersion) {
+  sim::TcpServer sim(sim::ControllerOptions{1, false, 50.0});
+  ASSERT_TRUE(sim.start(0));
+  QTemporaryDir dir;
+  QSettings settings{dir.filePath(QStringLiteral("settings.ini")), QSettings::IniFormat};
+  ScriptedDialogs dialogs;
+  ThreadSleeper sleeper;
+  auto form = std::make_unique<Form1>(dialogs, sleeper, settings, sim.port());
+  MainWindow window(form->controls(), {});
+  window.show();
+  Control& status = form->controls()[QStringLiteral("label_BootloaderStatus")];
+  auto cycleUntil = [&](const std::function<bool()>& done) {
+    const QDeadlineTimer deadline(std::chrono::seconds(60));
+    while (!done() && !deadline.hasExpired()) form->CommunicationManagement();
+    return done();
+  };
+  form->Form1_Load({QStringLiteral("vkc-service"), QStringLiteral("/IP"), QStringLiteral("127.0.0.1")});
+  ASSERT_TRUE(cycleUntil([&] { return form->link().gbServiceComOK; }));
+
+  form->controls()[QStringLiteral("textBox_BootloaderPath")].setText(
+      test::makeHexFile(dir.filePath(QStringLiteral("app.hex")), 4000));
+  form->controls()[QStringLiteral("button_UpdateDevice")].setEnabled(true);
+  form->controls()[QStringLiteral("button_UpdateDevice")].click();
+  ASSERT_TRUE(form->flags().gbButton_Bootloader);
+  ASSERT_TRUE(cycleUntil([&] { return !form->flags().gbButton_Bootloader; }));
+  EXPECT_TRUE(status.text().startsWith(QLatin1String("Updated at "))) << status.text().toStdString();
+  ASSERT_TRUE(cycleUntil([&] { return status.text().startsWith(QLatin1String("Updated to ")); }))
+      << status.text().toStdString();
+  EXPECT_TRUE(status.text().startsWith(QLatin1String("Updated to 5.13 at "))) << status.text().toStdString();
+  auto* tabs = qobject_cast<QTabWidget*>(window.widget(QStringLiteral("tabControl1")));
+  tabs->setCurrentWidget(window.widget(QStringLiteral("tabPage_Maintenance")));
+  QApplication::processEvents();
+  const QString folder = QStringLiteral(VKC_LIVE_SCREENSHOT_DIR);
+  QDir().mkpath(folder);
+  EXPECT_TRUE(window.grab().save(folder + QStringLiteral("/firmware_outcome.png")));
+  form->Form1_FormClosing();
+  form.reset();
+  sim.stop();
 }
 
 }  // namespace

@@ -20,6 +20,7 @@
 #include "errors/error_catalogue.h"
 #include "params/binding_table.h"
 #include "params/bound_controls.h"
+#include "ui/eliding_label.h"
 #include "ui/main_window.h"
 #include "ui/qt_dialogs.h"
 #include "controls/window_layout.h"
@@ -76,7 +77,8 @@ TEST_F(WindowTextTest, EveryLabelShowsItsTextAsItIs) {
   const auto* status = qobject_cast<QLabel*>(window->widget("label_status"));
   ASSERT_NE(status, nullptr);
   EXPECT_EQ(status->text(), kMarkup);
-  EXPECT_GE(status->sizeHint().width(), status->fontMetrics().horizontalAdvance(kMarkup));
+  // It never widens the window; at the window's width this one fits and shows whole.
+  EXPECT_EQ(qobject_cast<const ElidingLabel*>(status)->shownText(), kMarkup);
 }
 
 TEST_F(WindowTextTest, MessageBoxesShowTheirTextAsItIs) {

@@ -1,0 +1,149 @@
+#!/usr/bin/env python3
+"""How long a slow controller can hold the remote interface, measured against the real tool.
+
+Two cases, each with its own simulated controller and its own copy of the tool (offscreen):
+
+  late     every answer of the controller comes 250 ms late (`vkc-sim --delay 250`): once
+           connected, a line of 64 x "Read ZrComParameter" and one of 64 x "JTAG RDP|Get RDP
+           Level" are sent (each --repeats times), and the time to their replies and how many
+           sub-requests were carried out are printed;
+  trickle  the controller sends its answers one byte every 5 ms (`vkc-sim --trickle-ms 5`): a
+           client sends "Is Connected" as soon as the tool listens, and again every time it
+           was answered, and the time each reply took is printed, from the first while the
+           tool connects and reads the controller's settings.
+
+    python3 bench/remote/slow_controller.py --build build-rel [--case late|trickle|both]
+        [--delay-ms 250] [--trickle-ms 5] [--trickle-seconds 60] [--repeats 3]
+
+A line is carried out inside one cycle, and a request that arrives while a cycle runs waits for
+its end; so the reply time of a line is what the line held the cycle for, plus at most one cycle.
+"""
+import argparse
+import os
+import socket
+import subprocess
+import sys
+import tempfile
+import time
+
+LINES = {
+    "64 x Read ZrComParameter": "<".join(["Read ZrComParameter|1000|1"] * 64),
+    "64 x JTAG RDP Get": "<".join(["JTAG RDP|Get RDP Level"] * 64),
+}
+NOT_CARRIED_OUT = "the line used its time; not carried out"
+
+
+def free_port():
+    with socket.socket() as s:
+        s.bind(("127.0.0.1", 0))
+        return s.getsockname()[1]
+
+
+def connect(port, timeout=60):
+    deadline = time.monotonic() + timeout
+    while True:
+        try:
+            return socket.create_connection(("127.0.0.1", port), timeout=10)
+        except OSError:
+            if time.monotonic() > deadline:
+                raise
+            time.sleep(0.05)
+
+
+def exchange(sock, line, buffer, timeout):
+    sock.settimeout(timeout)
+    sock.sendall(b">" + line.encode("ascii") + b"\r")
+    while b"\r\n" not in buffer[0]:
+        chunk = sock.recv(65536)
+        if not chunk:
+            raise ConnectionError("the tool closed the connection")
+        buffer[0] += chunk
+    reply, buffer[0] = buffer[0].split(b"\r\n", 1)
+    return reply.decode("ascii")
+
+
+class Session:
+    """A simulated controller with the given faults and the tool connected to it."""
+
+    def __init__(self, build, sim_args):
+        self.work = tempfile.mkdtemp()
+        sim_port, self.remote_port = free_port(), free_port()
+        env = dict(os.environ, QT_QPA_PLATFORM="offscreen", VKC_CONTROLLER_PORT=str(sim_port), HOME=self.work,
+                   XDG_CONFIG_HOME=os.path.join(self.work, "config"), XDG_DATA_HOME=os.path.join(self.work, "data"))
+        self.sim = subprocess.Popen([os.path.join(build, "sim", "vkc-sim"), "--port", str(sim_port)] + sim_args,
+                                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        time.sleep(0.3)
+        self.tool = subprocess.Popen([os.path.join(build, "app", "vkc-service"), "/IP", "127.0.0.1",
+                                      "/SeSoTCP_Interface", str(self.remote_port)], env=env,
+                                     stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+    def close(self):
+        for process in (self.tool, self.sim):
+            process.terminate()
+        for process in (self.tool, self.sim):
+            process.wait(10)
+
+
+def late_case(build, delay_ms, repeats):
+    session = Session(build, ["--delay", str(delay_ms)])
+    try:
+        sock = connect(session.remote_port)
+        buffer = [b""]
+        start = time.monotonic()
+        while exchange(sock, "Is Connected", buffer, 600) != ">OK":
+            if time.monotonic() - start > 600:
+                sys.exit("the tool did not connect to the simulated controller")
+            time.sleep(0.2)
+        print(f"controller answers {delay_ms} ms late; connected after {time.monotonic() - start:.1f} s")
+        print(f"{'line':<26}{'reply s':>9}{'carried out':>13}")
+        for name, line in LINES.items():
+            for _ in range(repeats):
+                begin = time.perf_counter()
+                reply = exchange(sock, line, buffer, 600)
+                seconds = time.perf_counter() - begin
+                subs = reply[1:].split("<")
+                done = sum(1 for sub in subs if NOT_CARRIED_OUT not in sub)
+                print(f"{name:<26}{seconds:>9.2f}{done:>10}/{len(subs)}")
+    finally:
+        session.close()
+
+
+def trickle_case(build, trickle_ms, seconds):
+    session = Session(build, ["--trickle-ms", str(trickle_ms)])
+    try:
+        sock = connect(session.remote_port)
+        buffer = [b""]
+        print(f"controller sends one byte every {trickle_ms} ms; 'Is Connected' again and again for {seconds} s")
+        print(f"{'at s':>7}{'reply s':>9}  reply")
+        begin = time.monotonic()
+        longest = 0.0
+        while time.monotonic() - begin < seconds:
+            sent = time.monotonic()
+            reply = exchange(sock, "Is Connected", buffer, 600)
+            took = time.monotonic() - sent
+            longest = max(longest, took)
+            if took > 0.5 or time.monotonic() - begin < 1:
+                print(f"{sent - begin:>7.1f}{took:>9.2f}  {reply}")
+            time.sleep(0.05)
+        print(f"longest wait for a reply: {longest:.2f} s")
+    finally:
+        session.close()
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--build", default="build-rel")
+    parser.add_argument("--case", choices=["late", "trickle", "both"], default="both")
+    parser.add_argument("--delay-ms", type=int, default=250)
+    parser.add_argument("--trickle-ms", type=int, default=5)
+    parser.add_argument("--trickle-seconds", type=float, default=60)
+    parser.add_argument("--repeats", type=int, default=3, help="times each line of the late case is sent")
+    args = parser.parse_args()
+    if args.case in ("late", "both"):
+        late_case(args.build, args.delay_ms, args.repeats)
+    if args.case in ("trickle", "both"):
+        trickle_case(args.build, args.trickle_ms, args.trickle_seconds)
+
+
+if __name__ == "__main__":
+    main()
