@@ -60,6 +60,13 @@ ConnectionPresenter::ConnectionPresenter(FeatureContext& context)
     statusText_ = label_status_.text();
     showStatusText();
   });
+  // A feature's own message while the controller is gone (a request it dropped) keeps the
+  // time in front of it too.
+  QObject::connect(&label_status_, &Control::changed, [this] {
+    if (!outages_.goneSince() || label_status_.text().startsWith(goneSincePrefix())) return;
+    statusText_ = label_status_.text();
+    showStatusText();
+  });
 
   for (Control* input : {&comboBox_ServiceSoftware_Connection_, &textBox_Ethernet_IP_,
                          &textBox_DeviceAddressForServiceCom_, &textBox_InitialComSpeed_, &textBox_HiComSpeed_,
@@ -119,8 +126,13 @@ void ConnectionPresenter::showStatusText() {
     label_status_.setText(statusText_);
     return;
   }
-  const QString since = QStringLiteral("Controller gone since %1").arg(gone->toString(QStringLiteral("HH:mm:ss")));
+  const QString since = goneSincePrefix();
   label_status_.setText(statusText_.isEmpty() ? since : since + QStringLiteral(" \u2014 ") + statusText_);
+}
+
+QString ConnectionPresenter::goneSincePrefix() const {
+  const std::optional<QDateTime>& gone = outages_.goneSince();
+  return gone ? QStringLiteral("Controller gone since %1").arg(gone->toString(QStringLiteral("HH:mm:ss"))) : QString();
 }
 
 void ConnectionPresenter::showPanel(PanelState state) { panel_connect_.setBackColor(panelColor(state)); }

@@ -36,6 +36,8 @@ class ConnectionPresenter : public Feature, public ConnectionView {
   // Follows the full connection: true when it was lost or came back just now.
   bool noteConnection();
   void showStatusText();
+  // "Controller gone since 13:52:10" while it is gone, else empty.
+  QString goneSincePrefix() const;
 
   ConnectionManager& connection_;
   LinkState& link_;

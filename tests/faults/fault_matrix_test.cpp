@@ -24,6 +24,7 @@
 #include "tests/faults/fault_files.h"
 #include "tests/faults/fault_window.h"
 #include "tests/faults/remote_client.h"
+#include "tests/support/gone_since.h"
 
 namespace vkc::test {
 namespace {
@@ -229,9 +230,8 @@ class Cell {
   QString debugText() { return w_.control("textBox_debug").text(); }
   // The text as the connection shows it: alone, or after since when the controller is gone.
   bool seenStatus(const QString& text) const {
-    const QRegularExpression shown(QStringLiteral("^(Controller gone since \\d\\d:\\d\\d:\\d\\d \u2014 )?") +
-                                   QRegularExpression::escape(text) + QLatin1Char('$'));
-    return std::any_of(statuses_.begin(), statuses_.end(), [&](const QString& s) { return shown.match(s).hasMatch(); });
+    return std::any_of(statuses_.begin(), statuses_.end(),
+                       [&](const QString& s) { return s == text || showsGoneSinceThen(s, text); });
   }
 
   bool messageShown(const QString& caption, const QString& text) {

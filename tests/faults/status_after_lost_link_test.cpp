@@ -3,9 +3,8 @@
 
 #include <gtest/gtest.h>
 
-#include <QRegularExpression>
-
 #include "tests/support/form1_harness.h"
+#include "tests/support/gone_since.h"
 
 namespace vkc::test {
 namespace {
@@ -35,9 +34,8 @@ TEST(StatusAfterLostLink, SweepKeepsTheCommunicationErrorItMet) {
     h.form.CommunicationManagement();
     EXPECT_FALSE(h.form.link().gbServiceComOK);
     // The message the loss left stays, after since when the controller is gone.
-    const QRegularExpression shown(QStringLiteral("^Controller gone since \\d\\d:\\d\\d:\\d\\d \u2014 ") +
-                                   QRegularExpression::escape(QString::fromUtf8(c.status)) + QLatin1Char('$'));
-    EXPECT_TRUE(shown.match(h.control("label_status").text()).hasMatch()) << h.control("label_status").text().toStdString();
+    EXPECT_TRUE(showsGoneSinceThen(h.control("label_status").text(), QString::fromUtf8(c.status)))
+        << h.control("label_status").text().toStdString();
   }
 }
 
