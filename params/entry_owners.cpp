@@ -1,5 +1,7 @@
 #include "params/entry_owners.h"
 
+#include <algorithm>
+
 #include "controls/colors.h"
 #include "controls/control.h"
 #include "link/link_state.h"
@@ -124,7 +126,7 @@ bool EntryOwners::withholds(const Control& input) const {
   return found != tracked_.constEnd() && reasonLeftOut(found->owner) != Unwritten::No;
 }
 
-QStringList EntryOwners::finishWrite() {
+QStringList EntryOwners::finishWrite(const std::vector<const Control*>& told) {
   writing_ = false;
   QStringList otherSerials;
   qsizetype otherController = 0;
@@ -148,7 +150,9 @@ QStringList EntryOwners::finishWrite() {
         ++otherConverterCount;
         otherConverter = found->owner.converter;
         break;
-      default: ++notAcknowledged; break;
+      default:
+        if (std::find(told.begin(), told.end(), row->input) == told.end()) ++notAcknowledged;
+        break;
     }
     row->input->setBackColor(kUnwrittenMark);
   }
