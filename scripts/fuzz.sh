@@ -8,7 +8,8 @@
 #   free their core for the slow ones; SECONDS stays the limit.
 # Each harness keeps its corpus between runs in build-fuzz/corpus/<name> (seeded from
 # tests/fuzz/corpus/<name>); an input that breaks it is left in build-fuzz/findings/<name>/
-# and the script ends with a failure. Builds with clang in build-fuzz (or $VKC_FUZZ_BUILD).
+# and the script ends with a failure. Builds with clang in build-fuzz (or $VKC_FUZZ_BUILD), on
+# $VKC_BUILD_JOBS cores (all by default).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=${VKC_FUZZ_JOBS:-1}
@@ -31,7 +32,7 @@ launcher=()
 command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVKC_FUZZ=ON -DVKC_BUILD_BENCH=OFF \
       "${launcher[@]}" >/dev/null
-cmake --build "$build" -j"$(nproc)" --target vkc_fuzzers
+cmake --build "$build" -j"${VKC_BUILD_JOBS:-$(nproc)}" --target vkc_fuzzers
 
 declare -A max_len flags
 while read -r name len extra; do

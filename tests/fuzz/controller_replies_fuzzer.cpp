@@ -2,8 +2,8 @@
 // sends, with replies taken from the input. It plays against
 //   the real connection manager over the USB link (device scan, identification, version check,
 //   speed change), through a driver layer that hands the frames to the controller;
-//   the real window model (one for the whole run) with every feature attached: the steps after
-//   a connection (unique ID, limits, every parameter), then rounds of one communication cycle,
+//   the real window model (one for the whole run; what an input started is stopped before the
+//   next) with every feature attached: the steps after a connection (unique ID, limits, every parameter), then rounds of one communication cycle,
 //   each after an optional remote request line that starts the features that ask the controller
 //   (parameter access, recorder, firmware update, lookup-table and tuning status).
 // Checked beyond the sanitizers: every frame the tool sends is well formed whatever it was
@@ -205,9 +205,22 @@ void checkReply(const QByteArray& line) {
   }
 }
 
-// The connection stands again for every input, as after "Connected" (the steps that follow a
-// connection run only when the input asks for them: they are many requests).
-void standConnection() {
+// What an input started (an update, a table download, a tuning run) is stopped and its raised
+// flags lowered, against a silent controller; then the connection stands again, as after
+// "Connected" (the steps that follow a connection run only when the input asks for them: they
+// are many requests).
+void resetFixture() {
+  static const QString stopEverything = QStringLiteral(
+      "Bootloader|Cancel<Lookup Table|Cancel|1<Lookup Table|Cancel|2<Auto Tuning|Cancel|1<Auto Tuning|Cancel|2");
+  InputCursor nothing(nullptr, 0);
+  HostileController silent(nothing);
+  session->link.controller = &silent;
+  vkc::RemoteReply ignored;
+  vkc::ProcessMessage(stopEverything, session->harness.form.remoteCommands(), ignored);
+  if (!(session->harness.form.flags() == vkc::RequestFlags{})) session->harness.form.CommunicationManagement();
+  session->harness.form.flags() = vkc::RequestFlags{};
+  session->link.controller = nullptr;
+
   vkc::LinkState& state = session->harness.form.link();
   state.ConETH = true;
   state.FTDI_Connected = true;
@@ -241,8 +254,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     connectOverUsb(controller, input);
     return 0;
   }
+  resetFixture();
   session->link.controller = &controller;
-  standConnection();
   if ((plan & 2) != 0) session->harness.form.connection().initialise_service();
   for (int round = 0; round < kRounds && !input.empty(); ++round) {
     if ((input.byte() & 1) != 0) {

@@ -4,8 +4,10 @@
 //   a reply sealed for that request (its address, sequence number and a correct CRC) around data
 //   from the input, so the parsers behind the codec see what a real controller could send;
 //   an error answer ("+" and a number), sealed;  the request's acknowledgement;
-//   raw bytes, framed or not;  or silence.
-// Once the input is used up it stays silent. It also checks each frame the tool sends: one
+//   raw bytes, framed or not (none: silence);  or a plain answer: a query ("?" first) gets a
+//   sealed reply of zeros, any other request its acknowledgement.
+// Once the input is used up it answers plainly, so that the steps after the hostile answers run
+// too (the recorder's, at the end of a cycle, comes after dozens of requests). It also checks each frame the tool sends: one
 // carriage return, at its end; printable characters before it; a CRC that holds.
 
 #include <cstddef>
@@ -56,9 +58,10 @@ class HostileController {
   std::string answer(const char* bytes, std::size_t length) {
     checkSentFrame(bytes, length);
     ++frames;
-    if (input_.empty()) return {};
     const auto address = HexToUc(bytes + 1);
     const auto sequence = static_cast<std::uint16_t>(HexToUi(bytes + 3));
+    const auto crc = static_cast<std::uint16_t>(HexToUi(bytes + length - 5));
+    if (input_.empty()) return plainAnswer(bytes, address, sequence, crc);
     const std::uint8_t form = input_.byte();
     switch (form % 8) {
       case 0:
@@ -76,17 +79,22 @@ class HostileController {
         return testing::replyFrame(address, sequence, std::string("+") + number[0] + number[1]);
       }
       case 5:
-        return testing::acknowledgement(address, sequence, static_cast<std::uint16_t>(HexToUi(bytes + length - 5)));
+        return testing::acknowledgement(address, sequence, crc);
       case 6:
         return input_.bytes(input_.byte());
       default:
-        return {};
+        return plainAnswer(bytes, address, sequence, crc);
     }
   }
 
   int frames = 0;
 
  private:
+  static std::string plainAnswer(const char* bytes, std::uint8_t address, std::uint16_t sequence, std::uint16_t crc) {
+    if (bytes[7] == '?') return testing::replyFrame(address, sequence, std::string(64, '0'));
+    return testing::acknowledgement(address, sequence, crc);
+  }
+
   InputCursor& input_;
 };
 
