@@ -13,14 +13,12 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QString>
-#include <QTemporaryDir>
 
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <deque>
-#include <memory>
 #include <span>
 
 #include "link/connection_manager.h"

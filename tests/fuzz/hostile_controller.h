@@ -57,7 +57,6 @@ class HostileController {
   // The bytes that answer the frame `bytes` (possibly none).
   std::string answer(const char* bytes, std::size_t length) {
     checkSentFrame(bytes, length);
-    ++frames;
     const auto address = HexToUc(bytes + 1);
     const auto sequence = static_cast<std::uint16_t>(HexToUi(bytes + 3));
     const auto crc = static_cast<std::uint16_t>(HexToUi(bytes + length - 5));
@@ -86,8 +85,6 @@ class HostileController {
         return plainAnswer(bytes, address, sequence, crc);
     }
   }
-
-  int frames = 0;
 
  private:
   static std::string plainAnswer(const char* bytes, std::uint8_t address, std::uint16_t sequence, std::uint16_t crc) {

@@ -10,12 +10,12 @@
 #include <QLocale>
 #include <QString>
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <iterator>
-#include <algorithm>
 #include <vector>
 
 #include "params/entry_value.h"
