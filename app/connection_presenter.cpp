@@ -4,6 +4,7 @@
 #include "controls/colors.h"
 #include "controls/control.h"
 #include "controls/dialogs.h"
+#include "controls/message_log.h"
 #include "link/connection_manager.h"
 #include "link/link_state.h"
 #include "link/request_layer.h"
@@ -49,8 +50,23 @@ ConnectionPresenter::ConnectionPresenter(FeatureContext& context)
       textBox_HiComSpeed_(context.control("textBox_HiComSpeed")),
       checkBox_Enable_SetAddress_(context.control("checkBox_Enable_SetAddress")),
       checkBox_DisableSericeCom_(context.control("checkBox_DisableSericeCom")),
+      messages_(context.messages),
       ServiceSWName_(form1_.text()) {
   connection_.setView(this);
+  // After the connection steps of every cycle: a link lost inside any request is seen here.
+  // What the status line shows then (a lost request's message, a reset's) stays after the time.
+  context.cycle.add(CycleSlot::SetStateInfo, [this] {
+    if (!noteConnection()) return;
+    statusText_ = label_status_.text();
+    showStatusText();
+  });
+  // A feature's own message while the controller is gone (a request it dropped) keeps the
+  // time in front of it too.
+  QObject::connect(&label_status_, &Control::changed, [this] {
+    if (!outages_.goneSince() || label_status_.text().startsWith(goneSincePrefix())) return;
+    statusText_ = label_status_.text();
+    showStatusText();
+  });
 
   for (Control* input : {&comboBox_ServiceSoftware_Connection_, &textBox_Ethernet_IP_,
                          &textBox_DeviceAddressForServiceCom_, &textBox_InitialComSpeed_, &textBox_HiComSpeed_,
@@ -92,7 +108,32 @@ ConnectionSettings ConnectionPresenter::readSettings() const {
   return settings;
 }
 
-void ConnectionPresenter::showStatus(const QString& text) { label_status_.setText(text); }
+void ConnectionPresenter::showStatus(const QString& text) {
+  statusText_ = text;
+  noteConnection();
+  showStatusText();
+}
+
+bool ConnectionPresenter::noteConnection() {
+  const std::optional<QString> event = outages_.observe(link_.gbServiceComOK);
+  if (event) messages_.recordEvent(*event);
+  return event.has_value();
+}
+
+void ConnectionPresenter::showStatusText() {
+  const std::optional<QDateTime>& gone = outages_.goneSince();
+  if (!gone) {
+    label_status_.setText(statusText_);
+    return;
+  }
+  const QString since = goneSincePrefix();
+  label_status_.setText(statusText_.isEmpty() ? since : since + QStringLiteral(" \u2014 ") + statusText_);
+}
+
+QString ConnectionPresenter::goneSincePrefix() const {
+  const std::optional<QDateTime>& gone = outages_.goneSince();
+  return gone ? QStringLiteral("Controller gone since %1").arg(gone->toString(QStringLiteral("HH:mm:ss"))) : QString();
+}
 
 void ConnectionPresenter::showPanel(PanelState state) { panel_connect_.setBackColor(panelColor(state)); }
 

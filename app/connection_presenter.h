@@ -3,11 +3,13 @@
 // panel colour, the communication timer's interval, firmware, branch, the link taken over and
 // the window title), hands it the user's link choices whenever they change, keeps the link
 // state's "Disable Service Communication" following its check box, and binds "Set and
-// Reconnect". A broken link also takes the colour off the object-temperature bars, and the
+// Reconnect". A lost full connection goes into the event list, and so does its return with the
+// outage's length; while the controller is gone the status line starts with since when. A broken link also takes the colour off the object-temperature bars, and the
 // request layer's one message for the user becomes an error box.
 
 #include <QString>
 
+#include "app/link_outages.h"
 #include "feature/feature_context.h"
 #include "link/connection_view.h"
 
@@ -31,6 +33,11 @@ class ConnectionPresenter : public Feature, public ConnectionView {
 
  private:
   ConnectionSettings readSettings() const;
+  // Follows the full connection: true when it was lost or came back just now.
+  bool noteConnection();
+  void showStatusText();
+  // "Controller gone since 13:52:10" while it is gone, else empty.
+  QString goneSincePrefix() const;
 
   ConnectionManager& connection_;
   LinkState& link_;
@@ -52,6 +59,9 @@ class ConnectionPresenter : public Feature, public ConnectionView {
   Control& textBox_HiComSpeed_;
   Control& checkBox_Enable_SetAddress_;
   Control& checkBox_DisableSericeCom_;
+  MessageLog& messages_;
+  LinkOutages outages_;
+  QString statusText_;  // the connection manager's last text, as it gave it
   // The design title, which every window title starts with.
   QString ServiceSWName_;
 };

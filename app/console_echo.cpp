@@ -30,7 +30,7 @@ ConsoleEcho::ConsoleEcho(Writer writer, bool toTerminal, Clock clock)
     : writer_(std::move(writer)), toTerminal_(toTerminal), clock_(std::move(clock)) {}
 
 void ConsoleEcho::message(const LoggedMessage& message) {
-  write(message.time, message.kind == MessageKind::Box ? "box" : "status", message.text);
+  write(message.time, messageKindName(message.kind), message.text);
 }
 
 void ConsoleEcho::debugLine(const QString& text) { write(clock_(), "debug", text); }

@@ -5,6 +5,7 @@
 #include "app/login_feature.h"
 #include "autotune/autotune_feature.h"
 #include "files/settings_files_feature.h"
+#include "journal/journal_feature.h"
 #include "firmware/firmware_feature.h"
 #include "lut/lut_feature.h"
 #include "monitor/monitor_feature.h"
@@ -38,6 +39,7 @@ std::span<const FeatureEntry> featureList() {
       {"monitoring", makeFeature<MonitorFeature>},
       {"auto tuning", makeFeature<AutoTuneFeature>},
       {"protocol trace", makeFeature<TraceFeature>},
+      {"events and journal", makeFeature<JournalFeature>},
       // Last: its commands drive the other features, and its step ends the cycle.
       {"remote interface", makeFeature<RemoteFeature>},
   };

@@ -36,7 +36,7 @@ Form1::Form1(Dialogs& dialogs, Sleeper& sleeper, QSettings& settings, std::uint1
       cycle_(controls_, link_, flags_, requests_, cycleSlots_, requestGate_, activity_) {
   controls_.add(ControlKind::Window, QStringLiteral("Form1"), kDesignTitle);
   createWindowControls(controls_);
-  messages_.setListener([this](const LoggedMessage& message) { echo_.message(message); });
+  messages_.addListener([this](const LoggedMessage& message) { echo_.message(message); });
   debug_.setEcho([this](const QString& line) { echo_.debugLine(line); });
   Control& status = controls_[QStringLiteral("label_status")];
   connect(&status, &Control::changed, this, [this, &status] { messages_.recordStatus(status.text()); });

@@ -29,6 +29,7 @@ void Control::setServable(bool servable) { assign(servable_, servable); }
 void Control::setVisible(bool visible) { assign(visible_, visible); }
 void Control::setChecked(bool checked) { assign(checked_, checked); }
 void Control::setReadOnly(bool readOnly) { assign(readOnly_, readOnly); }
+void Control::setStale(bool stale) { assign(stale_, stale); }
 void Control::setItems(const QStringList& items) {
   if (items_ == items) return;
   items_ = items;

@@ -70,6 +70,10 @@ class Control : public QObject {
   void setChecked(bool checked);
   bool readOnly() const { return readOnly_; }
   void setReadOnly(bool readOnly);
+  // A value last read from a controller that is no longer connected: views show it greyed,
+  // so nobody takes it for a live reading.
+  bool stale() const { return stale_; }
+  void setStale(bool stale);
 
   // Combo boxes and list boxes: their entries; tab controls: the names of the pages they show.
   const QStringList& items() const { return items_; }
@@ -122,6 +126,7 @@ class Control : public QObject {
   bool visible_ = true;
   bool checked_ = false;
   bool readOnly_ = false;
+  bool stale_ = false;
   QStringList items_;
   int selectedIndex_ = -1;
   int value_ = 0;

@@ -2,6 +2,17 @@
 
 namespace vkc {
 
+const char* messageKindName(MessageKind kind) {
+  switch (kind) {
+    case MessageKind::Box: return "box";
+    case MessageKind::Status: return "status";
+    case MessageKind::Event: return "event";
+  }
+  return "";
+}
+
+void MessageLog::recordEvent(const QString& text) { add(MessageKind::Event, text); }
+
 void MessageLog::recordBox(const QString& text) { add(MessageKind::Box, text); }
 
 void MessageLog::recordStatus(const QString& text) {
@@ -15,7 +26,8 @@ void MessageLog::recordStatus(const QString& text) {
 void MessageLog::add(MessageKind kind, const QString& text) {
   entries_.push_back(LoggedMessage{nextSequence_++, clock_(), kind, text});
   if (entries_.size() > kCapacity) entries_.pop_front();
-  if (listener_) listener_(entries_.back());
+  const LoggedMessage kept = entries_.back();
+  for (const Listener& listener : listeners_) listener(kept);
 }
 
 }  // namespace vkc

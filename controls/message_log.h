@@ -1,6 +1,7 @@
 #pragma once
-// The texts the tool shows a person: message boxes and the status line, each with the time it
-// came, in one bounded place. A service without a window reads them here (on standard error as
+// The texts the tool shows a person: message boxes, the status line and the events worth
+// keeping (a link lost and regained, what a write did), each with the time it came, in one
+// bounded place. A service without a window reads them here (on standard error as
 // they come, or later by asking), since nobody sees the window's status line.
 
 #include <QDateTime>
@@ -9,10 +10,14 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <vector>
 
 namespace vkc {
 
-enum class MessageKind { Box, Status };
+enum class MessageKind { Box, Status, Event };
+
+// "box", "status" or "event", as readers outside the window see the kind.
+const char* messageKindName(MessageKind kind);
 
 struct LoggedMessage {
   std::uint64_t sequence = 0;  // counts from 1; tells a reader which texts it has not seen
@@ -34,9 +39,11 @@ class MessageLog {
   // The status line changes for its colour too, and shows an unattended box's text right after
   // the box itself: a status text is kept only when it is not the one just kept.
   void recordStatus(const QString& text);
+  // Something that happened and that the status line alone would not keep long enough.
+  void recordEvent(const QString& text);
 
-  // Called with every text kept, as it comes.
-  void setListener(Listener listener) { listener_ = std::move(listener); }
+  // Called with every text kept, as it comes, in the order the listeners were added.
+  void addListener(Listener listener) { listeners_.push_back(std::move(listener)); }
   // Oldest first.
   const std::deque<LoggedMessage>& entries() const { return entries_; }
 
@@ -44,7 +51,7 @@ class MessageLog {
   void add(MessageKind kind, const QString& text);
 
   Clock clock_;
-  Listener listener_;
+  std::vector<Listener> listeners_;
   std::deque<LoggedMessage> entries_;
   std::uint64_t nextSequence_ = 1;
   QString lastStatus_;

@@ -52,8 +52,9 @@ struct FeatureServices {
   CycleActivity& activity;
   // Whether a person can answer a message box (the remote interface reports its client here).
   Attendance& attendance;
-  // The box and status texts with their times, for those who see no window.
-  const MessageLog& messages;
+  // The box and status texts and the events with their times, for those who see no window and
+  // for the event list; features record their events here.
+  MessageLog& messages;
 };
 
 struct FeatureRegistries {

@@ -112,7 +112,7 @@ class RemoteCommands {
     numberFormat_ = RemoteNumberFormat::Locale;
     messagesGiven_ = 0;
   }
-  // The sequence number of the newest box or status text this connection was given.
+  // The sequence number of the newest box, status or event text this connection was given.
   std::uint64_t messagesGiven() const { return messagesGiven_; }
   void setMessagesGiven(std::uint64_t sequence) { messagesGiven_ = sequence; }
 

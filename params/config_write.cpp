@@ -12,6 +12,7 @@
 #include "params/entry_owners.h"
 #include "params/entry_value.h"
 #include "params/parameter_engine.h"
+#include "params/write_report.h"
 
 namespace vkc {
 namespace {
@@ -30,6 +31,8 @@ ConfigWrite::ConfigWrite(ControlModel& controls, LinkState& link, ParameterEngin
 
 ConfigWrite::Outcome ConfigWrite::run() {
   lastNote_.clear();
+  WriteReport& report = params_.writeReport();
+  report.clear();
   // Asked of the controller itself: whichever unit answers now is the one the write reaches.
   std::uint32_t serial = 0;
   if (params_.access().PAR_Get(kSerialNumberId, 1, serial)) return Outcome::LinkLost;
@@ -47,16 +50,29 @@ ConfigWrite::Outcome ConfigWrite::run() {
   AddressResult address = AddressResult::Unchanged;
   std::optional<QString> addressNote;
   if (link_.gbServiceComOK) addressNote = writeDeviceAddress(address);
-  QStringList notes = entries.finishWrite();
+  QStringList notes = entries.finishWrite(report.notANumberInputs());
   if (addressNote) notes.append(*addressNote);
-  if (!notes.isEmpty()) {
-    lastNote_ = QStringLiteral("Write Config: ") + notes.join(QStringLiteral("; "));
-    // After the sweep, which puts back the status line it found. A lost link keeps its own
-    // message there (the marked boxes show what stayed); a refused address is no lost link.
-    Control* status = controls_.find(QStringLiteral("label_status"));
-    if (status && (link_.gbServiceComOK || address != AddressResult::Unchanged)) status->setText(lastNote_);
-    for (const QString& note : notes) debug_.DebugMsg(QStringLiteral("Write Config: ") + note);
+
+  // Every write says what it did, also when all went as typed: a silent status line cannot
+  // be told from a write that never happened.
+  QStringList parts{report.counts()};
+  parts.append(notes);
+  WriteObserver* observer = params_.writeObserver();
+  if (observer) {
+    // Whatever the journal's trouble, the values are on the controller now: it is told, never
+    // undone.
+    if (const std::optional<QString> problem = observer->keep(static_cast<std::int32_t>(serial), report)) {
+      parts.append(*problem);
+      debug_.DebugMsg(QStringLiteral("Write Config: ") + *problem);
+    }
   }
+  lastNote_ = QStringLiteral("Write Config: ") + parts.join(QStringLiteral("; "));
+  // After the sweep, which puts back the status line it found. A lost link keeps its own
+  // message there (the marked boxes show what stayed); a refused address is no lost link.
+  Control* status = controls_.find(QStringLiteral("label_status"));
+  if (status && (link_.gbServiceComOK || address != AddressResult::Unchanged)) status->setText(lastNote_);
+  for (const QString& note : notes) debug_.DebugMsg(QStringLiteral("Write Config: ") + note);
+  if (observer) observer->summarised(lastNote_);
   if (address == AddressResult::Moved) return Outcome::AddressMoved;
   if (address == AddressResult::Refused) return Outcome::AddressRefused;
   return link_.gbServiceComOK ? Outcome::Written : Outcome::LinkLost;

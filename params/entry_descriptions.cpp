@@ -1,9 +1,8 @@
 #include "params/entry_descriptions.h"
 
-#include <QHash>
-
 #include "controls/control.h"
 #include "params/parameter_engine.h"
+#include "params/write_report.h"
 
 namespace vkc {
 namespace {
@@ -16,25 +15,13 @@ qsizetype unitStart(const QString& caption) {
 
 }  // namespace
 
-EntryDescriptions::EntryDescriptions(ParameterEngine& params) : params_(params) {
-  QHash<QString, std::uint8_t> firstInstance;
-  for (const BindingRow& row : params.table().rows()) {
-    const auto found = firstInstance.constFind(row.caption);
-    if (found == firstInstance.constEnd()) {
-      firstInstance.insert(row.caption, row.inst);
-    } else if (*found != row.inst) {
-      bothChannels_.insert(row.caption);
-    }
-  }
-}
+EntryDescriptions::EntryDescriptions(ParameterEngine& params) : params_(params) {}
 
 QString EntryDescriptions::page(const BindingRow& row) { return row.page.join(QStringLiteral(" \u2192 ")); }
 
-QString EntryDescriptions::setting(const BindingRow& row) const {
-  const qsizetype open = unitStart(row.caption);
-  const QString caption = (open >= 0 ? row.caption.left(open) : row.caption).trimmed();
-  if (!bothChannels_.contains(row.caption)) return caption;
-  return QStringLiteral("CH%1 %2").arg(row.inst).arg(caption);
+QString EntryDescriptions::setting(const BindingRow& row) {
+  // As the write's summary and journal name it, so the review and the outcome read alike.
+  return rowDisplayName(row);
 }
 
 QString EntryDescriptions::unit(const BindingRow& row) {

@@ -3,7 +3,6 @@
 // its channel where both channels have it), the unit, the controller's limits and the entry as
 // the window shows it. The review before a write and the comparison with a file share it.
 
-#include <QSet>
 #include <QString>
 
 #include "params/sweep_row_handler.h"
@@ -18,8 +17,8 @@ class EntryDescriptions {
 
   // The tab path, "Advanced → GPIO → GPIO General".
   static QString page(const BindingRow& row);
-  // The caption without its unit, "CH2 Target Object Temp" where the other channel has it too.
-  QString setting(const BindingRow& row) const;
+  // The caption without its unit, with the channel where the row has one: "CH2 Target Object Temp".
+  static QString setting(const BindingRow& row);
   // The unit in the caption's brackets, empty when it has none.
   static QString unit(const BindingRow& row);
   // "min … max" of a numeric row as the window shows numbers, "not read" before the limits were.
@@ -29,7 +28,6 @@ class EntryDescriptions {
 
  private:
   ParameterEngine& params_;
-  QSet<QString> bothChannels_;  // captions that rows of several instances share
 };
 
 }  // namespace vkc

@@ -1,5 +1,7 @@
 #include "params/entry_owners.h"
 
+#include <algorithm>
+
 #include "controls/colors.h"
 #include "controls/control.h"
 #include "link/link_state.h"
@@ -131,7 +133,7 @@ bool EntryOwners::withholds(const Control& input) const {
   return keptBack(input, found->entry) || reasonLeftOut(found->owner, writingFor_) != Unwritten::No;
 }
 
-QStringList EntryOwners::finishWrite() {
+QStringList EntryOwners::finishWrite(const std::vector<const Control*>& told) {
   writing_ = false;
   QStringList otherSerials;
   qsizetype otherController = 0;
@@ -161,7 +163,9 @@ QStringList EntryOwners::finishWrite() {
         ++otherConverterCount;
         otherConverter = found->owner.converter;
         break;
-      default: ++notAcknowledged; break;
+      default:
+        if (std::find(told.begin(), told.end(), row->input) == told.end()) ++notAcknowledged;
+        break;
     }
     row->input->setBackColor(kUnwrittenMark);
   }

@@ -102,8 +102,9 @@ class EntryOwners : public QObject {
   void beginWrite(std::optional<std::int32_t> serialNumber);
   bool withholds(const Control& input) const;
   // After the write, failed or not: marks every entry still in its box and returns the notes
-  // for the status line (nothing when every entry was sent).
-  QStringList finishWrite();
+  // for the status line (nothing when every entry was sent). The entries in `told` stayed for a
+  // reason the caller tells itself (no number), so the notes do not count them as unsent.
+  QStringList finishWrite(const std::vector<const Control*>& told = {});
 
   // The background a text box shows while its entry is valid: the mark or the default.
   QColor restingColor(const Control& input) const;

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <unordered_map>
 
 #include "params/par_limits.h"
 
@@ -37,9 +38,17 @@ class ParLimitsStore {
   std::int32_t LimitStoreCtr() const { return LimitStoreCtr_; }
 
  private:
+  // The record of a key, or nullptr. Every key in use (ParID not 0) is in `recordOf_`; a free
+  // record has ParID 0, so ParID 0 is looked for by a scan as the records stand.
+  const sParLimitsStore* find(std::uint32_t ParID, std::uint8_t Inst) const;
+  static std::uint64_t key(std::uint32_t ParID, std::uint8_t Inst) { return (std::uint64_t{ParID} << 8) | Inst; }
+
   Dialogs& dialogs_;
   std::array<sParLimitsStore, kCapacity> ParLimitsStore_{};
   std::int32_t LimitStoreCtr_ = 0;
+  // Every sweep (the validation in every cycle) looks up each row's key: a scan of the whole
+  // store per row would cost hundreds of thousands of comparisons a cycle.
+  std::unordered_map<std::uint64_t, std::size_t> recordOf_;
 };
 
 }  // namespace vkc

@@ -17,7 +17,7 @@ ParameterEngine::ParameterEngine(ControlModel& controls, RequestLayer& requests,
       entries_(sweep_.rows(), requests.state()),
       readAll_(bulk_, access_, false),
       cyclicRead_(bulk_, access_, true),
-      writeAll_(access_, limits_, requests.state(), numbers_, entries_),
+      writeAll_(access_, limits_, requests.state(), numbers_, entries_, writeReport_),
       validate_(limits_, numbers_, entries_),
       readLimits_(access_, limits_, requests.state()) {
   limits_.PAR_LimitStoreInitialize();

@@ -11,6 +11,7 @@
 #include "params/parameter_access.h"
 #include "params/parameter_sweep.h"
 #include "params/sweep_modes.h"
+#include "params/write_report.h"
 
 namespace vkc {
 
@@ -50,6 +51,14 @@ class ParameterEngine {
   EntryOwners& entries() { return entries_; }
   const EntryOwners& entries() const { return entries_; }
 
+  // What the last "Write Config" did with each entry.
+  const WriteReport& writeReport() const { return writeReport_; }
+  WriteReport& writeReport() { return writeReport_; }
+
+  // Told of every write (nullptr: nobody); the caller keeps it alive.
+  void setWriteObserver(WriteObserver* observer) { writeObserver_ = observer; }
+  WriteObserver* writeObserver() const { return writeObserver_; }
+
   // The one guard of "Write Config" (nullptr: none); the caller keeps it alive.
   void setWriteGuard(ConfigWriteGuard* guard) { writeGuard_ = guard; }
   ConfigWriteGuard* writeGuard() const { return writeGuard_; }
@@ -63,12 +72,14 @@ class ParameterEngine {
   ServiceClosingSteps closing_;
   ParameterSweep sweep_;
   EntryOwners entries_;
+  WriteReport writeReport_;
   ReadRowsHandler readAll_;
   ReadRowsHandler cyclicRead_;
   WriteRowsHandler writeAll_;
   ValidateRowsHandler validate_;
   ReadLimitsRowsHandler readLimits_;
   ConfigWriteGuard* writeGuard_ = nullptr;
+  WriteObserver* writeObserver_ = nullptr;
 };
 
 }  // namespace vkc

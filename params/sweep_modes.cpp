@@ -14,6 +14,7 @@
 #include "params/limits_store.h"
 #include "params/number_text.h"
 #include "params/parameter_access.h"
+#include "link/request_layer.h"
 
 namespace vkc {
 
@@ -54,6 +55,22 @@ void ReadRowsHandler::text(const BoundRow& bound) {
 
 // ---- writing
 
+WrittenEntry WriteRowsHandler::startEntry(const BoundRow& bound, const Control& input, const QString& before) const {
+  WrittenEntry entry;
+  entry.row = bound.row;
+  if (const EntryOwner* owner = owners_.ownerOf(input)) entry.owner = *owner;
+  entry.before = before;
+  return entry;
+}
+
+void WriteRowsHandler::finishEntry(WrittenEntry entry, bool failed) {
+  if (failed) {
+    entry.error = access_.requests().lastErrorAnswer();
+    entry.result = entry.error ? WriteResult::Refused : WriteResult::NotAcknowledged;
+  }
+  report_.add(std::move(entry));
+}
+
 bool WriteRowsHandler::numeric(const BoundRow& bound) {
   if (!bound.input || owners_.withholds(*bound.input)) return false;
   const BindingRow& row = *bound.row;
@@ -65,17 +82,42 @@ bool WriteRowsHandler::numeric(const BoundRow& bound) {
   }
   const std::optional<EntryValue> value =
       entryValue(box.text(), limits, row.factor, IntegerRounding::NearestEven, numbers_);
-  if (!value) return false;
+  if (!value) {
+    if (!box.text().isEmpty()) report_.addNotANumber(row, box);
+    return false;
+  }
   // Without a connection nothing is acknowledged: the entry stays for a write that can send it.
   if (!link_.gbServiceComOK) return false;
-  if (access_.PAR_Set(row.parId, row.inst, value->word)) return true;
 
+  // What the entry asked for before the limits had their say, to tell a limited one.
+  bool limited = false;
+  if (value->isFloat) {
+    const std::optional<float> asked = floatEntry(box.text(), numbers_);
+    limited = asked && *asked != value->floatValue;
+  } else {
+    const std::optional<std::int32_t> asked =
+        integerEntry(box.text(), row.factor, IntegerRounding::NearestEven, numbers_);
+    limited = !asked || *asked != value->intValue;
+  }
+  const NumberText invariant = NumberText::invariant();
+  WrittenEntry entry = startEntry(bound, box, NumberText::translate(bound.label->tag(), numbers_, invariant));
+  entry.typed = box.text();
   // Float values are sent as typed: the factor only scales integer device units.
+  const double shown = value->isFloat ? static_cast<double>(value->floatValue) : value->intValue * row.factor;
+  entry.after = value->isFloat ? invariant.generalFloat(value->floatValue) : invariant.general(shown);
+  if (limited) {
+    entry.result = WriteResult::Limited;
+    entry.limitedTo = value->isFloat ? numbers_.generalFloat(value->floatValue) : numbers_.general(shown);
+  }
+
+  const bool failed = access_.PAR_Set(row.parId, row.inst, value->word);
+  finishEntry(std::move(entry), failed);
+  if (failed) return true;
+
   if (value->isFloat) {
     bound.label->setText(numbers_.showFloat(value->floatValue, row.nbDeci));
     bound.label->setTag(numbers_.generalFloat(value->floatValue));
   } else {
-    const double shown = value->intValue * row.factor;
     bound.label->setText(numbers_.show(shown, row.nbDeci));
     bound.label->setTag(numbers_.general(shown));
   }
@@ -90,7 +132,12 @@ bool WriteRowsHandler::selection(const BoundRow& bound) {
   const int k = list.selectedIndex();
   if (k <= 0 || owners_.withholds(list) || !link_.gbServiceComOK) return false;
   const std::int32_t value = bound.row->offset + k - 1;
-  if (access_.PAR_Set(bound.row->parId, bound.row->inst, static_cast<std::uint32_t>(value))) return true;
+  WrittenEntry entry = startEntry(bound, list, bound.label->text());
+  entry.typed = list.items().value(k);
+  entry.after = entry.typed;
+  const bool failed = access_.PAR_Set(bound.row->parId, bound.row->inst, static_cast<std::uint32_t>(value));
+  finishEntry(std::move(entry), failed);
+  if (failed) return true;
   bound.label->setText(list.items().value(k));
   list.setSelectedIndex(0);
   return false;
@@ -105,9 +152,13 @@ void WriteRowsHandler::text(const BoundRow& bound) {
   if (!bytes || check_DisplayString(*bytes)) return;
   QByteArray terminated = *bytes;
   terminated.append('\0');
+  WrittenEntry entry = startEntry(bound, box, bound.label->text());
+  entry.typed = box.text();
+  entry.after = box.text();
   const bool failed = access_.Big_PAR_Set(static_cast<std::uint16_t>(bound.row->parId), bound.row->inst,
                                           reinterpret_cast<const std::uint8_t*>(terminated.constData()),
                                           static_cast<std::size_t>(terminated.size()));
+  finishEntry(std::move(entry), failed);
   if (failed) return;
   bound.label->setText(box.text());
   box.setText(QString());

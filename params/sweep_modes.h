@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "params/sweep_row_handler.h"
+#include "params/write_report.h"
 
 namespace vkc {
 
@@ -48,9 +49,11 @@ class ReadRowsHandler : public SweepRowHandler {
 // longer answers at the old one), and every entry made for another controller.
 class WriteRowsHandler : public SweepRowHandler {
  public:
+  // Every entry the write comes to is told in `report` (the caller keeps it, and clears it
+  // before each write).
   WriteRowsHandler(ParameterAccess& access, const ParLimitsStore& limits, const LinkState& link,
-                   const NumberText& numbers, const EntryOwners& owners)
-      : access_(access), limits_(limits), link_(link), numbers_(numbers), owners_(owners) {}
+                   const NumberText& numbers, const EntryOwners& owners, WriteReport& report)
+      : access_(access), limits_(limits), link_(link), numbers_(numbers), owners_(owners), report_(report) {}
 
   bool numeric(const BoundRow& row) override;
   bool selection(const BoundRow& row) override;
@@ -63,6 +66,12 @@ class WriteRowsHandler : public SweepRowHandler {
   const LinkState& link_;
   const NumberText& numbers_;
   const EntryOwners& owners_;
+  WriteReport& report_;
+
+  // The entry about to be sent from `input`, with who made it and the value shown before.
+  WrittenEntry startEntry(const BoundRow& row, const Control& input, const QString& before) const;
+  // Tells the report how the set of `entry` ended (`failed`: PAR_Set's failure).
+  void finishEntry(WrittenEntry entry, bool failed);
 };
 
 // Colours every text box pink while its entry could not be sent as it stands; a valid one

@@ -14,7 +14,7 @@ void addMessageCommands(FeatureContext& context) {
     for (const LoggedMessage& message : log->entries()) {
       if (message.sequence <= connection->messagesGiven()) continue;
       if (static_cast<std::size_t>(given.size()) == kMaxMessagesPerReply) break;
-      const QString kind = message.kind == MessageKind::Box ? QStringLiteral("box") : QStringLiteral("status");
+      const QString kind = QLatin1String(messageKindName(message.kind));
       given << message.time.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz")) + QLatin1Char(' ') + kind +
                    QLatin1Char(' ') + remoteReplyField(message.text);
       newest = message.sequence;

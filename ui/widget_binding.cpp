@@ -33,6 +33,20 @@ void showBackColor(QWidget& widget, const QColor& color, QPalette::ColorRole rol
   widget.setAutoFillBackground(color.isValid());
 }
 
+// A stale value keeps its text (the last reading is still worth seeing) but takes the
+// palette's disabled text colour, the colour a reader already knows as "not live".
+void showStale(QLabel& label, const Control& control) {
+  const QPalette defaults = QApplication::palette(&label);
+  const QColor shown = defaults.color(control.stale() ? QPalette::Disabled : QPalette::Active, QPalette::WindowText);
+  QPalette palette = label.palette();
+  if (palette.color(QPalette::Active, QPalette::WindowText) == shown &&
+      palette.color(QPalette::Inactive, QPalette::WindowText) == shown)
+    return;
+  palette.setColor(QPalette::Active, QPalette::WindowText, shown);
+  palette.setColor(QPalette::Inactive, QPalette::WindowText, shown);
+  label.setPalette(palette);
+}
+
 void showCommon(QWidget& widget, const Control& control) {
   if (widget.isEnabled() != control.enabled()) widget.setEnabled(control.enabled());
   // Pages are shown by their tab control; hiding them here would fight it. A widget without a
@@ -45,6 +59,7 @@ void bindLabel(QLabel& label, Control& control) {
   auto show = [&label, &control] {
     if (label.text() != control.text()) label.setText(control.text());
     showBackColor(label, control.backColor(), QPalette::Window);
+    showStale(label, control);
   };
   QObject::connect(&control, &Control::changed, &label, show);
   show();

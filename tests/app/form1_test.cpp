@@ -81,19 +81,19 @@ struct Form1Fixture : ::testing::Test {
 
 TEST_F(Form1Fixture, LoadRemovesTheGatedPagesAndLoginRestoresThem) {
   form.Form1_Load({QStringLiteral("vkc-service")});
-  EXPECT_TRUE(tabTexts().endsWith(QStringLiteral("Maintenance,Advanced"))) << tabTexts().toStdString();
+  EXPECT_TRUE(tabTexts().endsWith(QStringLiteral("Maintenance,Advanced,Events"))) << tabTexts().toStdString();
   EXPECT_EQ(controls[QStringLiteral("Form1")].text(), QStringLiteral("VKC Service Software           V 5.10"));
 
   Control& entry = controls[QStringLiteral("textBox_login")];
   entry.setText(QStringLiteral("Plumo"));  // case matters
   controls[QStringLiteral("button_login")].click();
   EXPECT_TRUE(entry.text().isEmpty());
-  EXPECT_TRUE(tabTexts().endsWith(QStringLiteral("Advanced")));
+  EXPECT_TRUE(tabTexts().endsWith(QStringLiteral("Advanced,Events")));
   EXPECT_FALSE(controls[QStringLiteral("groupBox_SystemDebugValues")].visible());
 
   entry.setText(QStringLiteral("plumo"));
   entry.pressEnter();
-  EXPECT_TRUE(tabTexts().endsWith(QStringLiteral("Advanced,ZR,Control,Debug"))) << tabTexts().toStdString();
+  EXPECT_TRUE(tabTexts().endsWith(QStringLiteral("Advanced,Events,ZR,Control,Debug"))) << tabTexts().toStdString();
   EXPECT_FALSE(entry.enabled());
   EXPECT_FALSE(controls[QStringLiteral("button_login")].enabled());
   EXPECT_TRUE(entry.text().isEmpty());

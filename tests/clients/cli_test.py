@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
-"""The Python package installed into a fresh virtual environment (no package index), and its
-`vkc-remote` command against the real tool (offscreen) and the real simulated controller: each
-command's output, JSON and exit code, and what the controller was sent.
+"""The Python package installed into a fresh virtual environment (no package index): its own
+tests run against the installed copy, and its `vkc-remote` command against the real tool
+(offscreen, in a German locale, where the window writes "1,25") and the real simulated
+controller: each command's output, JSON and exit code, and what the controller was sent.
 
     cli_test.py --service vkc-service --sim vkc-sim --source SOURCE_DIR
 """
@@ -58,6 +59,9 @@ def install(rig, source):
     subprocess.run([sys.executable, "-m", "venv", venv], check=True)
     subprocess.run([os.path.join(venv, "bin", "pip"), "install", "--quiet", "--no-index", "--no-build-isolation",
                     os.path.join(source, "clients", "python")], check=True)
+    # The client's own tests, on the installed package (not the source folder).
+    tests = os.path.join(source, "tests", "clients", "vkc_remote_test.py")
+    subprocess.run([os.path.join(venv, "bin", "python"), tests, rig.path("no-source")], check=True)
     return os.path.join(venv, "bin", "vkc-remote")
 
 
@@ -66,7 +70,7 @@ def main():
     with Rig(args.service, args.sim) as rig:
         command = install(rig, args.source)
         controller_port = free_port()
-        cli = Cli(command, rig.start_tool("tool", controller_port))
+        cli = Cli(command, rig.start_tool("tool", controller_port, locale="de_DE.UTF-8"))
 
         # The tool answers, but no controller is there yet.
         deadline = time.monotonic() + 60
@@ -88,6 +92,8 @@ def main():
         cli.check(got and got.get("value") == 1.25, f"get of the key: {got}")
         temperature = cli.run("get", "Monitor.CH1 Temperature Measurement.Object Temperature")
         cli.check(temperature and isinstance(temperature.get("value"), float), f"get of a name: {temperature}")
+        shown = cli.run("send", ">Number Format|Locale<Get Parameter|Monitor.CH1 Temperature Measurement.Object Temperature")
+        cli.check(shown and "," in shown["sub_replies"][-1], f"the tool's own numbers are not German: {shown}")
         cli.run("get", "Monitor.No Such Value", expect=1)
         sent = cli.run("send", ">Is Connected<Number Format|Point<Hello", expect=1)
         cli.check(sent and sent.get("sub_replies") == ["OK", "OK", "Command not supported"], f"send: {sent}")

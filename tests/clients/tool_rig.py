@@ -51,13 +51,16 @@ class Rig:
         self._start(name, [self.sim, "--port", str(port), "--verbose", *options], dict(os.environ))
         return port
 
-    def start_tool(self, name, controller_port, *switches):
+    def start_tool(self, name, controller_port, *switches, locale=None):
         """Starts the tool against the controller at 127.0.0.1:controller_port, with its own
-        home folder (settings) and remote port; the remote port."""
+        home folder (settings) and remote port, in the user locale `locale` (LC_ALL) if given;
+        the remote port."""
         port = free_port()
         home = self.path(name)
         env = dict(os.environ, QT_QPA_PLATFORM="offscreen", HOME=home, XDG_CONFIG_HOME=os.path.join(home, "config"),
                    XDG_DATA_HOME=os.path.join(home, "data"), VKC_CONTROLLER_PORT=str(controller_port))
+        if locale:
+            env["LC_ALL"] = locale
         os.makedirs(home)
         self._start(name, [self.service, "/IP", "127.0.0.1", "/SeSoTCP_Interface", str(port), *switches], env)
         return port

@@ -16,7 +16,7 @@ TEST(MessageLog, KeepsEachStatusChangeOnceAndNotTheBoxTextItEchoes) {
   int second = 0;
   MessageLog log([&second] { return at(second++); });
   std::vector<QString> heard;
-  log.setListener([&heard](const LoggedMessage& m) { heard.push_back(m.text); });
+  log.addListener([&heard](const LoggedMessage& m) { heard.push_back(m.text); });
   log.recordStatus(QStringLiteral("Scanning USB"));
   log.recordStatus(QStringLiteral("Scanning USB"));  // the panel colour changed, not the text
   log.recordBox(QStringLiteral("Error: Read Configuration Error"));

@@ -24,6 +24,7 @@
 #include "tests/faults/fault_files.h"
 #include "tests/faults/fault_window.h"
 #include "tests/faults/remote_client.h"
+#include "tests/support/gone_since.h"
 
 namespace vkc::test {
 namespace {
@@ -227,7 +228,11 @@ class Cell {
 
   QString status() { return w_.control("label_status").text(); }
   QString debugText() { return w_.control("textBox_debug").text(); }
-  bool seenStatus(const QString& text) const { return std::find(statuses_.begin(), statuses_.end(), text) != statuses_.end(); }
+  // The text as the connection shows it: alone, or after since when the controller is gone.
+  bool seenStatus(const QString& text) const {
+    return std::any_of(statuses_.begin(), statuses_.end(),
+                       [&](const QString& s) { return s == text || showsGoneSinceThen(s, text); });
+  }
 
   bool messageShown(const QString& caption, const QString& text) {
     for (const MessageBoxRequest& box : w_.dialogs.messages()) {

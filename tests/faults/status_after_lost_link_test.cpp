@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/form1_harness.h"
+#include "tests/support/gone_since.h"
 
 namespace vkc::test {
 namespace {
@@ -32,7 +33,9 @@ TEST(StatusAfterLostLink, SweepKeepsTheCommunicationErrorItMet) {
     if (c.button) h.control(c.button).click();
     h.form.CommunicationManagement();
     EXPECT_FALSE(h.form.link().gbServiceComOK);
-    EXPECT_EQ(h.control("label_status").text().toStdString(), c.status);
+    // The message the loss left stays, after since when the controller is gone.
+    EXPECT_TRUE(showsGoneSinceThen(h.control("label_status").text(), QString::fromUtf8(c.status)))
+        << h.control("label_status").text().toStdString();
   }
 }
 

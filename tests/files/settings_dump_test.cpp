@@ -12,6 +12,7 @@
 #include "link/crc32_words.h"
 #include "tests/files/files_fixture.h"
 #include "tests/files/write_failures.h"
+#include "tests/support/gone_since.h"
 
 namespace vkc::test {
 namespace {
@@ -259,7 +260,9 @@ TEST_F(SettingsDumpTest, TheRequestBelongsToTheConnectionItWasMadeOn) {
   form.CommunicationManagement();
   EXPECT_FALSE(control("button_Send_zrpar_String").enabled());
   EXPECT_FALSE(form.flags().bgButton_zrpar_File_String);
-  EXPECT_EQ(control("label_status").text(), QStringLiteral("Send String not carried out: the connection was lost"));
+  EXPECT_TRUE(showsGoneSinceThen(control("label_status").text(),
+                                 QStringLiteral("Send String not carried out: the connection was lost")))
+      << control("label_status").text().toStdString();
   connect();
   form.CommunicationManagement();
   EXPECT_TRUE(simLink.payloadsStartingWith("?SD").empty());

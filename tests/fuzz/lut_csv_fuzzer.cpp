@@ -26,14 +26,30 @@ const vkc::LutTable& previousTable() {
   return *table;
 }
 
+// The harness's own comparisons of whole tables (8192 records) stay out of the coverage
+// instrumentation: instrumented, they took as long as the load they check, and their branches
+// would only feed the fuzzer noise.
+#define VKC_UNINSTRUMENTED __attribute__((no_sanitize("coverage")))
+
+VKC_UNINSTRUMENTED bool sameTable(const vkc::LutTable& a, const vkc::LutTable& b) {
+  return a.LUT_NrOfRecords == b.LUT_NrOfRecords && a.LUT_Records == b.LUT_Records;
+}
+
+// Nothing of an earlier table is left beyond the loaded records.
+VKC_UNINSTRUMENTED bool emptyBeyondLoaded(const vkc::LutTable& table) {
+  for (std::size_t i = table.LUT_NrOfRecords; i < vkc::LutTable::kRecords; ++i) {
+    if (!(table.LUT_Records[i] == vkc::sLUT_Data_Record{})) return false;
+  }
+  return true;
+}
+
 void check(const QByteArray& bytes, const vkc::LutNumberReader& numbers) {
-  auto table = std::make_unique<vkc::LutTable>(previousTable());
+  static auto table = std::make_unique<vkc::LutTable>();
+  *table = previousTable();
   const vkc::LutCsvLoad load = vkc::LUT_ReadCsvBytes(bytes, *table, numbers);
   if (!load.loaded()) {
     if (load.message.isEmpty() || load.infoText.isEmpty()) __builtin_trap();
-    if (table->LUT_NrOfRecords != previousTable().LUT_NrOfRecords || table->LUT_Records != previousTable().LUT_Records) {
-      __builtin_trap();  // a bad file spoilt the table loaded before
-    }
+    if (!sameTable(*table, previousTable())) __builtin_trap();  // a bad file spoilt the table loaded before
     return;
   }
   if (!load.message.isEmpty()) __builtin_trap();
@@ -52,10 +68,8 @@ void check(const QByteArray& bytes, const vkc::LutNumberReader& numbers) {
     crc = vkc::LUT_AddCRC(crc, record);
   }
   if (!sealed) __builtin_trap();
-  // The new table replaced the old one whole: nothing of it is left beyond the loaded records.
-  for (std::size_t i = table->LUT_NrOfRecords; i < vkc::LutTable::kRecords; ++i) {
-    if (!(table->LUT_Records[i] == vkc::sLUT_Data_Record{})) __builtin_trap();
-  }
+  // The new table replaced the old one whole.
+  if (!emptyBeyondLoaded(*table)) __builtin_trap();
 }
 
 }  // namespace

@@ -1,9 +1,16 @@
 // libFuzzer harness: any bytes a remote client may send, through the request framing and every
 // registered command of the real window model (no window), connected to the in-process
-// simulated controller; after each request one communication cycle does the work it handed
-// over. Every reply must be one line: ">" first, CR LF last and nowhere else, ASCII only; the
+// simulated controller; a communication cycle does the work a request handed over (the reply
+// then waits for it, as the server's does). Every reply must be one line: ">" first, CR LF last
+// and nowhere else, ASCII only, or the empty line of a request that adds no sub-reply (the recorder data of an empty cache); the
 // framing never holds more than its bound. The commands that take a file path get a path in a
 // scratch folder instead, so the fuzzer never touches files outside it.
+//
+// One window model and one controller connection serve the whole run, as a fixture: building
+// them costs far more than a request. After each input what its requests changed is put back
+// (the connection, raised request flags, a running log, update, table or tuning, the scratch
+// folder), so the next input starts where every input starts.
+// Run with -len_control=0 (fuzzers.txt): long request lines are the interesting ones.
 
 #include <QCoreApplication>
 #include <QDir>
@@ -15,7 +22,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-#include <memory>
 
 #include "feature/remote_commands.h"
 #include "link/request_layer.h"
@@ -29,6 +35,7 @@ namespace {
 constexpr int kMaxRequestsPerInput = 8;
 
 QTemporaryDir* scratch = nullptr;
+vkc::test::Form1Harness* session = nullptr;
 
 // A file name in the scratch folder made of the letters and digits of `path`, so that exports,
 // imports and firmware files chosen by the fuzzer meet one another; an empty path stays empty.
@@ -47,9 +54,10 @@ QString confined(const QString& request) {
   for (QString& subRequest : subRequests) {
     QStringList fields = subRequest.split(QLatin1Char('|'));
     const QString& name = fields.first();
-    const int pathField = (name == QLatin1String("Import Config") || name == QLatin1String("Export Config")) ? 1
-                          : name == QLatin1String("Bootloader")                                             ? 2
-                                                                                                            : 0;
+    const bool pathFirst = name == QLatin1String("Import Config") || name == QLatin1String("Export Config");
+    const bool pathSecond = name == QLatin1String("Bootloader") || name == QLatin1String("Lookup Table") ||
+                            name == QLatin1String("Recorder Log");
+    const int pathField = pathFirst ? 1 : pathSecond ? 2 : 0;
     if (pathField != 0 && fields.size() > pathField) fields[pathField] = scratchPath(fields[pathField]);
     subRequest = fields.join(QLatin1Char('|'));
   }
@@ -57,12 +65,42 @@ QString confined(const QString& request) {
 }
 
 void checkReply(const QByteArray& line) {
+  if (line == "\r\n") return;  // no sub-reply at all
   if (line.size() < 3 || !line.startsWith('>') || !line.endsWith("\r\n")) __builtin_trap();
   const QByteArray body = line.chopped(2);
   if (body.contains('\r') || body.contains('\n')) __builtin_trap();  // the client would see two lines
   for (char c : line) {
     if (static_cast<unsigned char>(c) >= 0x80) __builtin_trap();
   }
+}
+
+void clearScratch() {
+  QDir files(scratch->path());
+  for (const QString& name : files.entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden)) {
+    if (!QFile::remove(files.filePath(name))) QDir(files.filePath(name)).removeRecursively();
+  }
+}
+
+// What the requests of an input may have left running or raised is stopped and lowered, and the
+// controller connection stands (`connected`) or is gone, as the input's first byte chose.
+void resetFixture(bool connected) {
+  static const QString stopEverything = QStringLiteral(
+      "Bootloader|Cancel<Recorder Log|Stop<Lookup Table|Cancel|1<Lookup Table|Cancel|2<Auto Tuning|Cancel|1"
+      "<Auto Tuning|Cancel|2");
+  vkc::LinkState& link = session->form.link();
+  link.ConETH = true;
+  link.FTDI_Connected = link.gbServiceComOK = link.gbBootloaderComOK = true;
+  link.gbWrongVersionConnected = link.SeSoTCP_ResetIsPending = false;
+  link.ServiceSWAddress = session->sim.address();
+  vkc::RemoteReply ignored;
+  vkc::ProcessMessage(stopEverything, session->form.remoteCommands(), ignored);
+  if (!(session->form.flags() == vkc::RequestFlags{})) session->form.CommunicationManagement();
+  session->form.flags() = vkc::RequestFlags{};
+  session->form.requests().CommSetTimeout(vkc::STimeout_Normal);
+  session->form.requests().clearReception();
+  session->sim.takeOutput();
+  link.FTDI_Connected = link.gbServiceComOK = link.gbBootloaderComOK = connected;
+  clearScratch();
 }
 
 }  // namespace
@@ -72,22 +110,16 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
   static QGuiApplication app(*argc, *argv);
   scratch = new QTemporaryDir();
   if (!scratch->isValid()) __builtin_trap();
+  session = new vkc::test::Form1Harness();
+  session->form.requests().CommSetTimeout(vkc::STimeout_Normal);
+  session->connect();
   return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size > 4096) return -1;
-  // A fresh window model, controller and scratch folder for every input, so that each run
-  // stands alone.
-  QDir files(scratch->path());
-  for (const QString& name : files.entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden)) {
-    if (!QFile::remove(files.filePath(name))) QDir(files.filePath(name)).removeRecursively();
-  }
-  auto session = std::make_unique<vkc::test::Form1Harness>();
-  session->form.requests().CommSetTimeout(vkc::STimeout_Normal);
   // The first byte chooses whether the controller is connected.
-  if (size > 0 && (data[0] & 1) != 0) session->connect();
-
+  resetFixture(size > 0 && (data[0] & 1) != 0);
   vkc::RequestReceiver receiver;
   int requests = 0;
   // As a client sends, waiting for each reply, and as the server reads: up to each CR, at most
@@ -109,10 +141,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!result.request) continue;
     if (result.request->contains(QLatin1Char('\r')) || result.request->contains(QLatin1Char('>'))) __builtin_trap();
     ++requests;
+    // As the server answers: at once, or after the next cycle when the request raised a flag
+    // for it.
+    const vkc::RequestFlags before = session->form.flags();
     vkc::RemoteReply reply;
     vkc::ProcessMessage(confined(*result.request), session->form.remoteCommands(), reply);
-    session->form.CommunicationManagement();
+    if (!(session->form.flags() == before)) session->form.CommunicationManagement();
     checkReply(reply.finish(vkc::connectionWord(session->form.link())));
   }
+  // Time passes after the client's last request: work it started moves on.
+  session->form.CommunicationManagement();
   return 0;
 }

@@ -9,6 +9,7 @@
 #include "tests/params/engine_fixture.h"
 #include "tests/params/german_locale.h"
 #include "tests/support/form1_harness.h"
+#include "tests/support/gone_since.h"
 
 namespace vkc::test {
 namespace {
@@ -210,7 +211,9 @@ TEST_F(ControlPageTest, AFailedRequestDropsTheLaterFlags) {
     EXPECT_EQ(gate.drops(&RequestFlags::gbButton_SetAsintParameter) - drops[1], c.integer ? 1U : 0U);
     EXPECT_EQ(gate.drops(&RequestFlags::gbButton_SendReset) - drops[2], c.reset ? 1U : 0U);
     EXPECT_EQ(gate.drops(&RequestFlags::gbButton_ReadLimit) - drops[3], 1U);
-    EXPECT_EQ(control("label_status").text(), QStringLiteral("Read Limit not carried out: the connection was lost"));
+    EXPECT_TRUE(showsGoneSinceThen(control("label_status").text(),
+                                   QStringLiteral("Read Limit not carried out: the connection was lost")))
+        << control("label_status").text().toStdString();
 
     // The next connection gets none of them.
     connect();
@@ -271,7 +274,9 @@ TEST_F(ControlPageTest, RequestsAreDroppedWhenTheCycleLostTheConnectionBeforeThe
   cycle();
   EXPECT_FALSE(form.link().gbServiceComOK);
   EXPECT_FALSE(flags.gbButton_ReadParameter);
-  EXPECT_EQ(control("label_status").text(), QStringLiteral("Read Parameter not carried out: the connection was lost"));
+  EXPECT_TRUE(showsGoneSinceThen(control("label_status").text(),
+                                 QStringLiteral("Read Parameter not carried out: the connection was lost")))
+      << control("label_status").text().toStdString();
   EXPECT_FALSE(control("button_ParRead").enabled());
   control("button_ParRead").click();
   EXPECT_FALSE(flags.gbButton_ReadParameter);

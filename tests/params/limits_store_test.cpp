@@ -51,5 +51,27 @@ TEST(LimitsStore, AFullStoreReportsAndStoresNoMore) {
   EXPECT_EQ(store.PAR_LimitStoreGetLimit(5000, 1).Type, kParTypeInteger);
 }
 
+// Initialising frees every record but keeps the count: a key stored before is forgotten and a
+// new save of it takes the next record, as the records stand, not as an earlier lookup left them.
+TEST(LimitsStore, InitialisingForgetsEveryKeyAndKeepsTheCount) {
+  ScriptedDialogs dialogs;
+  ParLimitsStore store(dialogs);
+  store.PAR_LimitStoreInitialize();
+  store.PAR_LimitStoreSaveNewLimit(0x00020014, 1, intLimits(0, 10));
+  store.PAR_LimitStoreSaveNewLimit(7, 3, intLimits(0, 20));
+  store.PAR_LimitStoreInitialize();
+  EXPECT_EQ(store.PAR_LimitStoreGetLimit(0x00020014, 1).Type, kParTypeInvalid);
+  EXPECT_EQ(store.PAR_LimitStoreGetLimit(7, 3).Type, kParTypeInvalid);
+  // A freed record reads as ID 0 with its instance, and keeps the limits it had.
+  EXPECT_EQ(store.PAR_LimitStoreGetLimit(0, 3).maxInt(), 20);
+  EXPECT_EQ(store.PAR_LimitStoreGetLimit(0, 2).Type, kParTypeInvalid);
+  store.PAR_LimitStoreSaveNewLimit(0x00020014, 1, intLimits(1, 11));
+  EXPECT_EQ(store.LimitStoreCtr(), 3);
+  EXPECT_EQ(store.PAR_LimitStoreGetLimit(0x00020014, 1).maxInt(), 11);
+  store.PAR_LimitStoreSaveNewLimit(0x00020014, 1, intLimits(2, 12));
+  EXPECT_EQ(store.LimitStoreCtr(), 3);
+  EXPECT_EQ(store.PAR_LimitStoreGetLimit(0x00020014, 1).maxInt(), 12);
+}
+
 }  // namespace
 }  // namespace vkc

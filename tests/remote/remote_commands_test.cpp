@@ -18,6 +18,7 @@
 #include "sim/device.h"
 #include "tests/params/german_locale.h"
 #include "tests/support/form1_harness.h"
+#include "tests/support/gone_since.h"
 
 namespace vkc::test {
 namespace {
@@ -513,7 +514,8 @@ TEST_F(RemoteCommandsTest, AFailedReadShowsItsBoxOnlyWhenNoClientIsConnected) {
                        h.dialogs.messages().back().text == QLatin1String("Read Configuration Error");
     EXPECT_EQ(shown, !client);
     if (client) {
-      EXPECT_EQ(control("label_status").text(), QStringLiteral("Error: Read Configuration Error"));
+      EXPECT_TRUE(showsGoneSinceThen(control("label_status").text(), QStringLiteral("Error: Read Configuration Error")))
+          << control("label_status").text().toStdString();
       EXPECT_TRUE(control("textBox_debug").text().contains(QLatin1String("answered OK without a person")));
     }
   }

@@ -113,14 +113,14 @@ TEST_F(GuiSmokeTest, TabRowFollowsThePagesTheModelLists) {
   QStringList pages = tabControl.items();
   for (const char* gated : {"tabPage_Debug", "tabPage_ZR", "tabPage_Control"}) pages.removeAll(gated);
   tabControl.setItems(pages);
-  EXPECT_EQ(tabTexts("tabControl1").last(), "Advanced");
-  EXPECT_EQ(tabTexts("tabControl1").size(), 10);
+  EXPECT_EQ(tabTexts("tabControl1").last(), "Events");
+  EXPECT_EQ(tabTexts("tabControl1").size(), 11);
 
   tabControl.setItems(pages + QStringList{"tabPage_ZR", "tabPage_Control", "tabPage_Debug"});
-  EXPECT_EQ(tabTexts("tabControl1").mid(9), (QStringList{"Advanced", "ZR", "Control", "Debug"}));
+  EXPECT_EQ(tabTexts("tabControl1").mid(9), (QStringList{"Advanced", "Events", "ZR", "Control", "Debug"}));
 
-  tabs("tabControl1").setCurrentIndex(11);
-  EXPECT_EQ(tabControl.selectedIndex(), 11);
+  tabs("tabControl1").setCurrentIndex(12);
+  EXPECT_EQ(tabControl.selectedIndex(), 12);
   EXPECT_EQ(tabTexts("tabControl_Expert"),
             (QStringList{"Temperature Measurement", "Temperature Conversion", "ADS Self Check", "Lookup Table",
                          "Display", "GPIO", "Fan", "Misc"}));

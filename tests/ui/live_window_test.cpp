@@ -5,6 +5,8 @@
 
 #include <QApplication>
 #include <QDeadlineTimer>
+#include <QLabel>
+#include <QListWidget>
 #include <QDir>
 #include <QHelpEvent>
 #include <QToolTip>
@@ -98,6 +100,65 @@ TEST_F(LiveWindow, EveryPageShowsTheConnectedControllerAfterLogin) {
     }
   }
   EXPECT_EQ(main->tabText(main->count() - 1), QStringLiteral("Debug"));
+}
+
+// The connection lost and found again, as the window shows it: bound values and the bottom
+// strip greyed while the controller is gone, normal after the next full read, and the event
+// list telling the outage.
+TEST_F(LiveWindow, ValuesAreGreyedWhileTheControllerIsGoneAndTheEventListTellsTheOutage) {
+  ASSERT_TRUE(connect()) << control("label_status").text().toStdString();
+  window = std::make_unique<MainWindow>(form->controls(), [](const QString& label) {
+    const BindingRow* row = BindingTable::builtIn().findByLabel(label);
+    return row ? row->caption : QString();
+  });
+  window->show();
+  auto* value = qobject_cast<QLabel*>(window->widget(QStringLiteral("label_PAR_OBJ1_TEMPERATURE")));
+  auto* quick = qobject_cast<QLabel*>(window->widget(QStringLiteral("label_Bar_ObjectTemp1")));
+  auto* events = qobject_cast<QListWidget*>(window->widget(QStringLiteral("listBox_Events")));
+  auto* main = qobject_cast<QTabWidget*>(window->widget(QStringLiteral("tabControl1")));
+  ASSERT_TRUE(value && quick && events && main);
+  const QPalette defaults = QApplication::palette(value);
+  const QColor live = defaults.color(QPalette::Active, QPalette::WindowText);
+  const QColor greyed = defaults.color(QPalette::Disabled, QPalette::WindowText);
+  ASSERT_NE(live, greyed);
+  EXPECT_EQ(value->palette().color(QPalette::Active, QPalette::WindowText), live);
+
+  control("textBox_PAR_TEMP2_REGUL_NOM").setText(QStringLiteral("500"));
+  control("button_WriteConfig").click();
+  form->CommunicationManagement();
+  EXPECT_EQ(control("label_status").text(),
+            QStringLiteral("Write Config: 1 limited (CH2 Target Object Temp 500 \u2192 400)"));
+  const QString folder = QStringLiteral(VKC_LIVE_SCREENSHOT_DIR);
+  QDir().mkpath(folder);
+  main->setCurrentWidget(window->widget(QStringLiteral("tabPage_Temp_PID")));
+  QApplication::processEvents();
+  EXPECT_TRUE(window->grab().save(folder + QStringLiteral("/write_summary.png")));
+
+  const std::uint16_t port = sim.port();
+  sim.stop();
+  for (int cycle = 0; cycle < 50 && form->link().gbServiceComOK; ++cycle) form->CommunicationManagement();
+  ASSERT_FALSE(form->link().gbServiceComOK);
+  QApplication::processEvents();
+  EXPECT_EQ(value->palette().color(QPalette::Active, QPalette::WindowText), greyed);
+  EXPECT_EQ(quick->palette().color(QPalette::Active, QPalette::WindowText), greyed);
+  EXPECT_TRUE(control("label_status").text().startsWith(QStringLiteral("Controller gone since ")));
+
+  main->setCurrentIndex(0);
+  QApplication::processEvents();
+  EXPECT_TRUE(window->grab().save(folder + QStringLiteral("/stale_values.png")));
+
+  sim.start(port);
+  for (int cycle = 0; cycle < 200 && !form->link().gbServiceComOK; ++cycle) form->CommunicationManagement();
+  ASSERT_TRUE(form->link().gbServiceComOK) << control("label_status").text().toStdString();
+  QApplication::processEvents();
+  EXPECT_EQ(value->palette().color(QPalette::Active, QPalette::WindowText), live);
+  EXPECT_EQ(quick->palette().color(QPalette::Active, QPalette::WindowText), live);
+  ASSERT_GE(events->count(), 3);
+  EXPECT_TRUE(events->item(events->count() - 1)->text().contains(QStringLiteral("Link regained at ")))
+      << events->item(events->count() - 1)->text().toStdString();
+  main->setCurrentWidget(window->widget(QStringLiteral("tabPage_Events")));
+  QApplication::processEvents();
+  EXPECT_TRUE(window->grab().save(folder + QStringLiteral("/event_list.png")));
 }
 
 // Connected: the tooltips carry the limits the controller reported, and a search opens the row;

@@ -18,7 +18,7 @@ TEST_F(WindowLayoutTest, MainTabsListTheirPagesInOrder) {
   EXPECT_EQ(model["tabControl1"].items(),
             (QStringList{"tabPage_Monitor", "tabPage_Chart", "tabPage_FastChart", "tabPage_Settings",
                          "tabPage_Temp_PID", "tabPage_TemperatureObject", "tabPage_TemperatureSink",
-                         "tabPage_AutoTuning", "tabPage_Maintenance", "tabPage_Advanced", "tabPage_ZR",
+                         "tabPage_AutoTuning", "tabPage_Maintenance", "tabPage_Advanced", "tabPage_Events", "tabPage_ZR",
                          "tabPage_Control", "tabPage_Debug"}));
   EXPECT_EQ(model["tabControl_Expert"].items(),
             (QStringList{"tabPage_TempMeas", "tabPage_TempConversion", "tabPage_AdsSelfCheck", "tabPage_LUT",
@@ -27,7 +27,7 @@ TEST_F(WindowLayoutTest, MainTabsListTheirPagesInOrder) {
 
   const QStringList texts{"Monitor", "Chart", "Fast Chart", "Operation", "Temperature Control",
                           "Object Temperature", "Sink Temperature", "Auto Tuning", "Maintenance",
-                          "Advanced", "ZR", "Control", "Debug"};
+                          "Advanced", "Events", "ZR", "Control", "Debug"};
   for (int i = 0; i < texts.size(); ++i)
     EXPECT_EQ(model[model["tabControl1"].items()[i]].text(), texts[i]);
   EXPECT_EQ(model["tabPage_Advanced"].text(), "Advanced");

@@ -206,7 +206,7 @@ class AutoTuningStatus:
 @dataclasses.dataclass(frozen=True)
 class Message:
     """A message box's or the status line's text as the tool showed it: when (the tool's local
-    time, "YYYY-MM-DDTHH:MM:SS.mmm"), `kind` "box" or "status", and the text (line breaks as ". ")."""
+    time, "YYYY-MM-DDTHH:MM:SS.mmm"), `kind` "box", "status" or "event" (a link lost or regained, what a write did), and the text (line breaks as ". ")."""
     time: str
     kind: str
     text: str
