@@ -5,6 +5,9 @@
 #include <QString>
 
 #include <optional>
+#include <vector>
+
+#include "controls/review_table.h"
 
 namespace vkc {
 
@@ -40,6 +43,9 @@ class Dialogs {
   virtual MessageResult showMessage(const MessageBoxRequest& request) = 0;
   // The chosen path, or nothing when the user cancelled.
   virtual std::optional<QString> chooseFile(const FileDialogRequest& request) = 0;
+  // Shows the table with a check box per row; the ticks when the user accepted, nothing when
+  // the user cancelled.
+  virtual std::optional<std::vector<bool>> reviewTable(const ReviewTable& table) = 0;
 };
 
 }  // namespace vkc

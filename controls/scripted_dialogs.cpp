@@ -12,6 +12,21 @@ MessageResult ScriptedDialogs::showMessage(const MessageBoxRequest& request) {
 
 std::optional<QString> ScriptedDialogs::chooseFile(const FileDialogRequest&) { return std::nullopt; }
 
-void ScriptedDialogs::clear() { messages_.clear(); }
+std::optional<std::vector<bool>> ScriptedDialogs::reviewTable(const ReviewTable& table) {
+  tables_.push_back(table);
+  if (reviews_.empty()) {
+    std::vector<bool> ticks;
+    for (const ReviewTableRow& row : table.rows) ticks.push_back(row.ticked);
+    return ticks;
+  }
+  std::optional<std::vector<bool>> answer = reviews_.front();
+  reviews_.pop_front();
+  return answer;
+}
+
+void ScriptedDialogs::clear() {
+  messages_.clear();
+  tables_.clear();
+}
 
 }  // namespace vkc

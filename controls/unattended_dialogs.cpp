@@ -47,6 +47,13 @@ std::optional<QString> UnattendedDialogs::chooseFile(const FileDialogRequest& re
   return std::nullopt;
 }
 
+std::optional<std::vector<bool>> UnattendedDialogs::reviewTable(const ReviewTable& table) {
+  if (!attendance_.unattended()) return window_.reviewTable(table);
+  const QString text = QStringLiteral("%1 cancelled: nobody at the window to tick its rows").arg(table.title);
+  report(text, text);
+  return std::nullopt;
+}
+
 void UnattendedDialogs::report(const QString& statusText, const QString& debugText) {
   if (Control* status = controls_.find(QStringLiteral("label_status"))) status->setText(statusText);
   debug_.DebugMsg(debugText);

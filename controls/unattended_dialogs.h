@@ -33,6 +33,8 @@ class UnattendedDialogs : public Dialogs {
 
   MessageResult showMessage(const MessageBoxRequest& request) override;
   std::optional<QString> chooseFile(const FileDialogRequest& request) override;
+  // A table waits for a person like a box: without one it is cancelled, the status line saying so.
+  std::optional<std::vector<bool>> reviewTable(const ReviewTable& table) override;
 
   // The answer a box takes when nobody is there: its default, which for a Yes/No box is No
   // unless the box names Yes.

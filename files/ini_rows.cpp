@@ -6,6 +6,45 @@
 
 namespace vkc {
 
+std::optional<FileEntry> fileEntry(const BoundRow& row, const QString& value, const NumberText& iniNumbers,
+                                   const NumberText& userNumbers) {
+  // No character read leaves the row as it is, like a missing key.
+  if (value.isEmpty()) return std::nullopt;
+  const QString& shown = row.label->text();
+  switch (row.row->kind) {
+    case RowKind::Text: return FileEntry{value, 0, value != shown};
+    case RowKind::Numeric: {
+      const std::optional<double> number = iniNumbers.toDouble(value);
+      if (!number) return std::nullopt;
+      const std::optional<double> current = userNumbers.toDouble(shown);
+      return FileEntry{userNumbers.general(*number), 0, !current || *current != *number};
+    }
+    case RowKind::Selection: {
+      const qsizetype entry = row.input->items().indexOf(value);
+      // Entry 0 is the empty "no change" entry, never a value.
+      if (entry < 1) return std::nullopt;
+      return FileEntry{value, static_cast<int>(entry), value != shown};
+    }
+  }
+  return std::nullopt;
+}
+
+void applyFileEntry(const BoundRow& row, const FileEntry& entry) {
+  if (row.row->kind == RowKind::Selection) {
+    row.input->setSelectedIndex(entry.selectedIndex);
+  } else {
+    row.input->setText(entry.text);
+  }
+}
+
+bool importSkips(const BindingRow& row, bool skipCalibration, bool skipDeviceAddress) {
+  // The hardware block holds the maker's settings of one particular device.
+  if (row.block == RowBlock::Hardware) return true;
+  // Another controller's address would make this one answer where the other one does.
+  if (row.block == RowBlock::DeviceAddress) return skipDeviceAddress;
+  return row.block == RowBlock::Calibration && skipCalibration;
+}
+
 IniFileRows::IniFileRows(ParConfigMode mode, const NumberText& userNumbers)
     : mode_(mode), userNumbers_(userNumbers) {}
 
@@ -46,12 +85,7 @@ bool IniFileRows::selection(const BoundRow& row) {
 void IniFileRows::text(const BoundRow& row) { IniFile(kBigPar, row); }
 
 bool IniFileRows::skips(const BindingRow& row) const {
-  if (mode_ != ParConfigMode::IniImport) return false;
-  // The hardware block holds the maker's settings of one particular device.
-  if (row.block == RowBlock::Hardware) return true;
-  // Another controller's address would make this one answer where the other one does.
-  if (row.block == RowBlock::DeviceAddress) return skipDeviceAddress_;
-  return row.block == RowBlock::Calibration && skipCalibration_;
+  return mode_ == ParConfigMode::IniImport && importSkips(row, skipCalibration_, skipDeviceAddress_);
 }
 
 void IniFileRows::IniFile(const char* section, const BoundRow& row) {
@@ -87,42 +121,17 @@ void IniFileRows::importRow(const char* section, const BoundRow& row) {
     return;
   }
   const QString value = source_->decode(*stored);
-  const std::optional<bool> differs = fillInput(row, value);
-  if (!differs) {
+  const std::optional<FileEntry> entry = fileEntry(row, value, iniNumbers_, userNumbers_);
+  if (!entry) {
     summary_->unusable.append(key);
     return;
   }
+  applyFileEntry(row, *entry);
   // Filled in as the file has it (the entry is then marked invalid and not sent), never
   // replaced by look-alike characters the user did not choose.
   if (row.row->kind == RowKind::Text && !displayTextBytes(value)) summary_->uncarriable.append(key);
   summary_->imported.push_back(&row);
-  if (*differs) summary_->differing.push_back(&row);
-}
-
-std::optional<bool> IniFileRows::fillInput(const BoundRow& row, const QString& value) const {
-  // No character read leaves the row as it is, like a missing key.
-  if (value.isEmpty()) return std::nullopt;
-  const QString& shown = row.label->text();
-  switch (row.row->kind) {
-    case RowKind::Text:
-      row.input->setText(value);
-      return value != shown;
-    case RowKind::Numeric: {
-      const std::optional<double> number = iniNumbers_.toDouble(value);
-      if (!number) return std::nullopt;
-      row.input->setText(userNumbers_.general(*number));
-      const std::optional<double> current = userNumbers_.toDouble(shown);
-      return !current || *current != *number;
-    }
-    case RowKind::Selection: {
-      const qsizetype entry = row.input->items().indexOf(value);
-      // Entry 0 is the empty "no change" entry, never a value.
-      if (entry < 1) return std::nullopt;
-      row.input->setSelectedIndex(static_cast<int>(entry));
-      return value != shown;
-    }
-  }
-  return std::nullopt;
+  if (entry->differs) summary_->differing.push_back(&row);
 }
 
 }  // namespace vkc

@@ -41,6 +41,20 @@ struct ExportSummary {
   QStringList unencodable;   // values the file's 8-bit encoding cannot hold, not written
 };
 
+// What a file's value puts into a row's input, as an import would.
+struct FileEntry {
+  QString text;           // text boxes
+  int selectedIndex = 0;  // selection lists
+  bool differs = false;   // unlike the controller's value that the row's label shows
+};
+// Nothing when the value cannot be taken (empty, no number, no entry of the list).
+std::optional<FileEntry> fileEntry(const BoundRow& row, const QString& value, const NumberText& iniNumbers,
+                                   const NumberText& userNumbers);
+void applyFileEntry(const BoundRow& row, const FileEntry& entry);
+// The rows an import leaves out: the maker's settings always, the calibration and the device
+// address when told.
+bool importSkips(const BindingRow& row, bool skipCalibration, bool skipDeviceAddress);
+
 class IniFileRows : public SweepRowHandler {
  public:
   // `mode` is IniExport or IniImport; `userNumbers` reads and writes the window's numbers.
@@ -66,10 +80,6 @@ class IniFileRows : public SweepRowHandler {
  private:
   void exportRow(const char* section, const BoundRow& row);
   void importRow(const char* section, const BoundRow& row);
-  // Puts the file's value into the row's input: whether it differs from the label's value, or
-  // nothing when the value cannot be taken (the input is then left as it was).
-  std::optional<bool> fillInput(const BoundRow& row, const QString& value) const;
-
   ParConfigMode mode_;
   const NumberText& userNumbers_;
   NumberText iniNumbers_ = NumberText::invariant();

@@ -3,12 +3,14 @@
 #include "controls/control.h"
 #include "controls/debug_output.h"
 #include "controls/dialogs.h"
+#include "files/config_compare.h"
 #include "files/imported_entries_guard.h"
 #include "files/ini_config.h"
 #include "files/settings_dump.h"
 #include "files/settings_files_remote.h"
 #include "link/link_state.h"
 #include "params/parameter_engine.h"
+#include "params/write_review.h"
 
 namespace vkc {
 
@@ -24,7 +26,11 @@ SettingsFilesFeature::SettingsFilesFeature(FeatureContext& context)
           context.params, context.requests, context.dialogs)),
       writeGuard_(std::make_unique<ImportedEntriesGuard>(*ini_, context.params, context.link,
                                                          context.control("labelM_PAR_VER_HW_SERNR"), context.dialogs,
-                                                         context.debug)) {
+                                                         context.debug)),
+      compare_(std::make_unique<ConfigCompare>(
+          ConfigCompareControls{context.control("checkBox_ImportExpertSettings"),
+                                context.control("labelM_PAR_VER_HW_SERNR"), context.control("label_status")},
+          *ini_, context.params, context.dialogs)) {
   IniConfig* ini = ini_.get();
   SettingsDump* dump = dump_.get();
 
@@ -32,6 +38,13 @@ SettingsFilesFeature::SettingsFilesFeature(FeatureContext& context)
   Control& createDumpButton = context.control("button_create_zrparFile");
   QObject::connect(&exportButton, &Control::clicked, [ini] { ini->ExportIniConfig(); });
   QObject::connect(&context.control("button_ImportConfig"), &Control::clicked, [ini] { ini->ImportIniConfig(); });
+  ConfigCompare* compare = compare_.get();
+  QObject::connect(&context.control("button_CompareConfig"), &Control::clicked, [compare] { compare->CompareWithFile(); });
+  QObject::connect(&context.control("button_DiscardEntries"), &Control::clicked,
+                   [ini, params = &context.params, dialogs = &context.dialogs, status = &context.control("label_status")] {
+                     discardEntries(*params, *dialogs, *status);
+                     ini->marks().refresh();
+                   });
   QObject::connect(&createDumpButton, &Control::clicked, [dump] { dump->CreateFile_zrpar(); });
   // Both need values read from a controller; they stay usable once one was connected.
   context.afterConnect.add(AfterConnectStep::EnableActions, [&exportButton, &createDumpButton] {
@@ -55,7 +68,7 @@ SettingsFilesFeature::SettingsFilesFeature(FeatureContext& context)
   // Every cycle, after the entries were validated: marks of entries that are gone go too.
   context.cycle.add(CycleSlot::PAR_ConfigValidate, [ini] { ini->marks().refresh(); });
   context.params.setWriteGuard(writeGuard_.get());
-  addSettingsFilesCommands(context.remoteCommands, *ini, context.control("checkBox_ImportExpertSettings"));
+  addSettingsFilesCommands(context.remoteCommands, *ini, *compare_, context.control("checkBox_ImportExpertSettings"));
 }
 
 SettingsFilesFeature::~SettingsFilesFeature() { params_.setWriteGuard(nullptr); }

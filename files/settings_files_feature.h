@@ -1,7 +1,9 @@
 #pragma once
 // Settings files in the window: configuration export and import, settings dump files and the
 // single-line send, and what "Write Config" does with imported entries (a backup of the
-// controller's configuration first; one controller's values only to that controller).
+// controller's configuration first; one controller's values only to that controller), the
+// comparison of a file with the controller, and "Discard Entries", which empties every "New"
+// box and the import marks.
 
 #include <memory>
 
@@ -9,6 +11,7 @@
 
 namespace vkc {
 
+class ConfigCompare;
 class ImportedEntriesGuard;
 class IniConfig;
 class SettingsDump;
@@ -26,6 +29,7 @@ class SettingsFilesFeature : public Feature {
   std::unique_ptr<IniConfig> ini_;
   std::unique_ptr<SettingsDump> dump_;
   std::unique_ptr<ImportedEntriesGuard> writeGuard_;
+  std::unique_ptr<ConfigCompare> compare_;
 };
 
 }  // namespace vkc

@@ -5,6 +5,7 @@
 
 #include "controls/control.h"
 #include "feature/remote_commands.h"
+#include "files/config_compare.h"
 #include "files/ini_config.h"
 #include "files/ini_rows.h"
 
@@ -23,7 +24,8 @@ QString configurationPath(const QStringList& fields) {
 
 }  // namespace
 
-void addSettingsFilesCommands(RemoteCommands& commands, IniConfig& ini, Control& checkBox_ImportExpertSettings) {
+void addSettingsFilesCommands(RemoteCommands& commands, IniConfig& ini, ConfigCompare& compare,
+                              Control& checkBox_ImportExpertSettings) {
   commands.add(QStringLiteral("Import Config"), [&ini, &commands](const QStringList& fields) {
     const QString path = configurationPath(fields);
     commands.countFileRead(path);
@@ -33,6 +35,17 @@ void addSettingsFilesCommands(RemoteCommands& commands, IniConfig& ini, Control&
     // import: the reply names the reason.
     if (!summary.readError.isEmpty()) throw RemoteCommandFailure(summary.readError);
     return QStringLiteral("OK");
+  });
+  commands.add(QStringLiteral("Compare Config"), [&compare, &commands](const QStringList& fields) {
+    // The same path checks as the import, whose rows it compares.
+    const QString path = configurationPath(fields);
+    commands.countFileRead(path);
+    const ConfigComparison comparison = compare.compare(path);
+    if (comparison.fileMissing) return QStringLiteral("ERROR file does not exist");
+    if (!comparison.readError.isEmpty()) throw RemoteCommandFailure(comparison.readError);
+    QStringList reply = comparison.keys();
+    reply.prepend(QString::number(reply.size()));
+    return reply.join(QLatin1Char('|'));
   });
   commands.add(QStringLiteral("Export Config"), [&ini, &commands](const QStringList& fields) {
     const QString path = configurationPath(fields);

@@ -82,7 +82,7 @@ std::vector<EntryOwners::Entry> EntryOwners::entries() const {
   std::vector<Entry> result;
   for (const BoundRow* row : rows_) {
     const auto found = tracked_.constFind(row->input);
-    if (found != tracked_.constEnd()) result.push_back({row, found->owner, found->unwritten});
+    if (found != tracked_.constEnd()) result.push_back({row, found->owner, found->unwritten, found->entry});
   }
   return result;
 }
@@ -114,16 +114,23 @@ void EntryOwners::beginWrite(std::optional<std::int32_t> serialNumber) {
   writingFor_ = serialNumber;
 }
 
-Unwritten EntryOwners::reasonLeftOut(const EntryOwner& owner) const {
+Unwritten EntryOwners::reasonLeftOut(const EntryOwner& owner, std::optional<std::int32_t> serialNumber) const {
   if (owner.converter && owner.converter != converter_) return Unwritten::OtherConverter;
-  if (owner.serialNumber != writingFor_) return Unwritten::OtherController;
+  if (owner.serialNumber != serialNumber) return Unwritten::OtherController;
   return Unwritten::No;
+}
+
+bool EntryOwners::keptBack(const Control& input, const QString& entry) const {
+  if (!reviewing_) return false;
+  const auto found = reviewed_.constFind(&input);
+  return found == reviewed_.constEnd() || *found != entry;
 }
 
 bool EntryOwners::withholds(const Control& input) const {
   if (!writing_) return false;
   const auto found = tracked_.constFind(&input);
-  return found != tracked_.constEnd() && reasonLeftOut(found->owner) != Unwritten::No;
+  if (found == tracked_.constEnd()) return false;
+  return keptBack(input, found->entry) || reasonLeftOut(found->owner, writingFor_) != Unwritten::No;
 }
 
 QStringList EntryOwners::finishWrite(const std::vector<const Control*>& told) {
@@ -133,10 +140,16 @@ QStringList EntryOwners::finishWrite(const std::vector<const Control*>& told) {
   std::optional<ConverterVariant> otherConverter;
   qsizetype otherConverterCount = 0;
   qsizetype notAcknowledged = 0;
+  qsizetype heldBack = 0;
   for (const BoundRow* row : rows_) {
     const auto found = tracked_.find(row->input);
     if (found == tracked_.end()) continue;
-    Unwritten reason = reasonLeftOut(found->owner);
+    // The user kept it back on purpose: it waits in its box, no mark says it failed.
+    if (keptBack(*row->input, found->entry)) {
+      ++heldBack;
+      continue;
+    }
+    Unwritten reason = reasonLeftOut(found->owner, writingFor_);
     if (reason == Unwritten::No) reason = Unwritten::NotAcknowledged;
     found->unwritten = reason;
     switch (reason) {
@@ -157,7 +170,12 @@ QStringList EntryOwners::finishWrite(const std::vector<const Control*>& told) {
     row->input->setBackColor(kUnwrittenMark);
   }
 
+  endReview();
   QStringList notes;
+  if (heldBack > 0) {
+    notes.append(QStringLiteral("%1 kept back in the review, still in %2")
+                     .arg(counted(heldBack, "entry", "entries"), QLatin1String(heldBack == 1 ? "its box" : "their boxes")));
+  }
   if (otherController > 0) {
     notes.append(QStringLiteral("%1 left out: made for serial number %2, the connected controller has %3")
                      .arg(counted(otherController, "entry", "entries"), otherSerials.join(QStringLiteral(", ")),

@@ -60,6 +60,7 @@ class EntryOwners : public QObject {
     const BoundRow* row = nullptr;
     EntryOwner owner;
     Unwritten unwritten = Unwritten::No;
+    QString text;  // the entry as tracked: a text box's text, a list's entry number
   };
   // Every entry waiting in its box, in the order of the binding table.
   std::vector<Entry> entries() const;
@@ -79,6 +80,22 @@ class EntryOwners : public QObject {
   void converterDetected(ConverterVariant converter) { converter_ = converter; }
   // The serial number entries made now belong to: none while no service connection stands.
   std::optional<std::int32_t> connectedSerialNumber() const;
+
+  // Why a write to the controller with `serialNumber` would leave `owner`'s entry out (No: it
+  // would send it); what the review before a write marks.
+  Unwritten reasonLeftOut(const EntryOwner& owner, std::optional<std::int32_t> serialNumber) const;
+
+  // The next write sends only these entries (input and entry), as the user ticked them in the
+  // review; every other entry, and one changed since, stays in its box unmarked. Cleared when
+  // the write finishes, or by `endReview`.
+  void sendOnly(QHash<const Control*, QString> reviewed) {
+    reviewed_ = std::move(reviewed);
+    reviewing_ = true;
+  }
+  void endReview() {
+    reviewed_.clear();
+    reviewing_ = false;
+  }
 
   // "Write Config" for the controller that reported `serialNumber` just now: from here to
   // finishWrite the write leaves out what `withholds` names.
@@ -100,7 +117,6 @@ class EntryOwners : public QObject {
   };
   static QString entryOf(const Control& input);
   void follow(const Control& input);
-  Unwritten reasonLeftOut(const EntryOwner& owner) const;
 
   const LinkState& link_;
   std::vector<const BoundRow*> rows_;
@@ -108,6 +124,11 @@ class EntryOwners : public QObject {
   QHash<const Control*, Tracked> tracked_;
   std::optional<std::int32_t> identity_;
   std::optional<ConverterVariant> converter_;
+  // Whether the review kept the entry of `input` back from the write under way.
+  bool keptBack(const Control& input, const QString& entry) const;
+
+  QHash<const Control*, QString> reviewed_;
+  bool reviewing_ = false;
   bool writing_ = false;
   std::optional<std::int32_t> writingFor_;
 };

@@ -2,7 +2,11 @@
 
 #include "controls/control.h"
 #include "link/connection_manager.h"
+#include <QSettings>
+
+#include "params/parameter_engine.h"
 #include "params/service_actions.h"
+#include "params/write_review.h"
 
 namespace vkc {
 
@@ -15,7 +19,8 @@ ServiceActionsFeature::ServiceActionsFeature(FeatureContext& context)
             // "Set and Reconnect" then stays with the controller too.
             if (!addressBox->text().isEmpty()) addressBox->setText(QString::number(address));
             connection->followAddress(address);
-          })) {
+          })),
+      review_(std::make_unique<WriteReview>(context.params)) {
   ServiceActions* actions = actions_.get();
   context.cycle.add(CycleSlot::ServiceEvents, [actions] { actions->ServiceEvents(); });
   context.cycle.add(CycleSlot::ServiceSpecialFunctions, [actions] { actions->ServiceSpecialFunctions(); });
@@ -24,10 +29,29 @@ ServiceActionsFeature::ServiceActionsFeature(FeatureContext& context)
   context.raiseOnClick("button_ReadConfig", &RequestFlags::gbButton_ReadConfig_Clicked);
   Control& write = context.control("button_WriteConfig");
   RequestGate* gate = &context.requestGate;
-  QObject::connect(&write, &Control::clicked, [actions, gate] {
+  Control* reviewBox = &context.control("checkBox_ReviewBeforeWriting");
+  QSettings* settings = &context.settings;
+  reviewBox->setChecked(settings->value(QLatin1String(kReviewBeforeWritingKey), true).toBool());
+  QObject::connect(reviewBox, &Control::changed, [reviewBox, settings] {
+    if (settings->value(QLatin1String(kReviewBeforeWritingKey), true).toBool() == reviewBox->checked()) return;
+    settings->setValue(QLatin1String(kReviewBeforeWritingKey), reviewBox->checked());
+  });
+  WriteReview* review = review_.get();
+  EntryOwners* entries = &context.params.entries();
+  QObject::connect(&write, &Control::clicked,
+                   [actions, gate, review, reviewBox, entries, attendance = &context.attendance,
+                    dialogs = &context.dialogs, status = &context.control("label_status")] {
     // The question comes first; the connection is looked at once it is answered.
     actions->AskIfDeviceAddressShouldBeChangedInRLXSituation();
-    gate->raise(&RequestFlags::gbButton_WriteConfig_Clicked);
+    // Only a person can tick rows: a program driving the tool writes what it has set.
+    if (reviewBox->checked() && !attendance->unattended()) {
+      if (!review->askBeforeWrite(*dialogs, *status)) return;
+    } else {
+      // A review whose write never ran (its link was lost) is no choice for this one.
+      entries->endReview();
+    }
+    // Nothing raised: no write follows that the review could be meant for.
+    if (!gate->raise(&RequestFlags::gbButton_WriteConfig_Clicked)) entries->endReview();
   });
   context.gateButton("button_WriteConfig", RequestNeed::ServiceBlock);
   // The connection alone decides whether these two can be used.

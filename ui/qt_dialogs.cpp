@@ -5,6 +5,8 @@
 #include <QMessageBox>
 #include <QUrl>
 
+#include "ui/review_dialog.h"
+
 namespace vkc {
 
 namespace {
@@ -70,6 +72,12 @@ std::optional<QString> QtDialogs::chooseFile(const FileDialogRequest& request) {
   if (!request.fileName.isEmpty()) dialog.selectFile(request.fileName);
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
   return dialog.selectedFiles().front();
+}
+
+std::optional<std::vector<bool>> QtDialogs::reviewTable(const ReviewTable& table) {
+  ReviewDialog dialog(table, parent_);
+  if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+  return dialog.ticks();
 }
 
 }  // namespace vkc

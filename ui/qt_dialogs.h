@@ -15,6 +15,7 @@ class QtDialogs : public Dialogs {
 
   MessageResult showMessage(const MessageBoxRequest& request) override;
   std::optional<QString> chooseFile(const FileDialogRequest& request) override;
+  std::optional<std::vector<bool>> reviewTable(const ReviewTable& table) override;
 
   // "Description (*.a)|*.a|Other (*.b)|*.b" in Qt's form: "Description (*.a);;Other (*.b)".
   static QStringList qtNameFilters(const QString& filter);

@@ -102,7 +102,19 @@ def main():
         cli.run("export", ini)
         with open(ini, encoding="latin-1") as text:
             cli.check("label_PAR_TEC1_Set_I=1.25" in text.read(), "the export lacks the written value")
+        same = cli.run("compare", ini)
+        cli.check(same and same.get("differing") == [], f"compare with the controller's own values: {same}")
+        with open(ini, encoding="latin-1") as text:
+            changed = text.read().replace("label_PAR_TEC1_Set_I=1.25", "label_PAR_TEC1_Set_I=1.5")
+        other = rig.path("changed.ini")
+        with open(other, "w", encoding="latin-1") as text:
+            text.write(changed)
+        differs = cli.run("compare", other)
+        cli.check(differs and differs.get("differing") == ["label_PAR_TEC1_Set_I"], f"compare: {differs}")
+        cli.run("compare", rig.path("no such.ini"), expect=1)
         cli.run("import", ini, "--write")
+        # The comparison filled no entry: the write after it never sent the file's 1.5.
+        cli.check(CURRENT_SET + value_word(1.5) not in rig.log("sim"), "a compared value was written")
 
         table = cli.run("table", os.path.join(args.source, "lut", "examples", "ramp.csv"), "--channel", "1")
         cli.check(table and table.get("records") == 10, f"table: {table}")

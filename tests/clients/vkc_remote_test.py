@@ -123,6 +123,9 @@ class ClientAgainstScriptedTool(unittest.TestCase):
              b">Get Parameter|Monitor.Error Status.Error Number", ""),
             (lambda c: c.export_config("/tmp/a b.ini"), b">OK\r\n", b">Export Config|/tmp/a b.ini", None),
             (lambda c: c.import_expert_tmeas(True), b">OK\r\n", b">Import Expert TMeas|Yes", None),
+            (lambda c: c.compare_config("/tmp/a.ini"), b">0\r\n", b">Compare Config|/tmp/a.ini", []),
+            (lambda c: c.compare_config("/tmp/a.ini"), b">2|label_PAR_TEC1_Set_I|label_PAR_TEC2_Set_I\r\n",
+             b">Compare Config|/tmp/a.ini", ["label_PAR_TEC1_Set_I", "label_PAR_TEC2_Set_I"]),
             (lambda c: c.temp_adc_calibration("PT100"), b">OK\r\n",
              b">Temp ADC Calibration|Load Hardware depending Default Settings|PT100", None),
             (lambda c: c.is_flash_ready(), b">No\r\n", b">IsFlashReady", False),
@@ -171,6 +174,8 @@ class ClientAgainstScriptedTool(unittest.TestCase):
             (lambda c: c.set_parameter("X", "9e9"), b">Error value out of Range\r\n", ReplyError),
             (lambda c: c.get_parameter("Nope"), b">Error Parameter not supported\r\n", ReplyError),
             (lambda c: c.import_config("/missing.ini"), b">ERROR file does not exist\r\n", ReplyError),
+            (lambda c: c.compare_config("/missing.ini"), b">ERROR file does not exist\r\n", ReplyError),
+            (lambda c: c.compare_config("/a.ini"), b">2|label_PAR_TEC1_Set_I\r\n", ReplyError),  # one key short
             (lambda c: c.read_zrcom_parameter(1, 1), b">ERROR Exception: field 2 is missing\r\n", ReplyError),
             (lambda c: c.bootloader_start("/x.hex"), b">SeSo Exception: an update is already running\r\n", ReplyError),
             (lambda c: c.set_rdp_level(2), b">Set RDP Level not successful!\r\n", ReplyError),

@@ -128,6 +128,13 @@ def _import(tool: Client, args: argparse.Namespace) -> dict:
     return {"file": path, "written": args.write, "text": f"imported {path}" + (" and written" if args.write else "")}
 
 
+def _compare(tool: Client, args: argparse.Namespace) -> dict:
+    path = _absolute(args.file)
+    keys = tool.compare_config(path)
+    lines = [f"{len(keys)} differ from the controller: {path}"] + keys
+    return {"file": path, "differing": keys, "text": "\n".join(lines)}
+
+
 def _flash(tool: Client, args: argparse.Namespace) -> dict:
     path = _absolute(args.hex)
     tool.bootloader_start(path)
@@ -239,6 +246,8 @@ def _parser() -> argparse.ArgumentParser:
     imp = command("import", _import, "load an INI file into the window; --write writes it to the controller")
     imp.add_argument("file", metavar="FILE")
     imp.add_argument("--write", action="store_true", help="write the configuration afterwards")
+    command("compare", _compare, "the keys whose value in an INI file differs from the controller's (changes nothing)"
+            ).add_argument("file", metavar="FILE")
     command("flash", _flash, "update the firmware from a hex file and wait for the end", wait=600).add_argument(
         "hex", metavar="HEX")
     table = command("table", _table, "load a lookup table and download it, waiting for the end", wait=300)

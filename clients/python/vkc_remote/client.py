@@ -414,6 +414,16 @@ class Client:
         """Loads an INI file into the window's controls ("Write Config" sends them)."""
         self._ok("Import Config", path)
 
+    def compare_config(self, path: str) -> list[str]:
+        """The configuration keys whose value in the INI file differs from the controller's (an
+        empty list when the file holds the controller's values). Nothing in the tool changes."""
+        fields = ("Compare Config", path)
+        reply = self._checked(*fields)
+        count, *keys = reply.split("|")
+        if not count.isdigit() or int(count) != len(keys):
+            raise _failure(_sub_request(fields), reply, "expected the number of keys, then the keys, joined by '|'")
+        return keys
+
     def export_config(self, path: str) -> None:
         """Writes the controls' values to an INI file ("Read Config" first brings them up to date)."""
         self._ok("Export Config", path)
