@@ -24,7 +24,7 @@ QString configurationPath(const QStringList& fields) {
 }  // namespace
 
 void addSettingsFilesCommands(RemoteCommands& commands, IniConfig& ini, Control& checkBox_ImportExpertSettings) {
-  commands.add(QStringLiteral("Import Config"), [&ini, &commands](const QStringList& fields) {
+  commands.add(QStringLiteral("Import Config"), RemoteNeed::cycle(), [&ini, &commands](const QStringList& fields) {
     const QString path = configurationPath(fields);
     commands.countFileRead(path);
     const ImportSummary summary = ini.importFrom(path);
@@ -34,7 +34,7 @@ void addSettingsFilesCommands(RemoteCommands& commands, IniConfig& ini, Control&
     if (!summary.readError.isEmpty()) throw RemoteCommandFailure(summary.readError);
     return QStringLiteral("OK");
   });
-  commands.add(QStringLiteral("Export Config"), [&ini, &commands](const QStringList& fields) {
+  commands.add(QStringLiteral("Export Config"), RemoteNeed::cycle(), [&ini, &commands](const QStringList& fields) {
     const QString path = configurationPath(fields);
     // An export into an existing file reads it first, to keep its other lines.
     commands.countFileRead(path);
@@ -43,7 +43,7 @@ void addSettingsFilesCommands(RemoteCommands& commands, IniConfig& ini, Control&
     if (const std::optional<QString> error = ini.exportTo(path)) throw RemoteCommandFailure(*error);
     return QStringLiteral("OK");
   });
-  commands.add(QStringLiteral("Import Expert TMeas"), [&checkBox_ImportExpertSettings](const QStringList& fields) {
+  commands.add(QStringLiteral("Import Expert TMeas"), RemoteNeed::cycle(), [&checkBox_ImportExpertSettings](const QStringList& fields) {
     const QString& answer = remoteField(fields, 1);
     if (answer != QLatin1String("Yes") && answer != QLatin1String("No")) {
       return QStringLiteral("Error Field 1 Parameter not supported");

@@ -82,16 +82,60 @@ bool RequestLayer::BL_Query(std::uint8_t address, std::uint32_t length, const ch
   return ZR_Query(address, length, payload);
 }
 
+void RequestLayer::serveWhileWaiting() {
+  if (!whileWaiting_ || servingWhileWaiting_) return;
+  servingWhileWaiting_ = true;
+  whileWaiting_();
+  servingWhileWaiting_ = false;
+}
+
+bool RequestLayer::beginRequest() {
+  if (!requestOutstanding_) return true;
+  debug(QStringLiteral("A controller request was made while another waits for its answer; refused, nothing sent"));
+  return false;
+}
+
+void RequestLayer::pauseServing(unsigned milliseconds) {
+  if (!whileWaiting_) {
+    sleeper_.sleepMs(milliseconds);
+    return;
+  }
+  for (unsigned i = 0; i < milliseconds; ++i) {
+    sleeper_.sleepMs(1);
+    serveWhileWaiting();
+  }
+}
+
+namespace {
+
+// Clears the outstanding mark when the request is over, however it ended.
+class OutstandingRequest {
+ public:
+  explicit OutstandingRequest(bool& outstanding) : outstanding_(outstanding) { outstanding_ = true; }
+  ~OutstandingRequest() { outstanding_ = false; }
+  OutstandingRequest(const OutstandingRequest&) = delete;
+  OutstandingRequest& operator=(const OutstandingRequest&) = delete;
+
+ private:
+  bool& outstanding_;
+};
+
+}  // namespace
+
 bool RequestLayer::_Query(char start, std::uint32_t length, const char* payload) {
+  if (!beginRequest()) return true;
   lastErrorAnswer_.reset();
   if (!state_.FTDI_Connected) return true;
+  const OutstandingRequest outstanding(requestOutstanding_);
   const auto address = static_cast<std::uint8_t>(state_.ServiceSWAddress);
   return state_.ConETH ? ETH_Query(start, address, length, payload) : FTDI_Query(start, address, length, payload);
 }
 
 std::uint8_t RequestLayer::_Set(char start, std::uint8_t address, std::uint32_t length, const char* payload) {
+  if (!beginRequest()) return kSetFailure;
   lastErrorAnswer_.reset();
   if (!state_.FTDI_Connected) return kSetFailure;
+  const OutstandingRequest outstanding(requestOutstanding_);
   const auto target =
       address == kBroadcastAddress ? kBroadcastAddress : static_cast<std::uint8_t>(state_.ServiceSWAddress);
   return state_.ConETH ? ETH_Set(start, target, length, payload) : FTDI_Set(start, target, length, payload);
@@ -160,6 +204,8 @@ std::chrono::microseconds RequestLayer::usbWaitingTime() const {
 
 std::chrono::microseconds RequestLayer::usbPause(std::chrono::microseconds left) {
   const std::chrono::microseconds used = sleeper_.pauseForBytes(*usbLink_, std::min(kUsbPause, left));
+  // Served only after a pause that ran out: bytes that came are taken first.
+  if (used >= std::min(kUsbPause, left)) serveWhileWaiting();
   // A pause always uses some time, so the wait ends even if a link keeps claiming bytes.
   return std::max(used, std::chrono::microseconds(1));
 }
@@ -193,7 +239,8 @@ std::uint8_t RequestLayer::FTDI_Set(char start, std::uint8_t address, std::uint3
     usbLink_->sendFrame(*frame);
     traceSent(TraceLink::Usb, *frame);
     if (address == kBroadcastAddress) {
-      sleeper_.sleepMs(2 * length + 10);
+      // Nobody answers a broadcast: the pause gives every controller time to take it.
+      pauseServing(2 * length + 10);
       return kSetSuccess;
     }
     for (auto left = usbWaitingTime(); left.count() > 0; left -= usbPause(left)) {
