@@ -323,6 +323,9 @@ void RequestLayer::dropConnection(bool keepLinkOpen) {
 
 void RequestLayer::CommError() {
   if (!state_.FTDI_Connected) return;
+  // Only a request of the waiting work can fail in there, and it was refused before it reached
+  // the wire: the link belongs to the request that waits, and it is fine.
+  if (servingWhileWaiting_) return;
   const bool resetPending = state_.SeSoTCP_ResetIsPending;
   dropConnection(resetPending);
   // The communication timer is left alone: the cycle that made the failed request re-arms it

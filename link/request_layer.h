@@ -62,7 +62,8 @@ class RequestLayer : private ReceivedLineTap {
 
   // Work that may run while a request waits for the controller's answer (remote requests that
   // need no controller answer), called between the pauses of every wait; it must make no
-  // request itself (one made then is refused, see below).
+  // request itself: one made then is refused with nothing sent, and the `CommError` its caller
+  // runs afterwards leaves the link of the waiting request alone.
   void setWhileWaiting(std::function<void()> work) { whileWaiting_ = std::move(work); }
   // Runs that work once, unless it is running already; the links call it inside their waits.
   void serveWhileWaiting();

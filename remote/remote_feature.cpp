@@ -7,6 +7,7 @@
 #include "controls/control.h"
 #include "controls/debug_output.h"
 #include "link/link_state.h"
+#include "link/request_layer.h"
 #include "params/binding_table.h"
 #include "remote/connection_commands.h"
 #include "remote/device_commands.h"
