@@ -8,7 +8,10 @@
 namespace vkc {
 
 QString connectionWord(const LinkState& link) {
-  if (link.gbServiceComOK) return QStringLiteral("OK");
+  // A reply that leaves while the values of a new connection are still being read (answered
+  // inside one of those reads) does not say OK yet: a client that goes on once it reads OK would
+  // get values from before the connection.
+  if (link.gbServiceComOK && !link.serviceInitialising) return QStringLiteral("OK");
   if (link.gbWrongVersionConnected) return QStringLiteral("WORNG_VERSION_CONNECTED");
   return QStringLiteral("ERROR COM");
 }

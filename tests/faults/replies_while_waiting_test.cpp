@@ -140,5 +140,44 @@ TEST_F(RepliesWhileWaiting, LinesThatNeedTheControllerOrTheCycleWaitForTheCycles
   EXPECT_TRUE(w_.form.link().gbServiceComOK);
 }
 
+// While a new connection reads the controller's limits and values, a client asking "Is
+// Connected" is answered within that reading, and not with OK before it is done: a script that
+// goes on at OK would read values from before the connection.
+TEST(RepliesWhileConnecting, IsConnectedIsAnsweredWhileTheValuesAreReadAndSaysOkOnlyAfterwards) {
+  const std::uint16_t port = RemoteClient::freePort();
+  FaultWindow w;
+  WaitingLink waiting{w.link, w.form.requests()};
+  w.form.requests().setEthernetLink(&waiting);
+  RemoteClient client;
+  w.start(port);
+  w.cycle();  // the remote interface listens
+  ASSERT_TRUE(client.connect(port));
+  ASSERT_TRUE(client.send("Is Connected"));
+  std::vector<std::string> whileReading;
+  waiting.afterWait = [&] {
+    if (!w.form.link().serviceInitialising) return;
+    pollfd readable{client.descriptor(), POLLIN, 0};
+    ::poll(&readable, 1, 0);
+    if (const std::optional<std::string> reply = client.reply()) {
+      whileReading.push_back(*reply);
+      EXPECT_TRUE(client.send("Is Connected"));
+    }
+  };
+  ASSERT_TRUE(w.cycleUntil([&] { return w.connected(); }, kMaxCycles));
+  waiting.afterWait = {};
+  ASSERT_GE(whileReading.size(), 2u) << "answered only between the reads";
+  for (const std::string& reply : whileReading) EXPECT_EQ(reply, ">ERROR COM");
+  std::string reply = "(no reply)";
+  for (int i = 0; i < kMaxCycles; ++i) {
+    if (const std::optional<std::string> r = client.reply()) {
+      reply = *r;
+      break;
+    }
+    w.cycle();
+  }
+  EXPECT_EQ(reply, ">OK");
+  EXPECT_EQ(waiting.sentWhileWaiting, 0);
+}
+
 }  // namespace
 }  // namespace vkc::test
