@@ -217,6 +217,8 @@ bool RequestLayer::FTDI_Query(char start, std::uint8_t address, std::uint32_t le
   for (std::uint32_t attempt = 0; attempt < state_.FTDI_NrOfTries; ++attempt) {
     usbLink_->sendFrame(*frame);
     traceSent(TraceLink::Usb, *frame);
+    // While the frame and its answer are on the wire.
+    serveWhileWaiting();
     for (auto left = usbWaitingTime(); left.count() > 0; left -= usbPause(left)) {
       usbLink_->receiveFrame(receiver_);
       if (store_.USB_FrameReceived && replyAnswersQuery(sequence, address)) return replyIsErrorAnswer();
@@ -238,6 +240,8 @@ std::uint8_t RequestLayer::FTDI_Set(char start, std::uint8_t address, std::uint3
   for (std::uint32_t attempt = 0; attempt < state_.FTDI_NrOfTries; ++attempt) {
     usbLink_->sendFrame(*frame);
     traceSent(TraceLink::Usb, *frame);
+    // While the frame and its answer are on the wire.
+    serveWhileWaiting();
     if (address == kBroadcastAddress) {
       // Nobody answers a broadcast: the pause gives every controller time to take it.
       pauseServing(2 * length + 10);
@@ -265,6 +269,7 @@ bool RequestLayer::ETH_Query(char start, std::uint8_t address, std::uint32_t len
   if (!frame || !ethernetLink_) return true;
   ethernetLink_->sendFrame(*frame);
   traceSent(TraceLink::Ethernet, *frame);
+  serveWhileWaiting();
   ethernetLink_->receiveFrame(receiver_);
   if (store_.USB_FrameReceived && replyAnswersQuery(sequence, address)) return replyIsErrorAnswer();
   debug(QStringLiteral("Query Timeout!"));
@@ -278,6 +283,7 @@ std::uint8_t RequestLayer::ETH_Set(char start, std::uint8_t address, std::uint32
   if (!frame || !ethernetLink_) return kSetFailure;
   ethernetLink_->sendFrame(*frame);
   traceSent(TraceLink::Ethernet, *frame);
+  serveWhileWaiting();
   ethernetLink_->receiveFrame(receiver_);
   if (store_.USB_AckReceived && matchingAcknowledgement(sequence, address, frame->crc)) return kSetSuccess;
   if (store_.USB_FrameReceived && replyAnswersSet(sequence, address) && replyIsErrorAnswer()) {

@@ -176,7 +176,7 @@ TEST_F(RequestLayerFixture, WaitingWorkRunsBetweenPausesAndCannotMakeASecondRequ
     });
     const bool succeeded = c.set ? requests.Service_Set(0, 2, "RS") == kSetSuccess : !requests.Service_Query(0, 3, "?VI");
     EXPECT_TRUE(succeeded) << c.name;
-    EXPECT_EQ(served, 3) << c.name << ": served after each pause that ran out, until the answer came";
+    EXPECT_EQ(served, 3) << c.name << ": served once the frame was out and after each pause that ran out, until the answer came";
     EXPECT_TRUE(nestedFailed) << c.name;
     EXPECT_EQ(usb.sent.size(), 1u) << c.name << ": the nested requests sent nothing";
     EXPECT_TRUE(debugText().contains(QStringLiteral("while another waits for its answer; refused"))) << c.name;
@@ -199,7 +199,7 @@ TEST_F(RequestLayerFixture, BroadcastPauseServesTheWaitingWork) {
   requests.setWhileWaiting([&served] { ++served; });
   EXPECT_EQ(requests.Control_Set(255, 2, "CS"), kSetSuccess);
   EXPECT_EQ(sleeper.totalMs, 2 * alone) << "the same time in all";
-  EXPECT_EQ(served, static_cast<int>(alone));
+  EXPECT_EQ(served, static_cast<int>(alone) + 1) << "once the frame was sent, then after each pause";
 }
 
 TEST_F(RequestLayerFixture, ResetPendingGivesUpAfterTheFirstTry) {
