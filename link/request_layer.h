@@ -61,9 +61,9 @@ class RequestLayer : private ReceivedLineTap {
   void addCommErrorObserver(CommErrorObserver observer) { commErrorObservers_.push_back(std::move(observer)); }
 
   // Work that may run while a request waits for the controller's answer (remote requests that
-  // need no controller answer), called between the pauses of every wait; it must make no
-  // request itself: one made then is refused with nothing sent, and the `CommError` its caller
-  // runs afterwards leaves the link of the waiting request alone.
+  // need no controller answer), called once a frame is out and between the pauses of every
+  // wait. It must make no request itself: one made then is refused with nothing sent, and the
+  // `CommError` its caller runs afterwards leaves the link of the waiting request alone.
   void setWhileWaiting(std::function<void()> work) { whileWaiting_ = std::move(work); }
   // Runs that work once, unless it is running already; the links call it inside their waits.
   void serveWhileWaiting();
