@@ -43,6 +43,7 @@ Form1::Form1(Dialogs& dialogs, Sleeper& sleeper, QSettings& settings, std::uint1
   requests_.setUsbLink(&usbLink_);
   requests_.setEthernetLink(&ethernetLink_);
   ethernetLink_.setCommError([this] { requests_.CommError(); });
+  ethernetLink_.setWhileWaiting([this] { requests_.serveWhileWaiting(); });
   connection_.addInitialiseServiceStep([this] {
     // The buttons of the new connection are usable from its first step on.
     requestGate_.update();

@@ -37,7 +37,8 @@ bool slowPiField(const QStringList& fields, int number) {
 }  // namespace
 
 void addAutoTuningCommands(RemoteCommands& commands, AutoTuning& tuning, const LinkState& link) {
-  commands.add(QStringLiteral("Auto Tuning"), [&tuning, &link, &commands](const QStringList& fields) -> std::optional<QString> {
+  commands.add(QStringLiteral("Auto Tuning"),
+               RemoteNeed::cycleExceptReading({QStringLiteral("Get Status"), QStringLiteral("Get Results")}), [&tuning, &link, &commands](const QStringList& fields) -> std::optional<QString> {
     const QString& sub = remoteField(fields, 1);
     if (sub == QLatin1String("Start") || sub == QLatin1String("Cancel")) {
       const int n = remoteChannelField(fields, 2);

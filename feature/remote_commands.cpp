@@ -49,9 +49,14 @@ QString remoteReplyField(const QString& text) {
   return field;
 }
 
-void RemoteCommands::add(const QString& name, Handler handler, const QString& failurePrefix) {
+void RemoteCommands::add(const QString& name, RemoteNeed need, Handler handler, const QString& failurePrefix) {
   if (commands_.contains(name)) qFatal("Remote command registered twice: %s", qPrintable(name));
-  commands_.insert(name, Command{std::move(handler), failurePrefix});
+  commands_.insert(name, Command{std::move(handler), std::move(need), failurePrefix});
+}
+
+bool RemoteCommands::answersFromTool(const QStringList& fields) const {
+  const Command* command = find(fields.value(0));
+  return !command || command->need.answersFromTool(fields.mid(1));
 }
 
 const RemoteCommands::Command* RemoteCommands::find(const QString& name) const {

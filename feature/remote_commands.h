@@ -58,6 +58,35 @@ inline const QString kOkIfCarriedOut = QStringLiteral("!OK_IF_CARRIED_OUT!");
 // group separator whatever the locale, so that a script runs alike on every computer.
 enum class RemoteNumberFormat { Locale, Point };
 
+// What a command needs to be answered, stated by every command where it is registered. A line
+// whose commands all answer from the tool may be served while the cycle waits for a controller
+// answer; any other line waits for the remote step of a cycle or for the time between cycles, as
+// serving it inside a wait could put a second controller request on the wire, raise work for the
+// cycle in the middle of its step, or change a control a sweep is working through.
+class RemoteNeed {
+ public:
+  // Answered from what the tool holds (a label's value, a flag, a button's state, what this
+  // connection chose), changing nothing a cycle step works on.
+  static RemoteNeed toolOnly() { return RemoteNeed(true, {}); }
+  // Asks the controller, hands work to the cycle, or changes controls or files the cycle uses.
+  static RemoteNeed cycle() { return RemoteNeed(false, {}); }
+  // Cycle work, except for the sub-commands (field 1) named here, which only read what the tool
+  // holds (a status poll of a long operation).
+  static RemoteNeed cycleExceptReading(QStringList readingSubCommands) {
+    return RemoteNeed(false, std::move(readingSubCommands));
+  }
+  // Whether the sub-request with these fields (those after the name) answers from the tool.
+  bool answersFromTool(const QStringList& fields) const {
+    return toolOnly_ || (!fields.isEmpty() && readingSubCommands_.contains(fields.first()));
+  }
+
+ private:
+  RemoteNeed(bool toolOnly, QStringList readingSubCommands)
+      : toolOnly_(toolOnly), readingSubCommands_(std::move(readingSubCommands)) {}
+  bool toolOnly_;
+  QStringList readingSubCommands_;
+};
+
 class RemoteCommands {
  public:
   // Takes the fields that followed the name; returns the sub-reply, or nothing for the few
@@ -66,13 +95,15 @@ class RemoteCommands {
 
   struct Command {
     Handler handler;
+    RemoteNeed need;
     QString failurePrefix;
   };
 
   static inline const QString kDefaultFailurePrefix = QStringLiteral("ERROR Exception: ");
 
   // A name registered twice is a programming error and aborts.
-  void add(const QString& name, Handler handler, const QString& failurePrefix = kDefaultFailurePrefix);
+  void add(const QString& name, RemoteNeed need, Handler handler,
+           const QString& failurePrefix = kDefaultFailurePrefix);
   // nullptr for an unknown name; names are compared exactly.
   const Command* find(const QString& name) const;
   // Every registered name, sorted.
@@ -80,6 +111,9 @@ class RemoteCommands {
   // Runs the command `fields[0]` names: its sub-reply, a failure's prefix and description,
   // "Command not supported" for an unknown name, or nothing.
   std::optional<QString> run(const QStringList& fields) const;
+  // Whether the sub-request `fields` answers from the tool alone; an unknown name does (its
+  // reply says so).
+  bool answersFromTool(const QStringList& fields) const;
 
   // A line holds the cycle while its commands run, and controller requests are what makes it
   // long: against a controller that answers late, 64 of them would keep every other client

@@ -26,7 +26,7 @@ QString configurationPath(const QStringList& fields) {
 
 void addSettingsFilesCommands(RemoteCommands& commands, IniConfig& ini, ConfigCompare& compare,
                               Control& checkBox_ImportExpertSettings) {
-  commands.add(QStringLiteral("Import Config"), [&ini, &commands](const QStringList& fields) {
+  commands.add(QStringLiteral("Import Config"), RemoteNeed::cycle(), [&ini, &commands](const QStringList& fields) {
     const QString path = configurationPath(fields);
     commands.countFileRead(path);
     const ImportSummary summary = ini.importFrom(path);
@@ -36,7 +36,7 @@ void addSettingsFilesCommands(RemoteCommands& commands, IniConfig& ini, ConfigCo
     if (!summary.readError.isEmpty()) throw RemoteCommandFailure(summary.readError);
     return QStringLiteral("OK");
   });
-  commands.add(QStringLiteral("Compare Config"), [&compare, &commands](const QStringList& fields) {
+  commands.add(QStringLiteral("Compare Config"), RemoteNeed::cycle(), [&compare, &commands](const QStringList& fields) {
     // The same path checks as the import, whose rows it compares.
     const QString path = configurationPath(fields);
     commands.countFileRead(path);
@@ -47,7 +47,7 @@ void addSettingsFilesCommands(RemoteCommands& commands, IniConfig& ini, ConfigCo
     reply.prepend(QString::number(reply.size()));
     return reply.join(QLatin1Char('|'));
   });
-  commands.add(QStringLiteral("Export Config"), [&ini, &commands](const QStringList& fields) {
+  commands.add(QStringLiteral("Export Config"), RemoteNeed::cycle(), [&ini, &commands](const QStringList& fields) {
     const QString path = configurationPath(fields);
     // An export into an existing file reads it first, to keep its other lines.
     commands.countFileRead(path);
@@ -56,7 +56,7 @@ void addSettingsFilesCommands(RemoteCommands& commands, IniConfig& ini, ConfigCo
     if (const std::optional<QString> error = ini.exportTo(path)) throw RemoteCommandFailure(*error);
     return QStringLiteral("OK");
   });
-  commands.add(QStringLiteral("Import Expert TMeas"), [&checkBox_ImportExpertSettings](const QStringList& fields) {
+  commands.add(QStringLiteral("Import Expert TMeas"), RemoteNeed::cycle(), [&checkBox_ImportExpertSettings](const QStringList& fields) {
     const QString& answer = remoteField(fields, 1);
     if (answer != QLatin1String("Yes") && answer != QLatin1String("No")) {
       return QStringLiteral("Error Field 1 Parameter not supported");

@@ -66,7 +66,7 @@ FirmwareFeature::FirmwareFeature(FeatureContext& context)
     sequence->linkLost();
     offerCancel();
   });
-  context.remoteCommands.add(QStringLiteral("Bootloader"),
+  context.remoteCommands.add(QStringLiteral("Bootloader"), RemoteNeed::cycleExceptReading({QStringLiteral("Get Status")}),
                              [sequence, &progressBar, offerCancel](const QStringList& fields) {
                                const QString reply = TCPIF_Bootloader(*sequence, progressBar, fields);
                                offerCancel();

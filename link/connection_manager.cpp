@@ -21,8 +21,19 @@ constexpr int kVersionCheckMs = 100;
 constexpr int kVersionCheckNoDelayMs = 10;
 constexpr int kReopenMs = 300;
 constexpr int kReconnectMs = 500;
+// A link chosen again: the link just closed gets time to go (a controller on TCP may serve one
+// client only and must notice the old connection closed; a USB adapter just closed, to be
+// released), before the new one is opened.
 constexpr int kSelectLinkMs = 500;
-constexpr unsigned kSettleAfterVersionMs = 100;
+// No link was open (the window loading, or the controller not found): nothing to wait for.
+constexpr int kNothingClosedMs = 1;
+// The next step follows at once: after a USB device opened (it is ours alone once open; the
+// random wait before opening is what keeps copies apart), and over Ethernet after the connection
+// stood and after the identification (a controller answers as soon as it is connected).
+constexpr int kNextStepAtOnceMs = 1;
+// After the speed change the controller switches its serial line to the high speed; the first
+// request at the high speed waits for that. Nothing else needs this pause.
+constexpr unsigned kSettleAfterSpeedChangeMs = 100;
 constexpr std::uint32_t kTriesForIdentification = 1;
 constexpr std::uint32_t kTriesNormal = 3;
 
@@ -126,6 +137,10 @@ void ConnectionManager::showVersionVerdict(VersionVerdict verdict, std::uint32_t
       setPanel(PanelState::Unusable);
       return;
   }
+}
+
+void ConnectionManager::settleAfterSpeedChange() {
+  if (initialSpeed_ != highSpeed_) sleeper_.sleepMs(kSettleAfterSpeedChangeMs);
 }
 
 bool ConnectionManager::changeSpeed() {
@@ -237,6 +252,7 @@ void ConnectionManager::usbOpen() {
   usbStateConnection_ = kUsbIdentify;
   state_.FTDI_Connected = true;
   requests_.CommSetTimeout(STimeout_Short);
+  setInterval(kNextStepAtOnceMs);
 }
 
 void ConnectionManager::usbIdentify() {
@@ -320,7 +336,7 @@ void ConnectionManager::usbVersionCheck() {
       if (!changeSpeed()) return;
       usbStateConnection_ = kUsbUpdateOnly;
       state_.gbBootloaderComOK = true;
-      sleeper_.sleepMs(kSettleAfterVersionMs);
+      settleAfterSpeedChange();
       return;
     case VersionVerdict::TooOld:
     case VersionVerdict::TooNew:
@@ -332,7 +348,7 @@ void ConnectionManager::usbVersionCheck() {
       usbStateConnection_ = kUsbConnected;
       state_.gbServiceComOK = true;
       state_.gbBootloaderComOK = true;
-      sleeper_.sleepMs(kSettleAfterVersionMs);
+      settleAfterSpeedChange();
       initialise_service();
       return;
   }
@@ -397,10 +413,15 @@ void ConnectionManager::ethConnectStart() {
   }
   ConnectTimeout = 10;
   ethStateConnection_ = kEthWaitConnection;
+  // A connection that stands at once (a controller on this computer or close by) is taken now,
+  // not a cycle later.
+  if (ethernet_.isConnected()) ethTakeOverConnection();
 }
 
 void ConnectionManager::ethWaitConnection() {
-  if (!ethernet_.isConnected()) {
+  if (ethernet_.isConnected()) {
+    ethTakeOverConnection();
+  } else {
     // A host name is looked up while the cycle goes on; one that names no host fails as a
     // host text that cannot be one does at once.
     if (ethernet_.hostNotFound()) {
@@ -413,8 +434,10 @@ void ConnectionManager::ethWaitConnection() {
     } else {
       --ConnectTimeout;
     }
-    return;
   }
+}
+
+void ConnectionManager::ethTakeOverConnection() {
   if (!ethernet_.takeOver()) {
     ethStateConnection_ = kEthConnect;
     setStatus(kStatusDataLinkError);
@@ -427,6 +450,7 @@ void ConnectionManager::ethWaitConnection() {
   state_.FTDI_Connected = true;
   ethStateConnection_ = kEthIdentify;
   requests_.CommSetTimeout(STimeout_Normal);
+  setInterval(kNextStepAtOnceMs);
 }
 
 void ConnectionManager::ethIdentify() {
@@ -451,11 +475,13 @@ void ConnectionManager::ethIdentify() {
     return;
   }
   requests_.store().USB_FrameData[kIdentificationLength] = '\0';
-  setInterval(kEthernetCycleMs);
+  setInterval(kNextStepAtOnceMs);
   ethStateConnection_ = kEthVersion;
 }
 
 void ConnectionManager::ethVersionCheck() {
+  // The cycle's pace from now on, whatever the version says.
+  setInterval(kEthernetCycleMs);
   if (requests_.Service_Query(static_cast<std::uint8_t>(state_.ServiceSWAddress), 3, "?VI")) {
     ethStateConnection_ = kEthConnect;
     requests_.CommError();
@@ -473,10 +499,10 @@ void ConnectionManager::ethVersionCheck() {
     case VersionVerdict::TooNew:
       return;
     case VersionVerdict::Supported:
+      // No speed change over Ethernet, so nothing to settle.
       ethStateConnection_ = kEthConnected;
       state_.gbServiceComOK = true;
       state_.gbBootloaderComOK = true;
-      sleeper_.sleepMs(kSettleAfterVersionMs);
       initialise_service();
       return;
   }
@@ -487,7 +513,9 @@ void ConnectionManager::ethVersionCheck() {
 void ConnectionManager::initialise_service() {
   setPanel(PanelState::Connected);
   setStatus(QStringLiteral("Connected"));
+  state_.serviceInitialising = true;
   for (const auto& step : initialiseSteps_) step();
+  state_.serviceInitialising = false;
   state_.SeSoTCP_ResetIsPending = false;
   attemptsAfterReset_ = 0;
 }
@@ -516,12 +544,13 @@ void ConnectionManager::ChangeServiceCommunication() {
   state_.gbBootloaderComOK = false;
   setPanel(PanelState::Searching);
 
+  const bool closedALink = state_.ConETH ? ethernet_.hasSocket() : usb_.isOpen();
   if (state_.ConETH) {
     ethernet_.close();
   } else {
     usb_.close();
   }
-  setInterval(kSelectLinkMs);
+  setInterval(closedALink ? kSelectLinkMs : kNothingClosedMs);
 
   state_.ConETH = settings_.link == QStringLiteral("Ethernet");
   host_ = settings_.host;

@@ -110,6 +110,8 @@ class ConnectionManager {
   void usbConnected();
   void ethConnectStart();
   void ethWaitConnection();
+  // The connection stands: takes it over for requests and identifies the controller next.
+  void ethTakeOverConnection();
   void ethIdentify();
   void ethVersionCheck();
 
@@ -119,6 +121,8 @@ class ConnectionManager {
   void showVersionVerdict(VersionVerdict verdict, std::uint32_t version);
   // The broadcast "CS" and the switch to the high speed; false when the set failed.
   bool changeSpeed();
+  // The pause the controller needs after a speed change; none when no change was made.
+  void settleAfterSpeedChange();
   // Both speeds from the settings, with the defaults when either is not a number.
   void readSpeeds();
 

@@ -212,10 +212,12 @@ bool EthernetLink::waitFor(short events, Clock::time_point deadline) const {
   for (;;) {
     const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
     if (left.count() <= 0) return false;
+    const auto slice = whileWaiting_ ? std::min(left, std::chrono::milliseconds(kWaitSlice)) : left;
     pollfd waitFor{fd_, events, 0};
-    const int ready = ::poll(&waitFor, 1, static_cast<int>(std::min<std::int64_t>(left.count(), INT32_MAX)));
+    const int ready = ::poll(&waitFor, 1, static_cast<int>(std::min<std::int64_t>(slice.count(), INT32_MAX)));
     if (ready > 0) return true;  // ready, or broken: the read or write that follows tells
     if (ready < 0 && errno != EINTR) return false;
+    if (ready == 0 && whileWaiting_) whileWaiting_();
   }
 }
 

@@ -60,6 +60,11 @@ class EthernetLink : public FrameLink {
 
   // What the link runs when the connection fails under a request (`CommError`).
   void setCommError(std::function<void()> commError) { commError_ = std::move(commError); }
+  // Work that may run while a request waits for its answer; with it, the waits poll the
+  // controller's socket in slices of kWaitSlice and run the work between them.
+  void setWhileWaiting(std::function<void()> work) { whileWaiting_ = std::move(work); }
+  static constexpr std::chrono::milliseconds kWaitSlice{1};
+
   // Replaces the system resolver (tests script what a name resolves to).
   void setResolver(Resolver resolver) { resolver_ = std::move(resolver); }
 
@@ -102,6 +107,7 @@ class EthernetLink : public FrameLink {
   Sleeper& sleeper_;
   std::uint16_t port_;
   std::function<void()> commError_;
+  std::function<void()> whileWaiting_;
   Resolver resolver_ = resolveHost;
   Phase phase_ = Phase::Idle;
   std::shared_ptr<Lookup> lookup_;

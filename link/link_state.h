@@ -18,6 +18,9 @@ struct LinkState {
   bool gbServiceComOK = false;
   bool gbBootloaderComOK = false;
   bool gbWrongVersionConnected = false;
+  // The steps after a full connection run (limits, values, unique identifier): the connection
+  // stands, but what the window shows is not the controller's yet.
+  bool serviceInitialising = false;
   // "Disable Service Communication": the ZR_ requests go out as control frames and connecting
   // skips the controller's identification. The window keeps it following its check box.
   bool serviceComDisabled = false;

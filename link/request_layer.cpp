@@ -82,16 +82,60 @@ bool RequestLayer::BL_Query(std::uint8_t address, std::uint32_t length, const ch
   return ZR_Query(address, length, payload);
 }
 
+void RequestLayer::serveWhileWaiting() {
+  if (!whileWaiting_ || servingWhileWaiting_) return;
+  servingWhileWaiting_ = true;
+  whileWaiting_();
+  servingWhileWaiting_ = false;
+}
+
+bool RequestLayer::beginRequest() {
+  if (!requestOutstanding_) return true;
+  debug(QStringLiteral("A controller request was made while another waits for its answer; refused, nothing sent"));
+  return false;
+}
+
+void RequestLayer::pauseServing(unsigned milliseconds) {
+  if (!whileWaiting_) {
+    sleeper_.sleepMs(milliseconds);
+    return;
+  }
+  for (unsigned i = 0; i < milliseconds; ++i) {
+    sleeper_.sleepMs(1);
+    serveWhileWaiting();
+  }
+}
+
+namespace {
+
+// Clears the outstanding mark when the request is over, however it ended.
+class OutstandingRequest {
+ public:
+  explicit OutstandingRequest(bool& outstanding) : outstanding_(outstanding) { outstanding_ = true; }
+  ~OutstandingRequest() { outstanding_ = false; }
+  OutstandingRequest(const OutstandingRequest&) = delete;
+  OutstandingRequest& operator=(const OutstandingRequest&) = delete;
+
+ private:
+  bool& outstanding_;
+};
+
+}  // namespace
+
 bool RequestLayer::_Query(char start, std::uint32_t length, const char* payload) {
+  if (!beginRequest()) return true;
   lastErrorAnswer_.reset();
   if (!state_.FTDI_Connected) return true;
+  const OutstandingRequest outstanding(requestOutstanding_);
   const auto address = static_cast<std::uint8_t>(state_.ServiceSWAddress);
   return state_.ConETH ? ETH_Query(start, address, length, payload) : FTDI_Query(start, address, length, payload);
 }
 
 std::uint8_t RequestLayer::_Set(char start, std::uint8_t address, std::uint32_t length, const char* payload) {
+  if (!beginRequest()) return kSetFailure;
   lastErrorAnswer_.reset();
   if (!state_.FTDI_Connected) return kSetFailure;
+  const OutstandingRequest outstanding(requestOutstanding_);
   const auto target =
       address == kBroadcastAddress ? kBroadcastAddress : static_cast<std::uint8_t>(state_.ServiceSWAddress);
   return state_.ConETH ? ETH_Set(start, target, length, payload) : FTDI_Set(start, target, length, payload);
@@ -160,6 +204,8 @@ std::chrono::microseconds RequestLayer::usbWaitingTime() const {
 
 std::chrono::microseconds RequestLayer::usbPause(std::chrono::microseconds left) {
   const std::chrono::microseconds used = sleeper_.pauseForBytes(*usbLink_, std::min(kUsbPause, left));
+  // Served only after a pause that ran out: bytes that came are taken first.
+  if (used >= std::min(kUsbPause, left)) serveWhileWaiting();
   // A pause always uses some time, so the wait ends even if a link keeps claiming bytes.
   return std::max(used, std::chrono::microseconds(1));
 }
@@ -171,6 +217,8 @@ bool RequestLayer::FTDI_Query(char start, std::uint8_t address, std::uint32_t le
   for (std::uint32_t attempt = 0; attempt < state_.FTDI_NrOfTries; ++attempt) {
     usbLink_->sendFrame(*frame);
     traceSent(TraceLink::Usb, *frame);
+    // While the frame and its answer are on the wire.
+    serveWhileWaiting();
     for (auto left = usbWaitingTime(); left.count() > 0; left -= usbPause(left)) {
       usbLink_->receiveFrame(receiver_);
       if (store_.USB_FrameReceived && replyAnswersQuery(sequence, address)) return replyIsErrorAnswer();
@@ -192,8 +240,11 @@ std::uint8_t RequestLayer::FTDI_Set(char start, std::uint8_t address, std::uint3
   for (std::uint32_t attempt = 0; attempt < state_.FTDI_NrOfTries; ++attempt) {
     usbLink_->sendFrame(*frame);
     traceSent(TraceLink::Usb, *frame);
+    // While the frame and its answer are on the wire.
+    serveWhileWaiting();
     if (address == kBroadcastAddress) {
-      sleeper_.sleepMs(2 * length + 10);
+      // Nobody answers a broadcast: the pause gives every controller time to take it.
+      pauseServing(2 * length + 10);
       return kSetSuccess;
     }
     for (auto left = usbWaitingTime(); left.count() > 0; left -= usbPause(left)) {
@@ -218,6 +269,7 @@ bool RequestLayer::ETH_Query(char start, std::uint8_t address, std::uint32_t len
   if (!frame || !ethernetLink_) return true;
   ethernetLink_->sendFrame(*frame);
   traceSent(TraceLink::Ethernet, *frame);
+  serveWhileWaiting();
   ethernetLink_->receiveFrame(receiver_);
   if (store_.USB_FrameReceived && replyAnswersQuery(sequence, address)) return replyIsErrorAnswer();
   debug(QStringLiteral("Query Timeout!"));
@@ -231,6 +283,7 @@ std::uint8_t RequestLayer::ETH_Set(char start, std::uint8_t address, std::uint32
   if (!frame || !ethernetLink_) return kSetFailure;
   ethernetLink_->sendFrame(*frame);
   traceSent(TraceLink::Ethernet, *frame);
+  serveWhileWaiting();
   ethernetLink_->receiveFrame(receiver_);
   if (store_.USB_AckReceived && matchingAcknowledgement(sequence, address, frame->crc)) return kSetSuccess;
   if (store_.USB_FrameReceived && replyAnswersSet(sequence, address) && replyIsErrorAnswer()) {
@@ -276,6 +329,9 @@ void RequestLayer::dropConnection(bool keepLinkOpen) {
 
 void RequestLayer::CommError() {
   if (!state_.FTDI_Connected) return;
+  // Only a request of the waiting work can fail in there, and it was refused before it reached
+  // the wire: the link belongs to the request that waits, and it is fine.
+  if (servingWhileWaiting_) return;
   const bool resetPending = state_.SeSoTCP_ResetIsPending;
   dropConnection(resetPending);
   // The communication timer is left alone: the cycle that made the failed request re-arms it

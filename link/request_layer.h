@@ -60,6 +60,14 @@ class RequestLayer : private ReceivedLineTap {
   // as long as requests are made.
   void addCommErrorObserver(CommErrorObserver observer) { commErrorObservers_.push_back(std::move(observer)); }
 
+  // Work that may run while a request waits for the controller's answer (remote requests that
+  // need no controller answer), called once a frame is out and between the pauses of every
+  // wait. It must make no request itself: one made then is refused with nothing sent, and the
+  // `CommError` its caller runs afterwards leaves the link of the waiting request alone.
+  void setWhileWaiting(std::function<void()> work) { whileWaiting_ = std::move(work); }
+  // Runs that work once, unless it is running already; the links call it inside their waits.
+  void serveWhileWaiting();
+
   // The links the request layer routes to; either may be absent (requests then fail).
   void setUsbLink(FrameLink* link) { usbLink_ = link; }
   void setEthernetLink(FrameLink* link) { ethernetLink_ = link; }
@@ -90,6 +98,8 @@ class RequestLayer : private ReceivedLineTap {
   // The error number the controller answered the last query or set with, or nothing when it
   // was answered otherwise or not at all.
   std::optional<std::uint8_t> lastErrorAnswer() const { return lastErrorAnswer_; }
+  // A request is on the wire and its answer not yet in.
+  bool requestOutstanding() const { return requestOutstanding_; }
 
   ReceivedMessageStore& store() { return store_; }
   const char* USB_FrameData() const { return store_.USB_FrameData.data(); }
@@ -111,6 +121,12 @@ class RequestLayer : private ReceivedLineTap {
   // so a controller that sends bytes without an answer among them gets the same waiting time
   // as one that stays silent.
   std::chrono::microseconds usbPause(std::chrono::microseconds left);
+
+  // Marks a request outstanding for its lifetime; false (with a debug line) when one already is:
+  // a second request then would take the first one's answer or put two on the wire at once.
+  bool beginRequest();
+  // Pauses `milliseconds` in pauses of 1 ms, with the waiting work served between them.
+  void pauseServing(unsigned milliseconds);
 
   std::uint16_t nextSequenceNumber();
   // Consume a stored reply; true when it answers the request. A mismatch writes its debug
@@ -147,6 +163,9 @@ class RequestLayer : private ReceivedLineTap {
   FrameLink* ethernetLink_ = nullptr;
   ProtocolTrace* trace_ = nullptr;
   std::optional<std::uint8_t> lastErrorAnswer_;
+  std::function<void()> whileWaiting_;
+  bool servingWhileWaiting_ = false;
+  bool requestOutstanding_ = false;
 };
 
 }  // namespace vkc

@@ -46,7 +46,7 @@ QString status(LutFeature& feature, const Control& info, const Control& progress
 
 void addLutCommands(RemoteCommands& commands, LutFeature& feature, const LinkState& link, const Control& info,
                     const Control& progressBar) {
-  commands.add(QStringLiteral("Lookup Table"),
+  commands.add(QStringLiteral("Lookup Table"), RemoteNeed::cycleExceptReading({QStringLiteral("Get Status")}),
                [&commands, &feature, &link, &info, &progressBar](const QStringList& fields) -> std::optional<QString> {
                  const QString& sub = remoteField(fields, 1);
                  if (sub == QLatin1String("Load")) return load(feature, commands, fields);

@@ -23,7 +23,7 @@ ExpertDefaultsFeature::ExpertDefaultsFeature(FeatureContext& context)
   // choice failed: it then copies the set chosen before, as the button would.
   Control* choice = &context.control("comboBox_ExpertTempLoadDefault");
   ParameterEngine* params = &context.params;
-  context.remoteCommands.add(QStringLiteral("Temp ADC Calibration"), [defaults, choice, params](const QStringList& fields) {
+  context.remoteCommands.add(QStringLiteral("Temp ADC Calibration"), RemoteNeed::cycle(), [defaults, choice, params](const QStringList& fields) {
     if (remoteField(fields, 1) != QLatin1String("Load Hardware depending Default Settings")) {
       return QStringLiteral("Error Field 1 Parameter not supported");
     }

@@ -78,8 +78,8 @@ QString recorderLog(RecorderLog& log, const QStringList& fields) {
 
 void addRecorderCommands(RemoteCommands& commands, const RecorderCache& cache, ParameterAccess& access,
                          RecorderLog& log) {
-  commands.add(QStringLiteral("Recorder Log"), [&log](const QStringList& fields) { return recorderLog(log, fields); });
-  commands.add(QStringLiteral("DSO"), [&cache, &access, &commands](const QStringList& fields) -> std::optional<QString> {
+  commands.add(QStringLiteral("Recorder Log"), RemoteNeed::cycle(), [&log](const QStringList& fields) { return recorderLog(log, fields); });
+  commands.add(QStringLiteral("DSO"), RemoteNeed::cycleExceptReading({QStringLiteral("GET ALL DATA")}), [&cache, &access, &commands](const QStringList& fields) -> std::optional<QString> {
     const QString& sub = remoteField(fields, 1);
     if (sub == QLatin1String("GET ALL DATA")) return DSO_RemoteData(cache, commands.replyNumbers());
     std::uint16_t parameter = 0;

@@ -8,7 +8,10 @@
 namespace vkc {
 
 QString connectionWord(const LinkState& link) {
-  if (link.gbServiceComOK) return QStringLiteral("OK");
+  // A reply that leaves while the values of a new connection are still being read (answered
+  // inside one of those reads) does not say OK yet: a client that goes on once it reads OK would
+  // get values from before the connection.
+  if (link.gbServiceComOK && !link.serviceInitialising) return QStringLiteral("OK");
   if (link.gbWrongVersionConnected) return QStringLiteral("WORNG_VERSION_CONNECTED");
   return QStringLiteral("ERROR COM");
 }
@@ -22,24 +25,24 @@ void addConnectionCommands(FeatureContext& context) {
   Control* writeButton = &context.control("button_WriteConfig");
   const Control* resetButton = &context.control("button_Reset");
 
-  context.remoteCommands.add(QStringLiteral("Write Config"), [writeButton](const QStringList&) {
+  context.remoteCommands.add(QStringLiteral("Write Config"), RemoteNeed::cycle(), [writeButton](const QStringList&) {
     writeButton->click();
     return kOkIfNoComError;
   });
-  context.remoteCommands.add(QStringLiteral("Read Config"), [gate](const QStringList&) {
+  context.remoteCommands.add(QStringLiteral("Read Config"), RemoteNeed::cycle(), [gate](const QStringList&) {
     gate->raise(&RequestFlags::gbButton_ReadConfig_Clicked);
     return kOkIfNoComError;
   });
-  context.remoteCommands.add(QStringLiteral("Reset TEC"), [gate](const QStringList&) {
+  context.remoteCommands.add(QStringLiteral("Reset TEC"), RemoteNeed::cycle(), [gate](const QStringList&) {
     // A reset asked for while no controller is connected would reset whichever one connects next.
     if (!gate->raise(&RequestFlags::gbButton_Reset)) return kOkIfNoComError;
     return kOkIfCarriedOut;
   });
-  context.remoteCommands.add(QStringLiteral("Is Connected"), [link](const QStringList&) {
+  context.remoteCommands.add(QStringLiteral("Is Connected"), RemoteNeed::toolOnly(), [link](const QStringList&) {
     return link->SeSoTCP_ResetIsPending ? QStringLiteral("Reset is pending") : kOkIfNoComError;
   });
   RemoteCommands* commands = &context.remoteCommands;
-  context.remoteCommands.add(QStringLiteral("Number Format"), [commands](const QStringList& fields) {
+  context.remoteCommands.add(QStringLiteral("Number Format"), RemoteNeed::toolOnly(), [commands](const QStringList& fields) {
     const QString& format = remoteField(fields, 1);
     if (format == QLatin1String("Point")) {
       commands->setNumberFormat(RemoteNumberFormat::Point);
@@ -52,7 +55,7 @@ void addConnectionCommands(FeatureContext& context) {
     return QStringLiteral("OK");
   });
   // The flash-status check disables the reset button while the controller's flash is busy.
-  context.remoteCommands.add(QStringLiteral("IsFlashReady"), [resetButton](const QStringList&) {
+  context.remoteCommands.add(QStringLiteral("IsFlashReady"), RemoteNeed::toolOnly(), [resetButton](const QStringList&) {
     return resetButton->enabled() ? QStringLiteral("Yes") : QStringLiteral("No");
   });
 }

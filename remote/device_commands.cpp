@@ -78,7 +78,7 @@ bool ComSetRdpLevel(RequestLayer& requests, std::uint32_t code, std::uint8_t lev
 void addDeviceCommands(FeatureContext& context) {
   RequestLayer* requests = &context.requests;
   const QSettings* settings = &context.settings;
-  context.remoteCommands.add(QStringLiteral("JTAG RDP"), [requests, settings](const QStringList& fields) {
+  context.remoteCommands.add(QStringLiteral("JTAG RDP"), RemoteNeed::cycle(), [requests, settings](const QStringList& fields) {
     const QString& sub = remoteField(fields, 1);
     if (sub == QLatin1String("Get RDP Level")) return getRdpLevel(*requests);
     if (sub == QLatin1String("Set RDP Level")) return setRdpLevel(*requests, *settings, remoteField(fields, 2));

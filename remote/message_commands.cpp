@@ -8,7 +8,7 @@ namespace vkc {
 void addMessageCommands(FeatureContext& context) {
   const MessageLog* log = &context.messages;
   RemoteCommands* connection = &context.remoteCommands;
-  context.remoteCommands.add(QStringLiteral("Get Messages"), [log, connection](const QStringList&) {
+  context.remoteCommands.add(QStringLiteral("Get Messages"), RemoteNeed::toolOnly(), [log, connection](const QStringList&) {
     QStringList given;
     std::uint64_t newest = connection->messagesGiven();
     for (const LoggedMessage& message : log->entries()) {

@@ -27,7 +27,7 @@ void addParameterCommands(FeatureContext& context, const RemoteNameTables& names
   ParameterEngine* params = &context.params;
   RequestGate* gate = &context.requestGate;
   const RemoteCommands* numbers = &context.remoteCommands;
-  context.remoteCommands.add(QStringLiteral("Set Parameter"), [&names, controls, params, gate, numbers](const QStringList& fields) {
+  context.remoteCommands.add(QStringLiteral("Set Parameter"), RemoteNeed::cycle(), [&names, controls, params, gate, numbers](const QStringList& fields) {
     const QString& name = remoteField(fields, 1);
     QString value = remoteField(fields, 2);
     value.replace(QStringLiteral("$3E"), QStringLiteral(">"));
@@ -47,7 +47,7 @@ void addParameterCommands(FeatureContext& context, const RemoteNameTables& names
     if (!gate->raise(entry->flag)) return kOkIfNoComError;
     return kOkIfCarriedOut;
   });
-  context.remoteCommands.add(QStringLiteral("Get Parameter"), [&names, controls, numbers](const QStringList& fields) {
+  context.remoteCommands.add(QStringLiteral("Get Parameter"), RemoteNeed::toolOnly(), [&names, controls, numbers](const QStringList& fields) {
     const ReadableName* entry = names.findReadable(remoteField(fields, 1));
     return entry ? numbers->replyNumber(SeSoTCP_ReadLabel(*controls->value(entry->label))) : kNotSupported;
   });

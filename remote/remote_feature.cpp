@@ -7,6 +7,7 @@
 #include "controls/control.h"
 #include "controls/debug_output.h"
 #include "link/link_state.h"
+#include "link/request_layer.h"
 #include "params/binding_table.h"
 #include "remote/connection_commands.h"
 #include "remote/device_commands.h"
@@ -78,7 +79,11 @@ RemoteFeature::RemoteFeature(FeatureContext& context) : context_(context) {
         attendance->remoteClientConnected = connected;
         connection->beginConnection();
       },
+      [commands](const QString& request) { return lineAnswersFromTool(request, *commands); },
   });
+  // A client asking what the tool holds gets its answer within milliseconds, also while the
+  // cycle waits for a slow controller; everything else waits for the cycle as before.
+  context.requests.setWhileWaiting([this] { server_->serveWhileWaiting(); });
   context.cycle.add(CycleSlot::SeSoTCP_Run, [this] { run(); });
 
   Control* uniqueId = &context.control("label_UniqueId");

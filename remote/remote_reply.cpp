@@ -1,5 +1,7 @@
 #include "remote/remote_reply.h"
 
+#include <algorithm>
+
 #include "feature/remote_commands.h"
 
 namespace vkc {
@@ -23,6 +25,14 @@ QByteArray RemoteReply::finish(const QString& connection) const {
     if (static_cast<unsigned char>(byte) >= 0x80) byte = '?';
   }
   return bytes;
+}
+
+bool lineAnswersFromTool(const QString& request, const RemoteCommands& commands) {
+  const QStringList subRequests = request.split(QLatin1Char('<'));
+  if (subRequests.size() > kMaxSubRequests) return true;
+  return std::all_of(subRequests.begin(), subRequests.end(), [&commands](const QString& subRequest) {
+    return commands.answersFromTool(subRequest.split(QLatin1Char('|')));
+  });
 }
 
 void ProcessMessage(const QString& request, const RemoteCommands& commands, RemoteReply& reply) {

@@ -61,4 +61,9 @@ inline constexpr qsizetype kMaxSubRequests = 64;
 // the line has used its time are answered with the failure prefix and kLineTimeUsed, not run.
 void ProcessMessage(const QString& request, const RemoteCommands& commands, RemoteReply& reply);
 
+// Whether every sub-request of `request` answers from the tool alone (see RemoteNeed), so that
+// the line may be served while a controller request waits for its answer. A line of more than
+// kMaxSubRequests is refused whole, without running any of it, so it answers from the tool too.
+bool lineAnswersFromTool(const QString& request, const RemoteCommands& commands);
+
 }  // namespace vkc

@@ -2,6 +2,8 @@
 
 #include <unistd.h>
 
+#include <utility>
+
 #include "remote/peer_owner.h"
 
 namespace vkc {
@@ -50,7 +52,24 @@ quint16 RemoteServer::listeningPort() const {
   return SeSoTCP_Listener && SeSoTCP_Listener->isListening() ? SeSoTCP_Listener->localAddress().port : 0;
 }
 
+namespace {
+
+// Marks a step of the server as running for its lifetime.
+class Stepping {
+ public:
+  explicit Stepping(bool& stepping) : stepping_(stepping) { stepping_ = true; }
+  ~Stepping() { stepping_ = false; }
+  Stepping(const Stepping&) = delete;
+  Stepping& operator=(const Stepping&) = delete;
+
+ private:
+  bool& stepping_;
+};
+
+}  // namespace
+
 void RemoteServer::SeSoTCP_Run() {
+  const Stepping step(stepping_);
   pausedUntilStep_ = false;
   switch (Status) {
     case NotListening: startListening(); break;
@@ -83,11 +102,29 @@ void RemoteServer::serveBetweenCycles() {
   }
   {
     const CycleActivity::Scope work(*activity_);
+    const Stepping step(stepping_);
     if (Status == Listening) {
       acceptClient();
     } else if (Status == WaitingForRequest) {
       receive();
     }
+  }
+  updateNotifiers();
+}
+
+void RemoteServer::serveWhileWaiting() {
+  if (!activity_ || stepping_) return;
+  const Stepping step(stepping_);
+  if (Status == Listening) acceptClient();
+  if (Status != WaitingForRequest || heldRequest_) return;
+  reply_.reset();
+  if (!keepClient() || unreadSince_) return;
+  std::optional<QString> request = takeRequest();
+  if (!request) return;
+  if (!hooks_.answersFromTool || !hooks_.answersFromTool(*request)) {
+    heldRequest_ = std::move(request);
+  } else {
+    runRequest(*request);
   }
   updateNotifiers();
 }
@@ -114,7 +151,7 @@ void RemoteServer::updateNotifiers() {
   if (clientNotifier_) clientNotifier_->setEnabled(takesRequests);
   // The next of several requests that came together is answered from the event loop, which
   // lets the cycle's timer in between, without waiting for more bytes.
-  if (takesRequests && receiver_.holdsLineEnd()) {
+  if (takesRequests && (receiver_.holdsLineEnd() || heldRequest_)) {
     if (!nextRequestTimer_.isActive()) nextRequestTimer_.start();
   } else {
     nextRequestTimer_.stop();
@@ -203,6 +240,11 @@ void RemoteServer::receive() {
   if (!keepClient()) return;
   // Replies pile up unread: the client's next requests wait in the system's buffer.
   if (unreadSince_) return;
+  if (std::optional<QString> request = takeRequest()) runRequest(*request);
+}
+
+std::optional<QString> RemoteServer::takeRequest() {
+  if (heldRequest_) return std::exchange(heldRequest_, std::nullopt);
   RequestReceiver::Result result;
   if (receiver_.holdsLineEnd()) {
     // Requests sent together are answered one after the other, each in a step of its own; the
@@ -212,13 +254,13 @@ void RemoteServer::receive() {
     const QByteArray bytes = SeSoTCP_Client->read(kMaxReadPerStep);
     if (bytes.isEmpty()) {
       if (SeSoTCP_Client->health() != TcpConnection::Health::Open) dropClient(QStringLiteral("closed the connection"));
-      return;
+      return std::nullopt;
     }
     result = receiver_.receive(bytes);
   }
   if (result.refused) {
     dropClient(QStringLiteral("does not speak the remote protocol, closed: %1").arg(*result.refused));
-    return;
+    return std::nullopt;
   }
   if (result.droppedLines > 0) {
     hooks_.debug(QStringLiteral("Remote interface: %1 line(s) without \">\" discarded").arg(result.droppedLines));
@@ -227,13 +269,16 @@ void RemoteServer::receive() {
     hooks_.debug(QStringLiteral("Remote interface: more than %1 characters without a line end discarded")
                      .arg(RequestReceiver::kMaxBuffered));
   }
-  if (!result.request) return;
+  return std::move(result.request);
+}
+
+void RemoteServer::runRequest(const QString& request) {
   if (const std::optional<QString> refusal = refusalOf(*SeSoTCP_Client)) {
     dropClient(QStringLiteral("refused before its request ran: %1").arg(*refusal));
     return;
   }
   lastRequestAt_ = nowMs_();
-  hooks_.process(*result.request, reply_);
+  hooks_.process(request, reply_);
   Status = ReplyReady;
   if (!reply_.waitsForCycle()) send();
 }
@@ -255,6 +300,7 @@ void RemoteServer::dropClient(const QString& why) {
   SeSoTCP_Client->abort();
   SeSoTCP_Client.reset();
   receiver_.clear();
+  heldRequest_.reset();
   unreadSince_.reset();
   Status = Listening;
   if (hooks_.clientPresence) hooks_.clientPresence(false);

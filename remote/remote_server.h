@@ -48,6 +48,9 @@ class RemoteServer {
     std::function<void(const QString&)> status;
     // A client was accepted (true) or is gone (false); may be empty.
     std::function<void(bool connected)> clientPresence;
+    // Whether a request needs nothing of the controller or the cycle (see RemoteNeed), so that
+    // it may be answered while a controller request waits for its answer; may be empty (none is).
+    std::function<bool(const QString& request)> answersFromTool;
   };
 
   // The server's state, as its `Status` number.
@@ -78,6 +81,14 @@ class RemoteServer {
   // says no device work runs. Needs an application object for the socket notifications.
   void answerBetweenCycles(CycleActivity& activity);
 
+  // Called while a controller request waits for its answer (the request layer's waits): accepts
+  // a waiting client and answers the next request at once when it needs nothing of the
+  // controller or the cycle. Any other request is taken from the socket and held, with all that
+  // follows it, for the cycle's own step or the time between cycles, so replies keep their order
+  // and the waiting request stays the only one on the wire. Does nothing inside a step of its
+  // own, and nothing before serving between cycles was switched on.
+  void serveWhileWaiting();
+
   int state() const { return Status; }
   // Request text received and not yet complete.
   qsizetype buffered() const { return receiver_.buffered(); }
@@ -88,6 +99,12 @@ class RemoteServer {
   void startListening();
   void acceptClient();
   void receive();
+  // The next request of the client: one held from a wait, else one from the buffer or the
+  // socket (dropping a client that refused the protocol). Nothing when none is complete.
+  std::optional<QString> takeRequest();
+  // Runs a request: the owner check, then processing; the reply leaves at once unless it waits
+  // for the cycle.
+  void runRequest(const QString& request);
   void send();
   // Drops the client when it is gone, leaves its replies unread or holds the place too long;
   // false when it was dropped.
@@ -120,6 +137,10 @@ class RemoteServer {
   CycleActivity* activity_ = nullptr;
   // A notification came while device work ran: none until the cycle's own step has run.
   bool pausedUntilStep_ = false;
+  // A step of the server runs (a cycle's, one between cycles, or one inside a wait).
+  bool stepping_ = false;
+  // A request taken inside a wait that must wait for the cycle's step or the time between cycles.
+  std::optional<QString> heldRequest_;
   std::unique_ptr<QSocketNotifier> listenerNotifier_;
   std::unique_ptr<QSocketNotifier> clientNotifier_;
   QTimer nextRequestTimer_;

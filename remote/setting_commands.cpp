@@ -57,16 +57,16 @@ void addSettingCommands(FeatureContext& context, const BindingTable& table) {
   ParameterEngine* params = &context.params;
   const RemoteCommands* numbers = &context.remoteCommands;
 
-  context.remoteCommands.add(QStringLiteral("List Settings"),
+  context.remoteCommands.add(QStringLiteral("List Settings"), RemoteNeed::toolOnly(),
                              [keys](const QStringList&) { return keys->join(QLatin1Char('|')); });
-  context.remoteCommands.add(QStringLiteral("Get Setting"), [settings, numbers](const QStringList& fields) {
+  context.remoteCommands.add(QStringLiteral("Get Setting"), RemoteNeed::toolOnly(), [settings, numbers](const QStringList& fields) {
     const BoundSetting& setting = settingOf(*settings, fields);
     // A number as read, in full (the label rounds it to its decimals); a selection or a text as
     // the label shows it.
     if (setting.row->kind != RowKind::Numeric) return remoteReplyField(setting.label->text());
     return numbers->replyNumber(SeSoTCP_ReadLabel(*setting.label));
   });
-  context.remoteCommands.add(QStringLiteral("Set Setting"), [settings, numbers, params](const QStringList& fields) {
+  context.remoteCommands.add(QStringLiteral("Set Setting"), RemoteNeed::cycle(), [settings, numbers, params](const QStringList& fields) {
     const BoundSetting& setting = settingOf(*settings, fields);
     QString value = remoteField(fields, 2);
     value.replace(QStringLiteral("$3E"), QStringLiteral(">"));

@@ -95,9 +95,9 @@ QString writeZrComParameter(ParameterAccess& access, const RemoteCommands& comma
 void addZrComCommands(FeatureContext& context) {
   ParameterAccess* access = &context.params.access();
   const RemoteCommands* commands = &context.remoteCommands;
-  context.remoteCommands.add(QStringLiteral("Read ZrComParameter"),
+  context.remoteCommands.add(QStringLiteral("Read ZrComParameter"), RemoteNeed::cycle(),
                              [access](const QStringList& fields) { return readZrComParameter(*access, fields); });
-  context.remoteCommands.add(QStringLiteral("Write ZrComParameter"), [access, commands](const QStringList& fields) {
+  context.remoteCommands.add(QStringLiteral("Write ZrComParameter"), RemoteNeed::cycle(), [access, commands](const QStringList& fields) {
     return writeZrComParameter(*access, *commands, fields);
   });
 }

@@ -1,8 +1,11 @@
 // The device link against the simulated controller: time from selecting the link to
-// "Connected" (TCP and pseudo-terminal), and the median request round trip through the
-// request layer next to the bare round trip of a plain client in the same run. Over the
-// pseudo-terminal both also run alternately on one connection, so that the ratio of the two
-// is taken under the same load of the machine.
+// "Connected" (TCP and pseudo-terminal), and the request round trip through the request layer
+// next to the bare round trip of a plain client in the same run, each as median and p99 of the
+// run. On the pseudo-terminal the simulated controller holds every answer back by its wire time
+// (10 bits a byte at the line's speed, 1 Mbaud after the speed change), as a real one on a
+// serial line does, so the request layer's waits are measured as they are against hardware;
+// both also run alternately on one connection, so that the ratio of the two is taken under the
+// same load of the machine. Each benchmark's label names the goal it checks.
 
 #include <benchmark/benchmark.h>
 
@@ -47,10 +50,14 @@ struct Tool : vkc::bench::BenchLink {
   }
 };
 
+// `<name>_median` and `<name>_p99` of the run.
 void report(benchmark::State& state, std::vector<double>& values, const char* name) {
-  std::sort(values.begin(), values.end());
-  if (!values.empty()) state.counters[name] = values[values.size() / 2];
+  vkc::bench::reportSpread(state, name, values);
 }
+
+// The wire time of one "?VI" and its answer at 1 Mbaud: 10 bits a byte, the simulated
+// controller's own measure (a request frame of 15 bytes, an answer of 20).
+constexpr double kVersionQueryWireUs = 10.0 * (15 + 20);
 
 std::string versionQuery() {
   return std::string(BuildRequestFrame('%', 0, 3, "?VI", 0x1234)->bytes.data(), 15);
@@ -66,7 +73,7 @@ void timeRequestLayer(benchmark::State& state, Tool& tool) {
     if (tool.requests.Service_Query(0, 3, "?VI")) return state.SkipWithError("request failed");
     us.push_back(std::chrono::duration<double, std::micro>(Clock::now() - t0).count());
   }
-  report(state, us, "median_us");
+  report(state, us, "us");
 }
 
 // ---- TCP ----
@@ -80,7 +87,7 @@ void BM_TcpTimeToConnected(benchmark::State& state) {
     tool->select("Ethernet", "127.0.0.1");
     ms.push_back(tool->msToConnected());
   }
-  report(state, ms, "median_ms");
+  report(state, ms, "ms");
 }
 BENCHMARK(BM_TcpTimeToConnected)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -108,7 +115,7 @@ void BM_TcpBareRoundTrip(benchmark::State& state) {
     us.push_back(std::chrono::duration<double, std::micro>(Clock::now() - t0).count());
   }
   ::close(fd);
-  report(state, us, "median_us");
+  report(state, us, "us");
 }
 BENCHMARK(BM_TcpBareRoundTrip)->MinTime(1.0)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
@@ -124,8 +131,14 @@ BENCHMARK(BM_TcpRequestLayerRoundTrip)->MinTime(1.0)->Unit(benchmark::kMicroseco
 // ---- pseudo-terminal ----
 
 struct PtySim {
-  PtySim() {
+  // `initialSpeed`: the controller's line speed before any speed change (a bare client sends
+  // none, so it starts the controller at the speed the tool switches to).
+  explicit PtySim(std::uint32_t initialSpeed = 57600) {
     path = dir.path().toStdString() + "/vkc-sim-pty";
+    server.withController([initialSpeed](sim::Controller& controller) {
+      controller.setWireTime(true);
+      controller.setInitialSpeed(initialSpeed);
+    });
     ok = server.startPty(path);
     ::setenv(kExtraSerialPortsVariable, path.c_str(), 1);
   }
@@ -147,13 +160,14 @@ void BM_PtyTimeToConnected(benchmark::State& state) {
     tool->select("USB", "");
     ms.push_back(tool->msToConnected());
   }
-  report(state, ms, "median_ms");
-  state.SetLabel(state.range(0) ? "/NoUSBDelay" : "normal waits");
+  report(state, ms, "ms");
+  state.SetLabel(state.range(0) ? "/NoUSBDelay, wire time; goal: ms_p99 <= wire time + 500 (bench/app/startup.py)"
+                                : "normal waits, wire time; goal: ms_p99 <= wire time + 500 (bench/app/startup.py)");
 }
 BENCHMARK(BM_PtyTimeToConnected)->Arg(0)->Arg(1)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_PtyBareRoundTrip(benchmark::State& state) {
-  auto owned = std::make_unique<PtySim>();
+  auto owned = std::make_unique<PtySim>(1000000);
   PtySim& sim = *owned;
   if (!sim.ok) return state.SkipWithError("no pty");
   // A bare client on the same port: writes and polls reads without the request layer's pauses.
@@ -170,13 +184,16 @@ void BM_PtyBareRoundTrip(benchmark::State& state) {
     raw.FT_Write(handle, frame.data(), static_cast<std::uint32_t>(frame.size()), &written);
     char buffer[256];
     for (;;) {
+      // Asleep in poll() until bytes come: a reader that spins would take the processor from the
+      // controller that holds its answer back by the wire time.
+      raw.waitForReceivedBytes(handle, std::chrono::milliseconds(1));
       std::uint32_t n = 0;
       raw.FT_Read(handle, buffer, sizeof buffer, &n);
       if (n > 0 && buffer[n - 1] == '\r') break;
     }
     us.push_back(std::chrono::duration<double, std::micro>(Clock::now() - t0).count());
   }
-  report(state, us, "median_us");
+  report(state, us, "us");
 }
 BENCHMARK(BM_PtyBareRoundTrip)->MinTime(1.0)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
@@ -191,8 +208,8 @@ void BM_PtyRequestLayerRoundTrip(benchmark::State& state) {
 }
 BENCHMARK(BM_PtyRequestLayerRoundTrip)->MinTime(1.0)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
-// One "?VI" as a bare client makes it on the tool's own USB link: write the frame, then read
-// without pause until the answer is complete. Microseconds, or a negative number when no
+// One "?VI" as a bare client makes it on the tool's own USB link: write the frame, then read,
+// asleep in poll() between reads, until the answer is complete. Microseconds, or a negative number when no
 // answer came within a second.
 double bareRoundTripUs(UsbLink& usb, const RequestFrame& frame) {
   ReceivedMessageStore store;
@@ -200,6 +217,7 @@ double bareRoundTripUs(UsbLink& usb, const RequestFrame& frame) {
   const auto t0 = Clock::now();
   usb.sendFrame(frame);
   while (!store.USB_FrameReceived) {
+    usb.waitForBytes(std::chrono::milliseconds(1));
     usb.receiveFrame(receiver);
     if (Clock::now() - t0 > std::chrono::seconds(1)) return -1;
   }
@@ -234,6 +252,9 @@ void BM_PtyRequestLayerAgainstBareRoundTrip(benchmark::State& state) {
   vkc::bench::reportSpread(state, "times_bare", ratio);
   // The ratio of the medians: the pairs' own ratios spread with every scheduling hiccup of either.
   state.counters["median_times_bare"] = vkc::bench::percentile(layer, 0.5) / vkc::bench::percentile(bare, 0.5);
+  state.counters["wire_us"] = kVersionQueryWireUs;
+  state.counters["median_times_wire"] = vkc::bench::percentile(layer, 0.5) / kVersionQueryWireUs;
+  state.SetLabel("wire time; goal: median_times_bare <= 1.10 (a bare client's pace)");
 }
 BENCHMARK(BM_PtyRequestLayerAgainstBareRoundTrip)->MinTime(2.0)->Unit(benchmark::kMicrosecond)->UseRealTime();
 

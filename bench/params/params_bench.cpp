@@ -7,10 +7,14 @@
 
 #include <benchmark/benchmark.h>
 
+#include <atomic>
 #include <chrono>
 #include <memory>
+#include <string_view>
 #include <thread>
+#include <vector>
 
+#include "bench/support/spread.h"
 #include "link/ethernet_link.h"
 #include "sim/tcp_server.h"
 #include "tests/params/engine_fixture.h"
@@ -59,7 +63,15 @@ class RecordingLink : public FrameLink {
 
 // The engine talking to vkc-sim's TCP server over a real socket.
 struct TcpRig {
-  TcpRig() {
+  // `wireTime`: the simulated controller holds every answer back by the time its request and
+  // itself take on a serial line at 1 Mbaud (the speed after the speed change).
+  explicit TcpRig(bool wireTime = false) {
+    if (wireTime) {
+      server.withController([](sim::Controller& controller) {
+        controller.setWireTime(true);
+        controller.setInitialSpeed(1000000);
+      });
+    }
     if (!server.start(0)) throw std::runtime_error("the simulated controller does not listen");
     ethernet = std::make_unique<EthernetLink>(link, sleeper, server.port());
     recorder = std::make_unique<RecordingLink>(*ethernet);
@@ -125,6 +137,40 @@ void BM_ConnectReadOverTcp(benchmark::State& state) {
   state.counters["sweep_per_bare"] = sweepMs / bareMs;
 }
 BENCHMARK(BM_ConnectReadOverTcp)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
+
+// The first read after connecting, as the tool makes it: a fresh controller and a fresh engine
+// every iteration (nothing read before, nothing warm), the limits and then all values, against a
+// controller that holds every answer back by its wire time at 1 Mbaud. Its time against the wire
+// time of the bytes that went both ways, as median and p99 of the run.
+void BM_ColdConnectReadWithWireTime(benchmark::State& state) {
+  std::vector<double> ms, wireMs, timesWire;
+  for (auto _ : state) {
+    auto rig = std::make_unique<TcpRig>(/*wireTime=*/true);
+    auto bytes = std::make_shared<std::atomic<std::uint64_t>>(0);
+    rig->server.withController([bytes](sim::Controller& controller) {
+      controller.setLogger([bytes](char direction, std::string_view frame) {
+        if (direction == '<' || direction == '>') bytes->fetch_add(frame.size());
+      });
+    });
+    const auto start = std::chrono::steady_clock::now();
+    rig->engine.PAR_Config(ParConfigMode::ReadLimits);
+    rig->engine.PAR_Config(ParConfigMode::ReadAll);
+    const double sweep = msSince(start);
+    if (!rig->link.gbServiceComOK) return state.SkipWithError("the connection was lost");
+    state.SetIterationTime(sweep / 1000.0);
+    // 10 bits a byte at 1 Mbaud: 10 us a byte.
+    const double wire = static_cast<double>(bytes->load()) * 10.0 / 1000.0;
+    rig->server.withController([](sim::Controller& controller) { controller.setLogger({}); });
+    ms.push_back(sweep);
+    wireMs.push_back(wire);
+    timesWire.push_back(sweep / wire);
+  }
+  vkc::bench::reportSpread(state, "ms", ms);
+  vkc::bench::reportSpread(state, "wire_ms", wireMs);
+  vkc::bench::reportSpread(state, "times_wire", timesWire);
+  state.SetLabel("cold, wire time; goal: times_wire_median <= 1.25 (one request's ratio on the pseudo-terminal)");
+}
+BENCHMARK(BM_ColdConnectReadWithWireTime)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 
 void BM_CyclicRefreshOverTcp(benchmark::State& state) {
   TcpRig rig;

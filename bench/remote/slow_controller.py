@@ -10,13 +10,15 @@ Two cases, each with its own simulated controller and its own copy of the tool (
   trickle  the controller sends its answers one byte every 5 ms (`vkc-sim --trickle-ms 5`): a
            client sends "Is Connected" as soon as the tool listens, and again every time it
            was answered, and the time each reply took is printed, from the first while the
-           tool connects and reads the controller's settings.
+           tool connects and reads the controller's settings; then the median, p99 and
+           longest reply time beside the goal (p99 within 5 ms).
 
     python3 bench/remote/slow_controller.py --build build-rel [--case late|trickle|both]
         [--delay-ms 250] [--trickle-ms 5] [--trickle-seconds 60] [--repeats 3]
 
-A line is carried out inside one cycle, and a request that arrives while a cycle runs waits for
-its end; so the reply time of a line is what the line held the cycle for, plus at most one cycle.
+A line that asks the controller is carried out inside one cycle, and waits for the cycle it
+arrives in to end; so the reply time of such a line is what it held the cycle for, plus at most
+one cycle. A line that needs no controller answer is answered inside the cycle's waits.
 """
 import argparse
 import os
@@ -31,6 +33,9 @@ LINES = {
     "64 x JTAG RDP Get": "<".join(["JTAG RDP|Get RDP Level"] * 64),
 }
 NOT_CARRIED_OUT = "the line used its time; not carried out"
+# "Is Connected" needs no controller answer: it is answered inside the waits for the trickling
+# answers too, within a few milliseconds.
+TRICKLE_GOAL_P99_S = 0.005
 
 
 def free_port():
@@ -117,14 +122,22 @@ def trickle_case(build, trickle_ms, seconds):
         print(f"{'at s':>7}{'reply s':>9}  reply")
         begin = time.monotonic()
         longest = 0.0
+        times = []
         while time.monotonic() - begin < seconds:
             sent = time.monotonic()
             reply = exchange(sock, "Is Connected", buffer, 600)
             took = time.monotonic() - sent
+            times.append(took)
             longest = max(longest, took)
             if took > 0.5 or time.monotonic() - begin < 1:
                 print(f"{sent - begin:>7.1f}{took:>9.2f}  {reply}")
             time.sleep(0.05)
+        ordered = sorted(times)
+        p99 = ordered[min(len(ordered) - 1, int(round(0.99 * (len(ordered) - 1))))]
+        median = ordered[len(ordered) // 2]
+        print(f"{'replies':>7}{'median ms':>11}{'p99 ms':>9}{'max ms':>9}{'goal p99 ms':>13}  verdict")
+        print(f"{len(times):>7}{median * 1000:>11.2f}{p99 * 1000:>9.2f}{longest * 1000:>9.2f}{TRICKLE_GOAL_P99_S * 1000:>13.1f}"
+              f"  {'holds' if p99 <= TRICKLE_GOAL_P99_S else 'MISSED'}")
         print(f"longest wait for a reply: {longest:.2f} s")
     finally:
         session.close()

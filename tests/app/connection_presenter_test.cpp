@@ -111,7 +111,8 @@ TEST_F(PresenterTest, SetAndReconnectTakesTheChoicesFromTheControlsAndShowsThem)
   EXPECT_EQ(control("textBox_ApplicationArguments").text(), "vkc-service /IP 10.0.0.5 /DevAddr 3");
   EXPECT_EQ(control("label_status").text(), "Connecting Ehernet: ...");
   EXPECT_EQ(control("panel_connect").backColor(), colors::kRed);
-  EXPECT_EQ(control("timer_com").value(), 500);
+  // No link was open, so nothing to wait for.
+  EXPECT_EQ(control("timer_com").value(), 1);
   EXPECT_TRUE(control("timer_com").enabled());
   EXPECT_EQ(control("Form1").text(), "VKC Service Software           V 5.10          Ethernet:   10.0.0.5   #3");
 }

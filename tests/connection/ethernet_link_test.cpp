@@ -97,6 +97,34 @@ TEST_F(EthernetLinkTest, ReplyInOneBytePiecesIsAssembled) {
   EXPECT_EQ(commErrors, 0);
 }
 
+// With waiting work, a request's wait is polled in slices with the work run between them: the
+// answer the peer sends meanwhile (here from inside the work itself) is still taken, and the
+// wait keeps its deadline.
+TEST_F(EthernetLinkTest, WaitingWorkRunsBetweenTheSlicesOfAWait) {
+  connect();
+  ASSERT_TRUE(link.takeOver());
+  int served = 0;
+  bool answered = false;
+  link.setWhileWaiting([&] {
+    if (++served == 5 && !answered) answered = peer.send(replyFrame(0, 3, "LATE"));
+  });
+  link.receiveFrame(receiver);
+  ASSERT_TRUE(store.USB_FrameReceived);
+  EXPECT_STREQ(store.USB_FrameData.data(), "LATE");
+  EXPECT_GE(served, 5);
+  EXPECT_EQ(commErrors, 0);
+
+  // A silent peer: the work runs all along, and the wait still ends at its deadline.
+  store.USB_FrameReceived = false;
+  state.ETH_QueryTimeout = 20;
+  served = 0;
+  link.receiveFrame(receiver);
+  EXPECT_FALSE(store.USB_FrameReceived);
+  EXPECT_EQ(commErrors, 1);
+  EXPECT_GE(served, 1);
+  EXPECT_LE(served, 20);
+}
+
 TEST_F(EthernetLinkTest, WritesTheWholeFrameAtOnce) {
   connect();
   ASSERT_TRUE(link.takeOver());

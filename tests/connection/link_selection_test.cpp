@@ -35,10 +35,26 @@ TEST(LinkSelection, TakesOverLinkHostAndAddress) {
     EXPECT_EQ(f.view.selection.arguments, c.arguments);
     EXPECT_EQ(f.status(), c.status);
     EXPECT_EQ(f.panel(), PanelState::Searching);
-    EXPECT_EQ(f.interval(), 500);
+    // No link was open: the first step comes at once.
+    EXPECT_EQ(f.interval(), 1);
     EXPECT_TRUE(f.view.cycleEnabled);
     EXPECT_EQ(f.view.titleRefreshes, 1);
   }
+}
+
+// A link that was open is given time to go before the next is opened: a controller on TCP may
+// serve one client only, and an adapter just closed is released by the system first.
+TEST(LinkSelection, ALinkClosedByTheChoiceGetsTimeBeforeTheNextOpens) {
+  LinkFixture f;
+  f.ftdi.addDevice({});
+  f.selectLink("USB");
+  f.usbSteps(2);  // scan, open
+  ASSERT_TRUE(f.usb.isOpen());
+  f.selectLink("USB");
+  EXPECT_FALSE(f.usb.isOpen());
+  EXPECT_EQ(f.interval(), 500);
+  f.selectLink("Ethernet", "10.0.0.5");
+  EXPECT_EQ(f.interval(), 1) << "the adapter was closed already";
 }
 
 TEST(LinkSelection, AddressThatIsNotAWholeNumberKeepsThePreviousOne) {

@@ -68,6 +68,31 @@ TEST_F(SimOverTcp, SupportedVersionsGetTheFullConnection) {
   }
 }
 
+// Nothing is waited for that a controller on TCP does not need: the first step comes at once
+// after the choice, identification at once after the connection stood, the version check at once
+// after identification, and no pause follows the version (there is no speed change on TCP).
+// Once connected the cycle keeps its pace.
+TEST_F(SimOverTcp, EveryStepOfConnectingFollowsAtOnce) {
+  SimSession run;
+  run.start(512);
+  EXPECT_EQ(run.f->interval(), 1) << "after the choice";
+  std::vector<std::pair<std::uint32_t, int>> stateAndInterval;
+  ASSERT_TRUE(run.stepUntil([&] {
+    const std::uint32_t state = run.f->manager.ethernetState();
+    if (stateAndInterval.empty() || stateAndInterval.back().first != state) stateAndInterval.emplace_back(state, run.f->interval());
+    return run.f->status() == "Connected";
+  }));
+  const std::vector<std::pair<std::uint32_t, int>> expected = {
+      {Manager::kEthIdentify, 1}, {Manager::kEthVersion, 1}, {Manager::kEthConnected, 100}};
+  // Waiting for the connection, if the kernel took a moment, keeps the choice's interval.
+  if (!stateAndInterval.empty() && stateAndInterval.front().first == Manager::kEthWaitConnection) {
+    stateAndInterval.erase(stateAndInterval.begin());
+  }
+  EXPECT_EQ(stateAndInterval, expected);
+  EXPECT_EQ(run.f->sleeper.totalMs, 0u) << "a pause over TCP";
+  EXPECT_EQ(run.f->initialiseRuns, 1);
+}
+
 TEST_F(SimOverTcp, OldButUpdatableVersionsGetTheUpdateOnlyConnection) {
   for (std::uint16_t version : {70, 509}) {
     SimSession run;

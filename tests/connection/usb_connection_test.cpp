@@ -219,6 +219,30 @@ TEST_F(UsbConnection, EqualSpeedsSendNoSpeedChangeAndBadSpeedTextsFallBackToTheD
   EXPECT_EQ(other.ftdi.callsStartingWith("FT_SetBaudRate").front(), "FT_SetBaudRate(57600)");
 }
 
+// After a device opened, identification follows at once; the version check pauses only when it
+// changed the speed, for the controller to switch its line (besides the broadcast's own pause).
+TEST_F(UsbConnection, OnlyASpeedChangeIsFollowedByAPause) {
+  struct Case {
+    const char* highSpeed;
+    unsigned pauseMs;
+  };
+  for (const Case c : {Case{"1000000", 2 * 10 + 10 + 100}, Case{"57600", 0}}) {
+    LinkFixture fixture;
+    ScriptedController device;
+    fixture.settings.highSpeed = c.highSpeed;
+    fixture.applySettings();
+    fixture.ftdi.addDevice(answeredBy(device));
+    fixture.usbSteps(2);  // scan, open
+    EXPECT_EQ(fixture.manager.usbState(), Manager::kUsbIdentify);
+    EXPECT_EQ(fixture.interval(), 1) << "after opening";
+    fixture.usbSteps(1);
+    const unsigned before = fixture.sleeper.totalMs;
+    fixture.usbSteps(1);
+    EXPECT_EQ(fixture.status(), "Connected") << c.highSpeed;
+    EXPECT_EQ(fixture.sleeper.totalMs - before, c.pauseMs) << c.highSpeed;
+  }
+}
+
 TEST_F(UsbConnection, IdentificationMustMatchTheFirstTwentyCharacters) {
   struct Case {
     std::string answer;

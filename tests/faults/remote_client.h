@@ -48,6 +48,7 @@ class RemoteClient {
     return true;
   }
   bool connected() const { return fd_ >= 0; }
+  int descriptor() const { return fd_; }
 
   // Sends ">request" CR; false when the connection is gone.
   bool send(const std::string& request) {

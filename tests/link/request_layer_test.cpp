@@ -151,6 +151,57 @@ TEST_F(RequestLayerFixture, UsbBroadcastWaitsAndReadsNothing) {
   EXPECT_EQ(sleeper.totalMs, 2u * 10u + 10u);
 }
 
+// The work served inside a wait (remote requests that need no controller answer) runs between
+// the pauses of every wait, and a request it made anyway is refused with nothing on the wire:
+// it would take the waiting request's answer, or put a second request beside it.
+TEST_F(RequestLayerFixture, WaitingWorkRunsBetweenPausesAndCannotMakeASecondRequest) {
+  struct Case {
+    const char* name;
+    bool set;
+  };
+  for (const Case c : {Case{"query", false}, Case{"set", true}}) {
+    usb = ScriptedLink();
+    debugLines.clear();
+    int served = 0;
+    bool nestedFailed = false;
+    requests.setWhileWaiting([&] {
+      if (++served == 3) {
+        nestedFailed = requests.Service_Query(0, 3, "?IF") && requests.Service_Set(0, 2, "RS") == kSetFailure;
+        // As a caller does after a failed request.
+        requests.CommError();
+        const SentFrame& waiting = usb.sent.back();
+        usb.pending = c.set ? acknowledgement(0, waiting.sequence(), waiting.crc())
+                            : replyFrame(0, waiting.sequence(), "0200");
+      }
+    });
+    const bool succeeded = c.set ? requests.Service_Set(0, 2, "RS") == kSetSuccess : !requests.Service_Query(0, 3, "?VI");
+    EXPECT_TRUE(succeeded) << c.name;
+    EXPECT_EQ(served, 3) << c.name << ": served once the frame was out and after each pause that ran out, until the answer came";
+    EXPECT_TRUE(nestedFailed) << c.name;
+    EXPECT_EQ(usb.sent.size(), 1u) << c.name << ": the nested requests sent nothing";
+    EXPECT_TRUE(debugText().contains(QStringLiteral("while another waits for its answer; refused"))) << c.name;
+    EXPECT_TRUE(commErrors.empty()) << c.name << ": a refused nested request does not break the link";
+    EXPECT_TRUE(state.FTDI_Connected) << c.name;
+    EXPECT_FALSE(requests.requestOutstanding()) << c.name;
+  }
+  // After a request, the next one is no nested one.
+  requests.setWhileWaiting({});
+  usb = ScriptedLink([](const SentFrame& f, int) { return replyFrame(0, f.sequence(), "0200"); });
+  EXPECT_FALSE(requests.Service_Query(0, 3, "?VI"));
+}
+
+// A broadcast's pause is served in slices too; without waiting work it stays one pause.
+TEST_F(RequestLayerFixture, BroadcastPauseServesTheWaitingWork) {
+  EXPECT_EQ(requests.Control_Set(255, 2, "CS"), kSetSuccess);
+  EXPECT_EQ(sleeper.pauses, 1);
+  const unsigned alone = sleeper.totalMs;
+  int served = 0;
+  requests.setWhileWaiting([&served] { ++served; });
+  EXPECT_EQ(requests.Control_Set(255, 2, "CS"), kSetSuccess);
+  EXPECT_EQ(sleeper.totalMs, 2 * alone) << "the same time in all";
+  EXPECT_EQ(served, static_cast<int>(alone) + 1) << "once the frame was sent, then after each pause";
+}
+
 TEST_F(RequestLayerFixture, ResetPendingGivesUpAfterTheFirstTry) {
   state.SeSoTCP_ResetIsPending = true;
   EXPECT_TRUE(requests.Service_Query(0, 3, "?IF"));

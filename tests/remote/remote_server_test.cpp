@@ -189,6 +189,61 @@ TEST_F(ServerFixture, BetweenCyclesARequestIsAnsweredAtOnceUnlessItHandsWorkToTh
   EXPECT_EQ(now, 0);
 }
 
+// While the cycle waits for a controller answer, the server accepts a client and answers the
+// requests that need nothing of the controller at once; the first that does is held, with all
+// behind it, for the cycle's step. A wait inside the server's own step serves nothing: its
+// reply is not out yet.
+TEST_F(ServerFixture, InsideAWaitOnlyRequestsThatNeedNothingOfTheControllerAreAnswered) {
+  RemoteServer::Hooks withNeeds = hooks();
+  RemoteServer* waiting = nullptr;
+  const auto process = withNeeds.process;
+  withNeeds.process = [&](const QString& request, RemoteReply& reply) {
+    // A controller request of this one waits, and its wait serves what it may.
+    if (request.startsWith(QLatin1String("Ask"))) waiting->serveWhileWaiting();
+    process(request, reply);
+  };
+  withNeeds.answersFromTool = [](const QString& request) { return request == QLatin1String("Is Connected"); };
+  RemoteServer server2(withNeeds, 0);
+  waiting = &server2;
+  server2.setEndpoint(QHostAddress::LocalHost, 0);
+  server2.serveWhileWaiting();
+  EXPECT_EQ(server2.state(), RemoteServer::NotListening) << "served before serving was switched on";
+  server2.answerBetweenCycles(activity);
+  server2.SeSoTCP_Run();
+  ASSERT_EQ(server2.state(), RemoteServer::Listening);
+
+  const CycleActivity::Scope cycle(activity);
+  QTcpSocket client;
+  client.connectToHost(QHostAddress::LocalHost, server2.listeningPort());
+  ASSERT_TRUE(client.waitForConnected(1000));
+  client.write(">Is Connected\r");
+  ASSERT_TRUE(client.waitForBytesWritten(1000));
+  // A wait's slices, until the request is in.
+  for (int i = 0; i < 200 && !client.canReadLine(); ++i) {
+    server2.serveWhileWaiting();
+    client.waitForReadyRead(5);
+  }
+  EXPECT_EQ(client.readLine(), QByteArray(">OK\r\n"));
+
+  client.write(">Ask\r>Is Connected\r");
+  ASSERT_TRUE(client.waitForBytesWritten(1000));
+  for (int i = 0; i < 20; ++i) {
+    server2.serveWhileWaiting();
+    client.waitForReadyRead(5);
+  }
+  EXPECT_FALSE(client.canReadLine()) << "a request for the cycle, or one behind it, was answered inside a wait";
+  EXPECT_EQ(requests, QStringList{QStringLiteral("Is Connected")});
+  server2.SeSoTCP_Run();  // the cycle's step: "Ask" runs, its own wait serves nothing
+  EXPECT_TRUE(client.waitForReadyRead(1000));
+  EXPECT_EQ(client.readLine(), QByteArray(">Ask\r\n"));
+  EXPECT_EQ(requests, (QStringList{QStringLiteral("Is Connected"), QStringLiteral("Ask")}));
+  for (int i = 0; i < 200 && !client.canReadLine(); ++i) {
+    server2.serveWhileWaiting();
+    client.waitForReadyRead(5);
+  }
+  EXPECT_EQ(client.readLine(), QByteArray(">OK\r\n"));
+}
+
 // A script that sends without waiting: every request is answered, in order, between cycles as
 // in the cycle's steps; requests behind one that waits for the cycle wait with it, unread.
 TEST_F(ServerFixture, RequestsSentTogetherAreEachAnsweredInOrder) {

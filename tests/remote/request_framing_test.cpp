@@ -142,11 +142,11 @@ struct ReplyCase {
 
 TEST(RemoteReply, AssemblesSubRepliesInOrderAndResolvesThePlaceholderWhenSent) {
   RemoteCommands commands;
-  commands.add(QStringLiteral("Echo"), [](const QStringList& fields) { return fields.join(QLatin1Char(',')); });
-  commands.add(QStringLiteral("Quiet"), [](const QStringList&) { return std::optional<QString>(); });
-  commands.add(QStringLiteral("State"), [](const QStringList&) { return kOkIfNoComError + QStringLiteral("|x"); });
-  commands.add(QStringLiteral("Needs Two"), [](const QStringList& fields) { return remoteField(fields, 2); });
-  commands.add(QStringLiteral("Boot"), [](const QStringList&) -> QString { throw RemoteCommandFailure(QStringLiteral("no file")); },
+  commands.add(QStringLiteral("Echo"), RemoteNeed::toolOnly(), [](const QStringList& fields) { return fields.join(QLatin1Char(',')); });
+  commands.add(QStringLiteral("Quiet"), RemoteNeed::toolOnly(), [](const QStringList&) { return std::optional<QString>(); });
+  commands.add(QStringLiteral("State"), RemoteNeed::toolOnly(), [](const QStringList&) { return kOkIfNoComError + QStringLiteral("|x"); });
+  commands.add(QStringLiteral("Needs Two"), RemoteNeed::toolOnly(), [](const QStringList& fields) { return remoteField(fields, 2); });
+  commands.add(QStringLiteral("Boot"), RemoteNeed::toolOnly(), [](const QStringList&) -> QString { throw RemoteCommandFailure(QStringLiteral("no file")); },
                QStringLiteral("SeSo Exception: "));
 
   const ReplyCase cases[] = {
@@ -175,7 +175,7 @@ TEST(RemoteReply, AssemblesSubRepliesInOrderAndResolvesThePlaceholderWhenSent) {
 TEST(RemoteReply, ALineOfMoreThan64RequestsIsRefusedWholeAndNoneOfItRuns) {
   int runs = 0;
   RemoteCommands commands;
-  commands.add(QStringLiteral("Count"), [&runs](const QStringList&) { return QString::number(++runs); });
+  commands.add(QStringLiteral("Count"), RemoteNeed::toolOnly(), [&runs](const QStringList&) { return QString::number(++runs); });
   struct Case {
     int subRequests;
     int runs;
