@@ -1,5 +1,9 @@
 #include "monitor/history_csv.h"
 
+#include <fcntl.h>
+
+#include <chrono>
+#include <cstring>
 #include <limits>
 
 #include "feature/file_target.h"
@@ -24,12 +28,15 @@ HistoryCsvExport::HistoryCsvExport(HistoryTable& table, const QString& path, boo
   for (int column = 0; column <= lastColumn_; ++column) {
     if (exportAll || !columns[column].startsWith(QLatin1Char('_'))) exported_.push_back(column);
   }
+  reader_.onlyColumns(exported_);
   buffer_.reserve(kChunkBytes + (1 << 16));
   for (int column : exported_) field(columns[column].toUtf8(), column);
   endLine();
 }
 
 HistoryCsvExport::~HistoryCsvExport() {
+  // A rename under way is let finish: the file is then whole.
+  if (commit_.valid()) commit_.wait();
   // Not finished (the window closed half way): the temporary file goes, the old file stays.
   if (file_->isOpen()) file_->cancelWriting();
 }
@@ -37,13 +44,34 @@ HistoryCsvExport::~HistoryCsvExport() {
 bool HistoryCsvExport::writeRows(std::size_t maxRows) {
   for (std::size_t i = 0; ok_ && i < maxRows && !reader_.atEnd(); ++i) {
     const std::vector<QByteArray>& cells = reader_.nextRow();
-    for (int column : exported_) field(cells[static_cast<std::size_t>(column)], column);
-    endLine();
+    // The line is sized first and then copied in: an append per field costs more than the
+    // copying itself, and a full history has seventy million fields.
+    qsizetype length = static_cast<qsizetype>(exported_.size()) + 2;
+    for (int column : exported_) length += cells[static_cast<std::size_t>(column)].size();
+    const qsizetype at = buffer_.size();
+    buffer_.resize(at + length);
+    char* out = buffer_.data() + at;
+    for (int column : exported_) {
+      const QByteArray& text = cells[static_cast<std::size_t>(column)];
+      std::memcpy(out, text.constData(), static_cast<std::size_t>(text.size()));
+      out += text.size();
+      if (column != lastColumn_) *out++ = ';';
+    }
+    *out++ = '\r';
+    *out++ = '\n';
+    buffer_.resize(out - buffer_.constData());
+    if (buffer_.size() >= kChunkBytes) flush();
   }
   return !ok_ || reader_.atEnd();
 }
 
 bool HistoryCsvExport::finish() {
+  startFinish();
+  return commit_.get();
+}
+
+void HistoryCsvExport::startFinish() {
+  if (commit_.valid()) return;
   writeRows(std::numeric_limits<std::size_t>::max());
   flush();
   // Flushed here and checked: a short write while commit() flushes the last buffered bytes (a
@@ -51,9 +79,20 @@ bool HistoryCsvExport::finish() {
   if (ok_ && (!file_->flush() || file_->size() != bytesWritten_)) ok_ = false;
   if (!ok_) {
     if (file_->isOpen()) file_->cancelWriting();
-    return false;
+    std::promise<bool> failed;
+    failed.set_value(false);
+    commit_ = failed.get_future();
+    return;
   }
-  return file_->commit();
+  // The sync before the rename waits for the disk, tens of milliseconds for a long file. From
+  // here on only the worker uses the file; it is not touched again before the worker is done.
+  commit_ = std::async(std::launch::async, [file = file_.get()] { return file->commit(); });
+}
+
+std::optional<bool> HistoryCsvExport::finished() {
+  if (!commit_.valid()) return std::nullopt;
+  if (commit_.wait_for(std::chrono::seconds(0)) != std::future_status::ready) return std::nullopt;
+  return commit_.get();
 }
 
 int HistoryCsvExport::percentDone() const {
@@ -73,10 +112,28 @@ void HistoryCsvExport::endLine() {
 
 void HistoryCsvExport::flush() {
   if (ok_ && !buffer_.isEmpty()) {
-    ok_ = file_->write(buffer_) == buffer_.size();
+    ok_ = file_->write(buffer_) == buffer_.size() && file_->flush();
     bytesWritten_ += buffer_.size();
+    if (ok_) startWriteBack();
   }
   buffer_.resize(0);  // keeps its capacity for the next piece
+}
+
+void HistoryCsvExport::startWriteBack() {
+  // The rename at the end waits until every byte is on the disk. Left to then, hundreds of
+  // megabytes would hold the window for a long moment: so each piece is sent to the disk as it
+  // is written, and a piece written a while ago is waited for, which takes no time by then.
+  const int fd = file_->handle();
+  if (fd < 0) return;
+  ::sync_file_range(fd, syncedBytes_, bytesWritten_ - syncedBytes_, SYNC_FILE_RANGE_WRITE);
+  constexpr qint64 kWaitBehind = qint64{4} * kChunkBytes;
+  if (bytesWritten_ - waitedBytes_ > 2 * kWaitBehind) {
+    const qint64 upTo = bytesWritten_ - kWaitBehind;
+    ::sync_file_range(fd, waitedBytes_, upTo - waitedBytes_,
+                      SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER);
+    waitedBytes_ = upTo;
+  }
+  syncedBytes_ = bytesWritten_;
 }
 
 bool CSV_DataTableToCSVFile(HistoryTable& table, const QString& path, bool exportAll) {

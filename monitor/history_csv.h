@@ -14,7 +14,9 @@
 #include <QString>
 
 #include <cstddef>
+#include <future>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "monitor/history_table.h"
@@ -36,6 +38,11 @@ class HistoryCsvExport {
   // Once every row is written: the last piece is written and flushed, the size checked and
   // the file renamed over `path`. False when anything failed; the old file is then unchanged.
   bool finish();
+  // The same in two halves, for the event thread: `startFinish` writes the last piece and
+  // hands the wait for the disk and the rename to a worker thread (which touches nothing but
+  // the file); `finished` says, without waiting, whether that is done, and then how it went.
+  void startFinish();
+  std::optional<bool> finished();
 
   std::size_t rowCount() const { return reader_.rowCount(); }
   std::size_t rowsWritten() const { return reader_.rowsRead(); }
@@ -46,6 +53,7 @@ class HistoryCsvExport {
   void field(const QByteArray& text, int column);
   void endLine();
   void flush();
+  void startWriteBack();
 
   HistoryTable::Reader reader_;
   std::unique_ptr<QSaveFile> file_;
@@ -53,7 +61,10 @@ class HistoryCsvExport {
   int lastColumn_ = -1;
   QByteArray buffer_;
   qint64 bytesWritten_ = 0;
+  qint64 syncedBytes_ = 0;  // sent to the disk
+  qint64 waitedBytes_ = 0;  // known to be on the disk
   bool ok_ = true;
+  std::future<bool> commit_;
 };
 
 // `CSV_DataTableToCSVFile`: replaces the file at `path` with the table, all in one go. The file

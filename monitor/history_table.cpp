@@ -70,26 +70,50 @@ void takeText(const std::string& row, std::size_t& at, std::size_t head, QByteAr
     at += length;
     return;
   }
+  // Decoded on the stack and appended at once: a text appended a character at a time costs
+  // more than its decoding.
+  char decoded[64];
+  std::size_t length = 0;
   while (at < row.size()) {
     const auto byte = static_cast<std::uint8_t>(row[at++]);
     const std::uint8_t high = byte >> 4;
     const std::uint8_t low = byte & 0x0F;
+    if (length + 2 > sizeof decoded) {
+      text.append(decoded, static_cast<qsizetype>(length));
+      length = 0;
+    }
     if (high == kEndSymbol) break;
-    text.append(kSymbols[high]);
+    decoded[length++] = kSymbols[high];
     if (low == kEndSymbol) break;
-    text.append(kSymbols[low]);
+    decoded[length++] = kSymbols[low];
+  }
+  text.append(decoded, static_cast<qsizetype>(length));
+}
+
+// Steps over the text at `at` of a packed cell.
+void skipText(const std::string& row, std::size_t& at, std::size_t head) {
+  if ((head & 1) != 0) {
+    at += std::min(takeNumber(row, at), row.size() - at);
+    return;
+  }
+  while (at < row.size()) {
+    const auto byte = static_cast<std::uint8_t>(row[at++]);
+    if ((byte >> 4) == kEndSymbol || (byte & 0x0F) == kEndSymbol) break;
   }
 }
 
-// Sets the cells a packed row changed. Decoded straight into the cells, so a long export
-// makes no allocation per cell.
-void readCellsInto(const std::string& row, std::vector<QByteArray>& cells) {
+// Sets the cells a packed row changed, those of the `wanted` columns only (all without it).
+// Decoded straight into the cells, so a long export makes no allocation per cell.
+void readCellsInto(const std::string& row, std::vector<QByteArray>& cells, const std::vector<bool>* wanted = nullptr) {
   std::size_t at = 0;
-  QByteArray ignored;
   while (at < row.size()) {
     const std::size_t head = takeNumber(row, at);
     const std::size_t column = head / 2;
-    takeText(row, at, head, column < cells.size() ? cells[column] : ignored);
+    if (column < cells.size() && (wanted == nullptr || (*wanted)[column])) {
+      takeText(row, at, head, cells[column]);
+    } else {
+      skipText(row, at, head);
+    }
   }
 }
 
@@ -194,8 +218,15 @@ HistoryTable::Reader::~Reader() {
 
 const std::vector<QByteArray>& HistoryTable::Reader::nextRow() {
   // No row is dropped while this reader lives, so the index still names the same row.
-  readCellsInto(table_.rows_[next_++], cells_);
+  readCellsInto(table_.rows_[next_++], cells_, wanted_.empty() ? nullptr : &wanted_);
   return cells_;
+}
+
+void HistoryTable::Reader::onlyColumns(const std::vector<int>& columns) {
+  wanted_.assign(cells_.size(), false);
+  for (int column : columns) {
+    if (column >= 0 && static_cast<std::size_t>(column) < wanted_.size()) wanted_[static_cast<std::size_t>(column)] = true;
+  }
 }
 
 std::size_t HistoryTable::packedBytes() const {

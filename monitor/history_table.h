@@ -69,12 +69,16 @@ class HistoryTable {
     bool atEnd() const { return next_ >= end_; }
     // The next row's cells, as `forEachRow` gives them; only while not at the end.
     const std::vector<QByteArray>& nextRow();
+    // From now on only these columns' cells are filled in (the others stay empty): reading
+    // the rest would be wasted on an export of a few columns.
+    void onlyColumns(const std::vector<int>& columns);
 
    private:
     HistoryTable& table_;
     std::size_t next_ = 0;
     std::size_t end_;
     std::vector<QByteArray> cells_;
+    std::vector<bool> wanted_;  // empty: every column
   };
 
   // Bytes held by the stored rows (their packed cells), for measuring.

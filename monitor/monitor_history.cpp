@@ -143,15 +143,22 @@ void MonitorHistory::ExportCSV() {
 
 void MonitorHistory::exportStep() {
   if (!export_) return;
-  if (!export_->writeRows(exportRowsPerStep_)) {
-    button_ExportLoggedDataToCSV_.setText(QStringLiteral("Exporting... %1 %").arg(export_->percentDone()));
-    return;
+  if (exportSteps_.interval() == 0) {
+    if (!export_->writeRows(exportRowsPerStep_)) {
+      button_ExportLoggedDataToCSV_.setText(QStringLiteral("Exporting... %1 %").arg(export_->percentDone()));
+      return;
+    }
+    button_ExportLoggedDataToCSV_.setText(QStringLiteral("Exporting... 100 %"));
+    export_->startFinish();
+    // Waiting for the disk: looked at now and then rather than on every turn of the loop.
+    exportSteps_.setInterval(kExportFinishPollMs);
   }
-  endExport(export_->finish());
+  if (const std::optional<bool> written = export_->finished()) endExport(*written);
 }
 
 void MonitorHistory::endExport(bool written) {
   exportSteps_.stop();
+  exportSteps_.setInterval(0);
   export_.reset();  // the table may drop its oldest rows again
   button_ExportLoggedDataToCSV_.setText(exportButtonText_);
   button_ExportLoggedDataToCSV_.setEnabled(true);

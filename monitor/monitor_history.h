@@ -58,6 +58,7 @@ class MonitorHistory {
   // Rows written per turn of the event loop: a piece takes a few milliseconds, so the window
   // goes on between the pieces and the export still runs near the disk's pace.
   static constexpr std::size_t kExportRowsPerStep = 4096;
+  static constexpr int kExportFinishPollMs = 5;
   void setExportRowsPerStep(std::size_t rows) { exportRowsPerStep_ = std::max<std::size_t>(rows, 1); }
 
  private:

@@ -3,9 +3,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <vector>
+
 #include <QCoreApplication>
+#include <QEventLoop>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTimer>
 
 #include "monitor/monitor_history.h"
@@ -27,6 +32,8 @@ QList<QByteArray> exportedLines(const QString& path) {
   }
   return lines;
 }
+
+constexpr QEventLoop::ProcessEventsFlags kWaitForEvents = QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents;
 
 QByteArray fileContent(const QString& path) {
   QFile file(path);
@@ -50,9 +57,10 @@ struct MonitorHistoryTest : MonitorFixture, ::testing::Test {
     finishExport();
     return path;
   }
-  // The export writes a piece per turn of the event loop: turns it until the export is done.
+  // The export writes a piece per turn of the event loop: turns it until the export is done
+  // (waiting, at the end, for the file's rename off the event thread).
   void finishExport() {
-    for (int turn = 0; history->exporting() && turn < 100000; ++turn) QCoreApplication::processEvents();
+    for (int turn = 0; history->exporting() && turn < 100000; ++turn) QCoreApplication::processEvents(kWaitForEvents);
     ASSERT_FALSE(history->exporting());
   }
   void attach() { history.emplace(context, clock); }
@@ -203,8 +211,8 @@ TEST_F(MonitorHistoryTest, AnExportIsWrittenInPiecesWhileTheWindowGoesOnAndHolds
 
   // Between the pieces rows go on being logged, past the bound; "Clear Data" waits.
   QStringList progress;
-  for (int turn = 0; history->exporting() && turn < 100; ++turn) {
-    QCoreApplication::processEvents();
+  for (int turn = 0; history->exporting() && turn < 100000; ++turn) {
+    QCoreApplication::processEvents(kWaitForEvents);
     if (!history->exporting()) break;
     progress.append(exportButton.text());
     seconds(1);
@@ -214,6 +222,9 @@ TEST_F(MonitorHistoryTest, AnExportIsWrittenInPiecesWhileTheWindowGoesOnAndHolds
   EXPECT_TRUE(ranDuringExport);
   EXPECT_TRUE(progress.contains(QStringLiteral("Exporting... 40 %"))) << progress.join(QLatin1Char('|')).toStdString();
   EXPECT_TRUE(progress.contains(QStringLiteral("Exporting... 80 %"))) << progress.join(QLatin1Char('|')).toStdString();
+  std::vector<int> percents;
+  for (const QString& text : progress) percents.push_back(text.section(QLatin1Char(' '), 1, 1).toInt());
+  EXPECT_TRUE(std::is_sorted(percents.begin(), percents.end())) << progress.join(QLatin1Char('|')).toStdString();
   EXPECT_EQ(exportButton.text(), buttonText);
   EXPECT_TRUE(exportButton.enabled());
   EXPECT_TRUE(clearButton.enabled());
@@ -254,6 +265,25 @@ TEST_F(MonitorHistoryTest, AnExportGivenUpHalfWayLeavesTheOldFileAndNoTemporaryF
 
   EXPECT_EQ(fileContent(path), QByteArray("old content"));
   EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), before);
+}
+
+TEST_F(MonitorHistoryTest, AFolderThatGoesAwayDuringTheExportIsReportedOnceItEnds) {
+  attach();
+  history->setExportRowsPerStep(1);
+  seconds(3);
+  const QString folder = dir.filePath(QStringLiteral("going"));
+  ASSERT_TRUE(QDir().mkpath(folder));
+  dialogs.path = folder + QStringLiteral("/x.csv");
+  control("button_ExportLoggedDataToCSV").click();
+  QCoreApplication::processEvents();
+  ASSERT_TRUE(history->exporting());
+  ASSERT_TRUE(QDir(folder).removeRecursively());
+  EXPECT_TRUE(dialogs.messages().empty());
+  finishExport();
+  ASSERT_EQ(dialogs.messages().size(), 1U);
+  EXPECT_EQ(dialogs.messages().front().text, QStringLiteral("Target File is not writable!"));
+  EXPECT_TRUE(control("button_ExportLoggedDataToCSV").enabled());
+  EXPECT_FALSE(QFileInfo::exists(folder));
 }
 
 TEST_F(MonitorHistoryTest, TheBoundFromTheSettingsKeepsTheNewestRowsAndTheGroupSaysSo) {
