@@ -59,6 +59,7 @@ bool HistoryCsvExport::writeRows(std::size_t maxRows) {
     }
     *out++ = '\r';
     *out++ = '\n';
+    // One ";" fewer than sized when the table's last column is exported.
     buffer_.resize(out - buffer_.constData());
     if (buffer_.size() >= kChunkBytes) flush();
   }
