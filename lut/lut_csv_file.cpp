@@ -59,7 +59,16 @@ LutCsvLoad LUT_ReadCsvFile(const QString& path, LutTable& table, const LutNumber
     ::close(fd);
     return readError(QStringLiteral("The file \"%1\" cannot be read: %2").arg(path, file.errorString()));
   }
-  const QByteArray bytes = file.read(kLutCsvMaxBytes + 1);
+  // Read in pieces: asking for the whole bound at once would allocate it for every load,
+  // however short the file, and a block that large freed again and again leaves the heap
+  // fragmented (resident memory then grows with every table loaded).
+  QByteArray bytes;
+  constexpr qint64 kPiece = 64 * 1024;
+  while (bytes.size() <= kLutCsvMaxBytes) {
+    const QByteArray piece = file.read(std::min(kPiece, kLutCsvMaxBytes + 1 - bytes.size()));
+    if (piece.isEmpty()) break;
+    bytes += piece;
+  }
   if (file.error() != QFileDevice::NoError) {
     return readError(QStringLiteral("The file \"%1\" cannot be read: %2").arg(path, file.errorString()));
   }

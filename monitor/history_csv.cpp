@@ -1,82 +1,145 @@
 #include "monitor/history_csv.h"
 
-#include <QSaveFile>
+#include <fcntl.h>
 
-#include <vector>
+#include <chrono>
+#include <cstring>
+#include <limits>
 
 #include "feature/file_target.h"
-#include "monitor/history_table.h"
 
 namespace vkc {
 namespace {
 
 // Written in pieces of about this size, so a long history is never held twice in memory.
-constexpr qsizetype kChunkBytes = 1 << 16;
-
-class CsvWriter {
- public:
-  CsvWriter(QSaveFile& file, const HistoryTable& table, bool exportAll) : file_(file) {
-    const QStringList& columns = table.columns();
-    const int last = static_cast<int>(columns.size()) - 1;
-    for (int column = 0; column <= last; ++column) {
-      if (exportAll || !columns[column].startsWith(QLatin1Char('_'))) exported_.push_back(column);
-    }
-    lastColumn_ = last;
-  }
-
-  void header(const QStringList& columns) {
-    for (int column : exported_) field(columns[column].toUtf8(), column);
-    endLine();
-  }
-
-  void row(const std::vector<QByteArray>& cells) {
-    for (int column : exported_) field(cells[static_cast<std::size_t>(column)], column);
-    endLine();
-  }
-
-  bool finish() {
-    flush();
-    return ok_;
-  }
-
- private:
-  void field(const QByteArray& text, int column) {
-    buffer_.append(text);
-    if (column != lastColumn_) buffer_.append(';');
-  }
-
-  void endLine() {
-    buffer_.append("\r\n");
-    if (buffer_.size() >= kChunkBytes) flush();
-  }
-
-  void flush() {
-    if (ok_ && !buffer_.isEmpty()) ok_ = file_.write(buffer_) == buffer_.size();
-    buffer_.resize(0);  // keeps its capacity for the next piece
-  }
-
-  QSaveFile& file_;
-  std::vector<int> exported_;
-  int lastColumn_ = -1;
-  QByteArray buffer_;
-  bool ok_ = true;
-};
+constexpr qsizetype kChunkBytes = 1 << 20;
 
 }  // namespace
 
-bool CSV_DataTableToCSVFile(const HistoryTable& table, const QString& path, bool exportAll) {
+HistoryCsvExport::HistoryCsvExport(HistoryTable& table, const QString& path, bool exportAll)
+    : reader_(table), file_(std::make_unique<QSaveFile>(path)) {
   // Written beside and renamed over what is there: only ever over a regular file.
-  if (refusedReplaceTarget(path)) return false;
-  QSaveFile file(path);
-  if (!file.open(QIODevice::WriteOnly)) return false;
-  CsvWriter writer(file, table, exportAll);
-  writer.header(table.columns());
-  table.forEachRow([&writer](const std::vector<QByteArray>& cells) { writer.row(cells); });
-  if (!writer.finish()) {
-    file.cancelWriting();
-    return false;
+  if (refusedReplaceTarget(path) || !file_->open(QIODevice::WriteOnly)) {
+    ok_ = false;
+    return;
   }
-  return file.commit();
+  const QStringList& columns = table.columns();
+  lastColumn_ = static_cast<int>(columns.size()) - 1;
+  for (int column = 0; column <= lastColumn_; ++column) {
+    if (exportAll || !columns[column].startsWith(QLatin1Char('_'))) exported_.push_back(column);
+  }
+  reader_.onlyColumns(exported_);
+  buffer_.reserve(kChunkBytes + (1 << 16));
+  for (int column : exported_) field(columns[column].toUtf8(), column);
+  endLine();
+}
+
+HistoryCsvExport::~HistoryCsvExport() {
+  // A rename under way is let finish: the file is then whole.
+  if (commit_.valid()) commit_.wait();
+  // Not finished (the window closed half way): the temporary file goes, the old file stays.
+  if (file_->isOpen()) file_->cancelWriting();
+}
+
+bool HistoryCsvExport::writeRows(std::size_t maxRows) {
+  for (std::size_t i = 0; ok_ && i < maxRows && !reader_.atEnd(); ++i) {
+    const std::vector<QByteArray>& cells = reader_.nextRow();
+    // The line is sized first and then copied in: an append per field costs more than the
+    // copying itself, and a full history has seventy million fields.
+    qsizetype length = static_cast<qsizetype>(exported_.size()) + 2;
+    for (int column : exported_) length += cells[static_cast<std::size_t>(column)].size();
+    const qsizetype at = buffer_.size();
+    buffer_.resize(at + length);
+    char* out = buffer_.data() + at;
+    for (int column : exported_) {
+      const QByteArray& text = cells[static_cast<std::size_t>(column)];
+      std::memcpy(out, text.constData(), static_cast<std::size_t>(text.size()));
+      out += text.size();
+      if (column != lastColumn_) *out++ = ';';
+    }
+    *out++ = '\r';
+    *out++ = '\n';
+    // One ";" fewer than sized when the table's last column is exported.
+    buffer_.resize(out - buffer_.constData());
+    if (buffer_.size() >= kChunkBytes) flush();
+  }
+  return !ok_ || reader_.atEnd();
+}
+
+bool HistoryCsvExport::finish() {
+  startFinish();
+  return commit_.get();
+}
+
+void HistoryCsvExport::startFinish() {
+  if (commit_.valid()) return;
+  writeRows(std::numeric_limits<std::size_t>::max());
+  flush();
+  // Flushed here and checked: a short write while commit() flushes the last buffered bytes (a
+  // full disk) would otherwise go unnoticed and a cut file replace the old one.
+  if (ok_ && (!file_->flush() || file_->size() != bytesWritten_)) ok_ = false;
+  if (!ok_) {
+    if (file_->isOpen()) file_->cancelWriting();
+    std::promise<bool> failed;
+    failed.set_value(false);
+    commit_ = failed.get_future();
+    return;
+  }
+  // The sync before the rename waits for the disk, tens of milliseconds for a long file. From
+  // here on only the worker uses the file; it is not touched again before the worker is done.
+  commit_ = std::async(std::launch::async, [file = file_.get()] { return file->commit(); });
+}
+
+std::optional<bool> HistoryCsvExport::finished() {
+  if (!commit_.valid()) return std::nullopt;
+  if (commit_.wait_for(std::chrono::seconds(0)) != std::future_status::ready) return std::nullopt;
+  return commit_.get();
+}
+
+int HistoryCsvExport::percentDone() const {
+  if (reader_.rowCount() == 0) return 100;
+  return static_cast<int>(reader_.rowsRead() * 100 / reader_.rowCount());
+}
+
+void HistoryCsvExport::field(const QByteArray& text, int column) {
+  buffer_.append(text);
+  if (column != lastColumn_) buffer_.append(';');
+}
+
+void HistoryCsvExport::endLine() {
+  buffer_.append("\r\n");
+  if (buffer_.size() >= kChunkBytes) flush();
+}
+
+void HistoryCsvExport::flush() {
+  if (ok_ && !buffer_.isEmpty()) {
+    ok_ = file_->write(buffer_) == buffer_.size() && file_->flush();
+    bytesWritten_ += buffer_.size();
+    if (ok_) startWriteBack();
+  }
+  buffer_.resize(0);  // keeps its capacity for the next piece
+}
+
+void HistoryCsvExport::startWriteBack() {
+  // The rename at the end waits until every byte is on the disk. Left to then, hundreds of
+  // megabytes would hold the window for a long moment: so each piece is sent to the disk as it
+  // is written, and a piece written a while ago is waited for, which takes no time by then.
+  const int fd = file_->handle();
+  if (fd < 0) return;
+  ::sync_file_range(fd, syncedBytes_, bytesWritten_ - syncedBytes_, SYNC_FILE_RANGE_WRITE);
+  constexpr qint64 kWaitBehind = qint64{4} * kChunkBytes;
+  if (bytesWritten_ - waitedBytes_ > 2 * kWaitBehind) {
+    const qint64 upTo = bytesWritten_ - kWaitBehind;
+    ::sync_file_range(fd, waitedBytes_, upTo - waitedBytes_,
+                      SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER);
+    waitedBytes_ = upTo;
+  }
+  syncedBytes_ = bytesWritten_;
+}
+
+bool CSV_DataTableToCSVFile(HistoryTable& table, const QString& path, bool exportAll) {
+  HistoryCsvExport exporter(table, path, exportAll);
+  return !exporter.failed() && exporter.finish();
 }
 
 }  // namespace vkc

@@ -3,16 +3,73 @@
 // by CR LF, fields separated by ";". The header names the exported columns; one line per row
 // follows, oldest first. A column whose name starts with "_" is exported only with `exportAll`.
 // A ";" follows every exported field except one of the table's last column.
+//
+// A full history is hundreds of megabytes, seconds of work: `HistoryCsvExport` writes it a
+// piece at a time, so the window goes on between the pieces. It holds the rows the table had
+// when it started (rows appended meanwhile belong to the next export) and writes the file
+// whole or not at all.
 
+#include <QByteArray>
+#include <QSaveFile>
 #include <QString>
+
+#include <cstddef>
+#include <future>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "monitor/history_table.h"
 
 namespace vkc {
 
-class HistoryTable;
+class HistoryCsvExport {
+ public:
+  // Opens the temporary file beside `path` and writes the header; `failed()` says whether that
+  // went wrong (nothing written then, an existing file untouched).
+  HistoryCsvExport(HistoryTable& table, const QString& path, bool exportAll);
+  ~HistoryCsvExport();
+  HistoryCsvExport(const HistoryCsvExport&) = delete;
+  HistoryCsvExport& operator=(const HistoryCsvExport&) = delete;
 
-// `CSV_DataTableToCSVFile`: replaces the file at `path` with the table. The file is written
-// whole or not at all: false when it could not be created or written, and then an existing
-// file keeps its old content.
-bool CSV_DataTableToCSVFile(const HistoryTable& table, const QString& path, bool exportAll);
+  bool failed() const { return !ok_; }
+  // Writes up to `maxRows` further rows; true once every row is written (or writing failed).
+  bool writeRows(std::size_t maxRows);
+  // Once every row is written: the last piece is written and flushed, the size checked and
+  // the file renamed over `path`. False when anything failed; the old file is then unchanged.
+  bool finish();
+  // The same in two halves, for the event thread: `startFinish` writes the last piece and
+  // hands the wait for the disk and the rename to a worker thread (which touches nothing but
+  // the file); `finished` says, without waiting, whether that is done, and then how it went.
+  void startFinish();
+  std::optional<bool> finished();
+
+  std::size_t rowCount() const { return reader_.rowCount(); }
+  std::size_t rowsWritten() const { return reader_.rowsRead(); }
+  // 0 to 100, by rows.
+  int percentDone() const;
+
+ private:
+  void field(const QByteArray& text, int column);
+  void endLine();
+  void flush();
+  void startWriteBack();
+
+  HistoryTable::Reader reader_;
+  std::unique_ptr<QSaveFile> file_;
+  std::vector<int> exported_;
+  int lastColumn_ = -1;
+  QByteArray buffer_;
+  qint64 bytesWritten_ = 0;
+  qint64 syncedBytes_ = 0;  // sent to the disk
+  qint64 waitedBytes_ = 0;  // known to be on the disk
+  bool ok_ = true;
+  std::future<bool> commit_;
+};
+
+// `CSV_DataTableToCSVFile`: replaces the file at `path` with the table, all in one go. The file
+// is written whole or not at all: false when it could not be created or written, and then an
+// existing file keeps its old content.
+bool CSV_DataTableToCSVFile(HistoryTable& table, const QString& path, bool exportAll);
 
 }  // namespace vkc

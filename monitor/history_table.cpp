@@ -61,6 +61,62 @@ void putCell(std::string& out, int column, const QByteArray& text) {
   if (half) put(kEndSymbol);
 }
 
+// Decodes the text at `at` of a packed cell (whose head says how it is stored) into `text`.
+void takeText(const std::string& row, std::size_t& at, std::size_t head, QByteArray& text) {
+  text.resize(0);  // keeps its capacity: most texts are as long as the one before
+  if ((head & 1) != 0) {
+    const std::size_t length = std::min(takeNumber(row, at), row.size() - at);
+    text.append(row.data() + at, static_cast<qsizetype>(length));
+    at += length;
+    return;
+  }
+  // Decoded on the stack and appended at once: a text appended a character at a time costs
+  // more than its decoding.
+  char decoded[64];
+  std::size_t length = 0;
+  while (at < row.size()) {
+    const auto byte = static_cast<std::uint8_t>(row[at++]);
+    const std::uint8_t high = byte >> 4;
+    const std::uint8_t low = byte & 0x0F;
+    if (length + 2 > sizeof decoded) {
+      text.append(decoded, static_cast<qsizetype>(length));
+      length = 0;
+    }
+    if (high == kEndSymbol) break;
+    decoded[length++] = kSymbols[high];
+    if (low == kEndSymbol) break;
+    decoded[length++] = kSymbols[low];
+  }
+  text.append(decoded, static_cast<qsizetype>(length));
+}
+
+// Steps over the text at `at` of a packed cell.
+void skipText(const std::string& row, std::size_t& at, std::size_t head) {
+  if ((head & 1) != 0) {
+    at += std::min(takeNumber(row, at), row.size() - at);
+    return;
+  }
+  while (at < row.size()) {
+    const auto byte = static_cast<std::uint8_t>(row[at++]);
+    if ((byte >> 4) == kEndSymbol || (byte & 0x0F) == kEndSymbol) break;
+  }
+}
+
+// Sets the cells a packed row changed, those of the `wanted` columns only (all without it).
+// Decoded straight into the cells, so a long export makes no allocation per cell.
+void readCellsInto(const std::string& row, std::vector<QByteArray>& cells, const std::vector<bool>* wanted = nullptr) {
+  std::size_t at = 0;
+  while (at < row.size()) {
+    const std::size_t head = takeNumber(row, at);
+    const std::size_t column = head / 2;
+    if (column < cells.size() && (wanted == nullptr || (*wanted)[column])) {
+      takeText(row, at, head, cells[column]);
+    } else {
+      skipText(row, at, head);
+    }
+  }
+}
+
 // Calls `cell(column, text)` for every cell of a packed row.
 template <typename CellVisitor>
 void readCells(const std::string& row, CellVisitor&& cell) {
@@ -69,22 +125,7 @@ void readCells(const std::string& row, CellVisitor&& cell) {
   while (at < row.size()) {
     const std::size_t head = takeNumber(row, at);
     const int column = static_cast<int>(head / 2);
-    text.clear();
-    if ((head & 1) != 0) {
-      const std::size_t length = std::min(takeNumber(row, at), row.size() - at);
-      text.append(row.data() + at, static_cast<qsizetype>(length));
-      at += length;
-    } else {
-      while (at < row.size()) {
-        const auto byte = static_cast<std::uint8_t>(row[at++]);
-        const std::uint8_t high = byte >> 4;
-        const std::uint8_t low = byte & 0x0F;
-        if (high == kEndSymbol) break;
-        text.append(kSymbols[high]);
-        if (low == kEndSymbol) break;
-        text.append(kSymbols[low]);
-      }
-    }
+    takeText(row, at, head, text);
     cell(column, text);
   }
 }
@@ -95,6 +136,11 @@ HistoryTable::HistoryTable(std::size_t maxRows) : maxRows_(std::max<std::size_t>
 
 void HistoryTable::setMaxRows(std::size_t maxRows) {
   maxRows_ = std::max<std::size_t>(maxRows, 1);
+  trimToBound();
+}
+
+void HistoryTable::trimToBound() {
+  if (readers_ > 0) return;
   while (rows_.size() > maxRows_) dropOldest();
 }
 
@@ -123,7 +169,7 @@ void HistoryTable::appendRow() {
   packed.shrink_to_fit();
   rows_.push_back(std::move(packed));
   newest_ = filling_;
-  while (rows_.size() > maxRows_) dropOldest();
+  trimToBound();
 }
 
 void HistoryTable::dropOldest() {
@@ -145,18 +191,41 @@ void HistoryTable::dropOldest() {
   rows_.pop_front();
 }
 
-void HistoryTable::clear() {
+bool HistoryTable::clear() {
+  if (readers_ > 0) return false;
   std::deque<std::string>().swap(rows_);
   newest_.clear();
+  return true;
 }
 
 void HistoryTable::forEachRow(const std::function<void(const std::vector<QByteArray>& cells)>& visit) const {
   std::vector<QByteArray> cells(static_cast<std::size_t>(columns_.size()));
   for (const std::string& row : rows_) {
-    readCells(row, [&cells](int column, const QByteArray& text) {
-      if (column >= 0 && static_cast<std::size_t>(column) < cells.size()) cells[static_cast<std::size_t>(column)] = text;
-    });
+    readCellsInto(row, cells);
     visit(cells);
+  }
+}
+
+HistoryTable::Reader::Reader(HistoryTable& table)
+    : table_(table), end_(table.rows_.size()), cells_(static_cast<std::size_t>(table.columns_.size())) {
+  ++table_.readers_;
+}
+
+HistoryTable::Reader::~Reader() {
+  --table_.readers_;
+  table_.trimToBound();
+}
+
+const std::vector<QByteArray>& HistoryTable::Reader::nextRow() {
+  // No row is dropped while this reader lives, so the index still names the same row.
+  readCellsInto(table_.rows_[next_++], cells_, wanted_.empty() ? nullptr : &wanted_);
+  return cells_;
+}
+
+void HistoryTable::Reader::onlyColumns(const std::vector<int>& columns) {
+  wanted_.assign(cells_.size(), false);
+  for (int column : columns) {
+    if (column >= 0 && static_cast<std::size_t>(column) < wanted_.size()) wanted_[static_cast<std::size_t>(column)] = true;
   }
 }
 

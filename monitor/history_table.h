@@ -45,24 +45,55 @@ class HistoryTable {
   void appendRow();
 
   std::size_t rowCount() const { return rows_.size(); }
-  // Removes every row (and releases their memory); the columns stay.
-  void clear();
+  // Removes every row (and releases their memory); the columns stay. Refused (false, nothing
+  // removed) while a reader lives.
+  bool clear();
 
   // Every row, oldest first, with one UTF-8 text per column (empty where nothing was stored,
   // also in columns added after the row was made). `cells` is reused from row to row.
   void forEachRow(const std::function<void(const std::vector<QByteArray>& cells)>& visit) const;
+
+  // Reads the rows there were when it was made, a few at a time, while rows go on being
+  // appended between the pieces. While a reader lives the table keeps its oldest rows even
+  // beyond its bound (a row is only ever stored as its change from the row before, so the
+  // reader could not go on past a dropped row); they are dropped once the last reader is gone.
+  class Reader {
+   public:
+    explicit Reader(HistoryTable& table);
+    ~Reader();
+    Reader(const Reader&) = delete;
+    Reader& operator=(const Reader&) = delete;
+
+    std::size_t rowCount() const { return end_; }
+    std::size_t rowsRead() const { return next_; }
+    bool atEnd() const { return next_ >= end_; }
+    // The next row's cells, as `forEachRow` gives them; only while not at the end.
+    const std::vector<QByteArray>& nextRow();
+    // From now on only these columns' cells are filled in (the others stay empty): reading
+    // the rest would be wasted on an export of a few columns.
+    void onlyColumns(const std::vector<int>& columns);
+
+   private:
+    HistoryTable& table_;
+    std::size_t next_ = 0;
+    std::size_t end_;
+    std::vector<QByteArray> cells_;
+    std::vector<bool> wanted_;  // empty: every column
+  };
 
   // Bytes held by the stored rows (their packed cells), for measuring.
   std::size_t packedBytes() const;
 
  private:
   void dropOldest();
+  void trimToBound();
 
   std::size_t maxRows_;
   QStringList columns_;
   std::vector<QString> filling_;    // the row being filled
   std::vector<QString> newest_;     // the cells of the newest row appended
   std::deque<std::string> rows_;    // packed cells, see history_table.cpp
+  int readers_ = 0;                 // living readers: while any, no row is dropped
 };
 
 }  // namespace vkc

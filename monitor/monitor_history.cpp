@@ -38,8 +38,13 @@ MonitorHistory::MonitorHistory(FeatureContext& context, const MonitorClock& cloc
       textBox_MonitorLoggingInterval_(context.control("textBox_MonitorLoggingInterval")),
       label_MonitorLoggingInterval_(context.control("label_MonitorLoggingInterval")),
       label_Logger_AnzEntries_(context.control("label_Logger_AnzEntries")),
-      checkBox_ExportAllValuesToCSV_(context.control("checkBox_ExportAllValuesToCSV")) {
+      checkBox_ExportAllValuesToCSV_(context.control("checkBox_ExportAllValuesToCSV")),
+      button_ExportLoggedDataToCSV_(context.control("button_ExportLoggedDataToCSV")),
+      button_ClearMonitorData_(context.control("button_ClearMonitorData")),
+      exportButtonText_(button_ExportLoggedDataToCSV_.text()) {
   showBound();
+  exportSteps_.setInterval(0);
+  QObject::connect(&exportSteps_, &QTimer::timeout, &connections_, [this] { exportStep(); });
 
   sweep_.setHandler(ParConfigMode::MonitorLog, &rows_);
   const auto onClick = [this, &context](const char* button, void (MonitorHistory::*handler)()) {
@@ -51,7 +56,11 @@ MonitorHistory::MonitorHistory(FeatureContext& context, const MonitorClock& cloc
   context.timers.bind(context.control("timer_SaveMoniData"), [this] { CSV_SaveMonitorData_Run(); });
 }
 
-MonitorHistory::~MonitorHistory() { sweep_.setHandler(ParConfigMode::MonitorLog, nullptr); }
+MonitorHistory::~MonitorHistory() {
+  sweep_.setHandler(ParConfigMode::MonitorLog, nullptr);
+  exportSteps_.stop();
+  export_.reset();
+}
 
 bool MonitorHistory::MonitorLogRows::numeric(const BoundRow& row) {
   if (row.input == nullptr) history_.CSV_SaveMonitorValueToMonitorTable(row.row->monitorLogName(), row.label->tag());
@@ -109,15 +118,52 @@ void MonitorHistory::showBound() {
                                            reach, numbers_.integer(interval)));
 }
 
-void MonitorHistory::CSV_ClearData() { table_.clear(); }
+// The rows being exported are the ones the export reads: they stay until it is done.
+void MonitorHistory::CSV_ClearData() {
+  if (!exporting()) table_.clear();
+}
 
 void MonitorHistory::ExportCSV() {
+  if (exporting()) return;  // one export at a time; its button is disabled meanwhile
   std::optional<FileDialogRequest> request = fileDialogRequest(QStringLiteral("saveFileDialog_CSV"));
   if (!request) return;
   request->fileName = QStringLiteral("Monitor History");
   const std::optional<QString> path = dialogs_.chooseFile(*request);
   if (!path) return;
-  if (!CSV_DataTableToCSVFile(table_, *path, checkBox_ExportAllValuesToCSV_.checked())) {
+  export_ = std::make_unique<HistoryCsvExport>(table_, *path, checkBox_ExportAllValuesToCSV_.checked());
+  if (export_->failed()) {
+    endExport(false);
+    return;
+  }
+  button_ExportLoggedDataToCSV_.setEnabled(false);
+  button_ClearMonitorData_.setEnabled(false);
+  button_ExportLoggedDataToCSV_.setText(QStringLiteral("Exporting... 0 %"));
+  exportSteps_.start();
+}
+
+void MonitorHistory::exportStep() {
+  if (!export_) return;
+  if (exportSteps_.interval() == 0) {
+    if (!export_->writeRows(exportRowsPerStep_)) {
+      button_ExportLoggedDataToCSV_.setText(QStringLiteral("Exporting... %1 %").arg(export_->percentDone()));
+      return;
+    }
+    button_ExportLoggedDataToCSV_.setText(QStringLiteral("Exporting... 100 %"));
+    export_->startFinish();
+    // Waiting for the disk: looked at now and then rather than on every turn of the loop.
+    exportSteps_.setInterval(kExportFinishPollMs);
+  }
+  if (const std::optional<bool> written = export_->finished()) endExport(*written);
+}
+
+void MonitorHistory::endExport(bool written) {
+  exportSteps_.stop();
+  exportSteps_.setInterval(0);
+  export_.reset();  // the table may drop its oldest rows again
+  button_ExportLoggedDataToCSV_.setText(exportButtonText_);
+  button_ExportLoggedDataToCSV_.setEnabled(true);
+  button_ClearMonitorData_.setEnabled(true);
+  if (!written) {
     dialogs_.showMessage({QStringLiteral("Target File is not writable!"), QStringLiteral("Data Export"),
                           MessageButtons::OK, MessageIcon::Error, {}});
   }

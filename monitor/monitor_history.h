@@ -6,8 +6,11 @@
 
 #include <QObject>
 #include <QString>
+#include <QTimer>
 
+#include <algorithm>
 #include <cstdint>
+#include <memory>
 
 #include "monitor/history_table.h"
 #include "params/sweep_row_handler.h"
@@ -15,6 +18,7 @@
 namespace vkc {
 
 class Control;
+class HistoryCsvExport;
 class Dialogs;
 class FeatureContext;
 class MonitorClock;
@@ -27,6 +31,7 @@ class MonitorHistory {
   static constexpr const char* kMaxRowsKey = "monitorHistory/maxEntries";
 
   MonitorHistory(FeatureContext& context, const MonitorClock& clock);
+  // An export still running is given up: its temporary file goes, an old file stays.
   ~MonitorHistory();
   MonitorHistory(const MonitorHistory&) = delete;
   MonitorHistory& operator=(const MonitorHistory&) = delete;
@@ -44,8 +49,17 @@ class MonitorHistory {
   void CSV_ChangeLogInterval();
   // "Clear Data": every row goes, the columns stay.
   void CSV_ClearData();
-  // "Export Logged Monitor Data to CSV File".
+  // "Export Logged Monitor Data to CSV File": after the save dialog the file is written a
+  // piece per turn of the event loop, with the progress on the export button; "Clear Data" and
+  // the export button wait until it is done.
   void ExportCSV();
+  bool exporting() const { return export_ != nullptr; }
+
+  // Rows written per turn of the event loop: a piece takes a few milliseconds, so the window
+  // goes on between the pieces and the export still runs near the disk's pace.
+  static constexpr std::size_t kExportRowsPerStep = 4096;
+  static constexpr int kExportFinishPollMs = 5;
+  void setExportRowsPerStep(std::size_t rows) { exportRowsPerStep_ = std::max<std::size_t>(rows, 1); }
 
  private:
   // The `MonitorLog` sweep: each read-only numeric row adds its tag under its log name.
@@ -59,6 +73,8 @@ class MonitorHistory {
   };
 
   void makeRow(const QDateTime& now);
+  void exportStep();
+  void endExport(bool written);
   // The group's title with the bound, in rows and in days at the interval in force.
   void showBound();
 
@@ -74,6 +90,12 @@ class MonitorHistory {
   Control& label_MonitorLoggingInterval_;
   Control& label_Logger_AnzEntries_;
   Control& checkBox_ExportAllValuesToCSV_;
+  Control& button_ExportLoggedDataToCSV_;
+  Control& button_ClearMonitorData_;
+  const QString exportButtonText_;
+  std::unique_ptr<HistoryCsvExport> export_;
+  std::size_t exportRowsPerStep_ = kExportRowsPerStep;
+  QTimer exportSteps_;
   std::int32_t LastSecond_ = -1;
   std::int32_t LogInterval_ = 0;
   QObject connections_;

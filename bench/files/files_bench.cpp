@@ -135,6 +135,57 @@ void exportIntoExistingFile(benchmark::State& state, const QByteArray& content) 
   bench::reportSpread(state, "ms", millis);
 }
 
+// (d) What the window waits for: each of these runs on the event thread in one go, so the
+// time of the click is the time the window stands still. Goal: at most 50 ms at the largest
+// input the tool takes (configuration files of 16 MiB, tables of 8192 lines). Median and p99
+// of the runs in milliseconds, the goal beside them.
+constexpr double kStallGoalMs = 50.0;
+
+template <typename Click>
+void reportClickStall(benchmark::State& state, Click&& click) {
+  std::vector<double> millis;
+  for (auto _ : state) {
+    const auto start = std::chrono::steady_clock::now();
+    click();
+    millis.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+  }
+  bench::reportSpread(state, "stall_ms", millis);
+  state.counters["stall_goal_ms"] = kStallGoalMs;
+}
+
+// Argument: 0 the realistic large file, 1 the key lines of the tool's own section.
+QByteArray largeConfiguration(std::int64_t which) { return which == 0 ? realisticLargeFile() : keyLinesInOwnSection(); }
+
+void BM_ImportConfigStall(benchmark::State& state) {
+  FilesFixture f;
+  f.connect();
+  const QString file = f.path("large.ini");
+  if (!writeAll(file, largeConfiguration(state.range(0)))) state.SkipWithError("cannot write the test file");
+  reportClickStall(state, [&] { f.importFrom(file); });
+}
+BENCHMARK(BM_ImportConfigStall)->Arg(0)->Arg(1)->Iterations(15)->Unit(benchmark::kMillisecond);
+
+void BM_ExportConfigIntoExistingStall(benchmark::State& state) {
+  FilesFixture f;
+  f.connect();
+  const QString file = f.path("large.ini");
+  if (!writeAll(file, largeConfiguration(state.range(0)))) state.SkipWithError("cannot write the test file");
+  reportClickStall(state, [&] { f.exportTo(file); });
+}
+BENCHMARK(BM_ExportConfigIntoExistingStall)->Arg(0)->Arg(1)->Iterations(15)->Unit(benchmark::kMillisecond);
+
+void BM_LoadLookupTableStall(benchmark::State& state) {
+  FilesFixture f;
+  f.connect();
+  const QString file = f.path("table.csv");
+  QByteArray text = "Instruction;Field 1;Field 2\n";
+  for (int i = 1; i < 8192; ++i) text += "LIN_RAMP_TIME;1000;" + QByteArray::number(20.0 + i * 0.001, 'f', 3) + "\n";
+  if (!writeAll(file, text + "EOF;;\n")) state.SkipWithError("cannot write the test file");
+  reportClickStall(state, [&] { f.clickWithFile("button_LUT_LoadCSVFile", file); });
+  state.SetLabel(f.control("label_LUT_LoadedFile").text().toStdString());
+}
+BENCHMARK(BM_LoadLookupTableStall)->Iterations(15)->Unit(benchmark::kMillisecond);
+
 void BM_ExportIntoTinyLinesOfOtherSection(benchmark::State& state) {
   exportIntoExistingFile(state, tinyLinesInOtherSection());
 }

@@ -92,6 +92,32 @@ struct ExportCase {
   const char* content;
 };
 
+TEST(HistoryTable, AReaderGivesTheRowsOfItsStartWhileTheTableGoesOnAndKeepsThemPastTheBound) {
+  HistoryTable table(3);
+  for (int i = 0; i < 3; ++i) appendRow(table, {{"Time", QString::number(i)}, {"A", i == 1 ? "x" : "1"}});
+  const Rows before = rowsOf(table);
+  {
+    HistoryTable::Reader reader(table);
+    ASSERT_EQ(reader.rowCount(), 3U);
+    Rows read;
+    for (int i = 3; !reader.atEnd(); ++i) {
+      const std::vector<QByteArray>& cells = reader.nextRow();
+      read.push_back({QString::fromUtf8(cells[0]), QString::fromUtf8(cells[1])});
+      // Logged between the pieces: past the bound, and no row the reader still needs is dropped.
+      appendRow(table, {{"Time", QString::number(i)}, {"A", "2"}, {"B", "late"}});
+      EXPECT_FALSE(table.clear());
+    }
+    EXPECT_EQ(read, before);
+    EXPECT_EQ(table.rowCount(), 6U);
+  }
+  // The last reader gone, the oldest rows go, and what stays reads as it was stored.
+  const Rows after = rowsOf(table);
+  ASSERT_EQ(after.size(), 3U);
+  for (std::size_t i = 0; i < 3; ++i) EXPECT_EQ(after[i], (std::vector<QString>{QString::number(i + 3), "2", "late"}));
+  EXPECT_TRUE(table.clear());
+  EXPECT_EQ(table.rowCount(), 0U);
+}
+
 TEST(HistoryCsv, NamedColumnsEndEveryLineWithASemicolonAllColumnsEndWithout) {
   HistoryTable table;
   appendRow(table, {{"Time", "2026-03-05 14:07:09"}, {"CH 1 Object Temperature", "25,5"}, {"_label_X", "7"}});

@@ -3,7 +3,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <vector>
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QTimer>
 
 #include "monitor/monitor_history.h"
 #include "params/number_text.h"
@@ -25,6 +33,13 @@ QList<QByteArray> exportedLines(const QString& path) {
   return lines;
 }
 
+constexpr QEventLoop::ProcessEventsFlags kWaitForEvents = QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents;
+
+QByteArray fileContent(const QString& path) {
+  QFile file(path);
+  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
+}
+
 struct MonitorHistoryTest : MonitorFixture, ::testing::Test {
   // One tick of the 500 ms timer.
   void tick() {
@@ -39,7 +54,14 @@ struct MonitorHistoryTest : MonitorFixture, ::testing::Test {
     dialogs.path = path;
     control("checkBox_ExportAllValuesToCSV").setChecked(all);
     control("button_ExportLoggedDataToCSV").click();
+    finishExport();
     return path;
+  }
+  // The export writes a piece per turn of the event loop: turns it until the export is done
+  // (waiting, at the end, for the file's rename off the event thread).
+  void finishExport() {
+    for (int turn = 0; history->exporting() && turn < 100000; ++turn) QCoreApplication::processEvents(kWaitForEvents);
+    ASSERT_FALSE(history->exporting());
   }
   void attach() { history.emplace(context, clock); }
 
@@ -152,16 +174,116 @@ TEST_F(MonitorHistoryTest, ExportAsksForAFileAndWritesNamedOrAllColumns) {
   // Cancelled: nothing written, nothing said.
   dialogs.path.reset();
   control("button_ExportLoggedDataToCSV").click();
+  EXPECT_FALSE(history->exporting());
   EXPECT_TRUE(dialogs.messages().empty());
 
   dialogs.path = dir.filePath(QStringLiteral("no/such/folder/x.csv"));
   control("button_ExportLoggedDataToCSV").click();
+  EXPECT_FALSE(history->exporting());
   ASSERT_EQ(dialogs.messages().size(), 1U);
   const MessageBoxRequest& message = dialogs.messages().front();
   EXPECT_EQ(message.text, QStringLiteral("Target File is not writable!"));
   EXPECT_EQ(message.caption, QStringLiteral("Data Export"));
   EXPECT_EQ(message.buttons, MessageButtons::OK);
   EXPECT_EQ(message.icon, MessageIcon::Error);
+}
+
+TEST_F(MonitorHistoryTest, AnExportIsWrittenInPiecesWhileTheWindowGoesOnAndHoldsTheRowsOfItsStart) {
+  settings.setValue(QLatin1String(MonitorHistory::kMaxRowsKey), 5);
+  attach();
+  history->setExportRowsPerStep(2);
+  seconds(5);
+  const QString path = dir.filePath(QStringLiteral("pieces.csv"));
+  dialogs.path = path;
+  Control& exportButton = control("button_ExportLoggedDataToCSV");
+  Control& clearButton = control("button_ClearMonitorData");
+  const QString buttonText = exportButton.text();
+  exportButton.click();
+
+  // Nothing is written on the click itself: the window gets its turn first.
+  ASSERT_TRUE(history->exporting());
+  EXPECT_FALSE(QFile::exists(path));
+  EXPECT_FALSE(exportButton.enabled());
+  EXPECT_FALSE(clearButton.enabled());
+  EXPECT_EQ(exportButton.text(), QStringLiteral("Exporting... 0 %"));
+  bool ranDuringExport = false;
+  QTimer::singleShot(0, [&] { ranDuringExport = history->exporting(); });
+
+  // Between the pieces rows go on being logged, past the bound; "Clear Data" waits.
+  QStringList progress;
+  for (int turn = 0; history->exporting() && turn < 100000; ++turn) {
+    QCoreApplication::processEvents(kWaitForEvents);
+    if (!history->exporting()) break;
+    progress.append(exportButton.text());
+    seconds(1);
+    history->CSV_ClearData();
+  }
+  ASSERT_FALSE(history->exporting());
+  EXPECT_TRUE(ranDuringExport);
+  EXPECT_TRUE(progress.contains(QStringLiteral("Exporting... 40 %"))) << progress.join(QLatin1Char('|')).toStdString();
+  EXPECT_TRUE(progress.contains(QStringLiteral("Exporting... 80 %"))) << progress.join(QLatin1Char('|')).toStdString();
+  std::vector<int> percents;
+  for (const QString& text : progress) percents.push_back(text.section(QLatin1Char(' '), 1, 1).toInt());
+  EXPECT_TRUE(std::is_sorted(percents.begin(), percents.end())) << progress.join(QLatin1Char('|')).toStdString();
+  EXPECT_EQ(exportButton.text(), buttonText);
+  EXPECT_TRUE(exportButton.enabled());
+  EXPECT_TRUE(clearButton.enabled());
+  EXPECT_TRUE(dialogs.messages().empty());
+
+  // The file holds exactly the five rows there were at the click, oldest first.
+  const QList<QByteArray> lines = exportedLines(path);
+  ASSERT_EQ(lines.size(), 6);
+  for (int row = 0; row < 5; ++row) {
+    EXPECT_TRUE(lines[row + 1].startsWith(QStringLiteral("2026-03-05 14:07:%1;").arg(9 + row, 2, 10, QLatin1Char('0')).toUtf8()))
+        << lines[row + 1].toStdString();
+  }
+  // Once done the table is back at its bound, with the newest rows.
+  EXPECT_EQ(history->table().rowCount(), 5U);
+  EXPECT_TRUE(exportedLines(exportTo(false)).last().startsWith(
+      QStringLiteral("2026-03-05 14:07:%1;").arg(9 + 4 + static_cast<int>(progress.size())).toUtf8()));
+  history->CSV_ClearData();
+  EXPECT_EQ(history->table().rowCount(), 0U);
+}
+
+TEST_F(MonitorHistoryTest, AnExportGivenUpHalfWayLeavesTheOldFileAndNoTemporaryFile) {
+  attach();
+  history->setExportRowsPerStep(1);
+  seconds(4);
+  const QString path = dir.filePath(QStringLiteral("old.csv"));
+  QFile old(path);
+  ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+  old.write("old content");
+  old.close();
+  const QStringList before = QDir(dir.path()).entryList(QDir::Files);
+
+  dialogs.path = path;
+  control("button_ExportLoggedDataToCSV").click();
+  QCoreApplication::processEvents();
+  ASSERT_TRUE(history->exporting());
+  history.reset();  // the window closes half way
+  QCoreApplication::processEvents();
+
+  EXPECT_EQ(fileContent(path), QByteArray("old content"));
+  EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), before);
+}
+
+TEST_F(MonitorHistoryTest, AFolderThatGoesAwayDuringTheExportIsReportedOnceItEnds) {
+  attach();
+  history->setExportRowsPerStep(1);
+  seconds(3);
+  const QString folder = dir.filePath(QStringLiteral("going"));
+  ASSERT_TRUE(QDir().mkpath(folder));
+  dialogs.path = folder + QStringLiteral("/x.csv");
+  control("button_ExportLoggedDataToCSV").click();
+  QCoreApplication::processEvents();
+  ASSERT_TRUE(history->exporting());
+  ASSERT_TRUE(QDir(folder).removeRecursively());
+  EXPECT_TRUE(dialogs.messages().empty());
+  finishExport();
+  ASSERT_EQ(dialogs.messages().size(), 1U);
+  EXPECT_EQ(dialogs.messages().front().text, QStringLiteral("Target File is not writable!"));
+  EXPECT_TRUE(control("button_ExportLoggedDataToCSV").enabled());
+  EXPECT_FALSE(QFileInfo::exists(folder));
 }
 
 TEST_F(MonitorHistoryTest, TheBoundFromTheSettingsKeepsTheNewestRowsAndTheGroupSaysSo) {
