@@ -366,9 +366,11 @@ void BM_TcpDownloadAgainstRoundTrips(benchmark::State& state) {
   vkc::bench::reportSpread(state, "round_trip_us", roundTripUs);
   vkc::bench::reportShareSpread(state, "of_round_trips_pct", ofRoundTripsPct);
   const double slowShare = vkc::bench::percentile(ofRoundTripsPct, 0.01);
+  // On a link this fast the timer's pauses between cycles set the pace, not the steps: the goal
+  // is the steps' own.
+  if (cycleGap) return state.SetLabel("cycles with the timer pause; no goal (the timer's pauses set the pace)");
   const bool held = vkc::bench::percentile(ofRoundTripsPct, 0.5) >= kTcpCapacityGoalPct && slowShare >= kTcpCapacityGoalPct;
-  state.SetLabel(std::string(cycleGap ? "cycles with the timer pause" : "back-to-back steps") +
-                 "; goal: of_round_trips_pct_median and _p01 >= 90: " + verdict(held));
+  state.SetLabel("back-to-back steps; goal: of_round_trips_pct_median and _p01 >= 90: " + verdict(held));
 }
 BENCHMARK(BM_TcpDownloadAgainstRoundTrips)->Arg(1)->Arg(0)->Iterations(5)->UseManualTime()->Unit(benchmark::kSecond);
 
