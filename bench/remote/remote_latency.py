@@ -31,6 +31,7 @@ cycle from its next controller request.
 import argparse
 import os
 import random
+import shutil
 import socket
 import statistics
 import subprocess
@@ -237,6 +238,8 @@ def main():
             process.terminate()
         for process in (tool, sim, bare_sim):
             process.wait(10)
+        # The costliest line's files alone take 16 MiB.
+        shutil.rmtree(work, ignore_errors=True)
 
 
 if __name__ == "__main__":
