@@ -61,8 +61,8 @@ void recordAt90(sim::GuardedController& server) {
 
 using vkc::bench::percentile;
 
-// A step on the pseudo-terminal may take at most this multiple of its own wire time: the ratio
-// of one request against the same controller (the cold read of limits and values).
+// A step on the pseudo-terminal may take at most this multiple of its own wire time, the goal
+// the first read of limits and values has against the same controller.
 constexpr double kStepTimesWireGoal = 1.25;
 
 // Every byte of every request and answer the simulated controller handles.
