@@ -5,9 +5,10 @@
 //   payload measured in the same run.
 // Each runs as the window does (ten steps a cycle, then the pause the communication timer
 // asks for) and as back-to-back steps, which is what the update itself costs. The figures are
-// the best of the runs: other work on the machine only ever makes a run slower. Over the
-// pseudo-terminal each cycle of the download is also set against the wire time of its own
-// bytes (median and 99th percentile of that ratio).
+// the median and the 99th percentile of every run (a best of the runs would hide the slow ones
+// a user meets as well). Over the pseudo-terminal each cycle of the download is also set
+// against the wire time of its own bytes (median and 99th percentile of that ratio). Each
+// label names the goal its figure is checked against.
 // And what a user with an adapter waits for after connecting: ReadLimits plus ReadAll over the
 // pseudo-terminal at 1 Mbaud with wire time, against its wire floor (median and 99th
 // percentile of the ratio over the runs).
@@ -264,6 +265,14 @@ double bareReplayCapacity(PtySim& sim, BareWait wait) {
   return capacity;
 }
 
+// The capacity goals: the share of the wire (pseudo-terminal) or of the request layer's own
+// round trips (TCP) that the download reaches in its slow runs (`_p01`, the low end of a share)
+// as well as in the typical one.
+constexpr double kPtyCapacityGoalPct = 95.0;
+constexpr double kTcpCapacityGoalPct = 90.0;
+
+std::string verdict(bool held) { return held ? "held" : "MISSED"; }
+
 void BM_PtyDownloadAgainstWireFloor(benchmark::State& state) {
   const bool cycleGap = state.range(0) != 0;
   const QString& path = megabyteHexFile();
@@ -271,12 +280,9 @@ void BM_PtyDownloadAgainstWireFloor(benchmark::State& state) {
   const std::vector<std::string> payloads = payloadsOf(path);
   // The request layer's own pace on this line, from a sample of the payloads.
   constexpr std::size_t kSample = 400;
-  double best = 1e9;
+  std::vector<double> downloadS, capacityPct, requestLayerS, sampleCapacityPct, cycleTimesFloor;
+  std::map<BareWait, std::vector<double>> bareSampleCapacityPct;
   double floor = 0;
-  double bestSample = 1e9;
-  double sampleCapacity = 0;
-  std::map<BareWait, double> bareSampleCapacity;
-  std::vector<double> cycleTimesFloor;
   for (auto _ : state) {
     auto sim = std::make_unique<PtySim>();
     if (!sim->ok) return state.SkipWithError("no pseudo-terminal");
@@ -288,8 +294,8 @@ void BM_PtyDownloadAgainstWireFloor(benchmark::State& state) {
     const double sample = requestLayerSeconds(*tool, payloads, kSample);
     sim->wire.recording = false;
     if (sample < 0) return state.SkipWithError("request failed");
-    bestSample = std::min(bestSample, sample);
-    sampleCapacity = std::max(sampleCapacity, wireSeconds(sim->wire.bytes - sampleStart) / sample);
+    sampleCapacityPct.push_back(100.0 * wireSeconds(sim->wire.bytes - sampleStart) / sample);
+    requestLayerS.push_back(sample * static_cast<double>(payloads.size()) / static_cast<double>(kSample));
 
     // The sample again from a bare client, asleep and awake: what this machine's pseudo-terminal
     // and the simulated controller's wire time allow without the tool. Then the tool connects
@@ -298,40 +304,43 @@ void BM_PtyDownloadAgainstWireFloor(benchmark::State& state) {
     for (BareWait wait : kBareWaits) {
       const double bare = bareReplayCapacity(*sim, wait);
       if (bare < 0) return state.SkipWithError("the bare client had no answer");
-      bareSampleCapacity[wait] = std::max(bareSampleCapacity[wait], bare);
+      bareSampleCapacityPct[wait].push_back(100.0 * bare);
     }
     tool = std::make_unique<Tool>(0, sim->emptySysfs.path().toStdString());
     if (!tool->connect("USB", "")) return state.SkipWithError("not connected again");
     const DownloadFigures figures = update(*tool, path, sim->wire.bytes, cycleGap);
     if (!figures.succeeded) return state.SkipWithError(updateFailure(*tool).c_str());
     state.SetIterationTime(figures.downloadSeconds);
-    best = std::min(best, figures.downloadSeconds);
     floor = wireSeconds(figures.downloadBytes);
+    downloadS.push_back(figures.downloadSeconds);
+    capacityPct.push_back(100.0 * floor / figures.downloadSeconds);
     cycleTimesFloor.insert(cycleTimesFloor.end(), figures.cycleTimesFloor.begin(), figures.cycleTimesFloor.end());
   }
-  state.counters["download_s"] = best;
+  vkc::bench::reportSpread(state, "download_s", downloadS);
   state.counters["wire_floor_s"] = floor;
-  state.counters["capacity_pct"] = 100.0 * floor / best;
+  vkc::bench::reportShareSpread(state, "capacity_pct", capacityPct);
+  const double slowCapacity = vkc::bench::percentile(capacityPct, 0.01);
   vkc::bench::reportSpread(state, "cycle_times_floor", cycleTimesFloor);
-  const double requestLayer = bestSample * static_cast<double>(payloads.size()) / static_cast<double>(kSample);
-  state.counters["request_layer_s"] = requestLayer;
-  state.counters["of_request_layer_pct"] = 100.0 * requestLayer / best;
-  state.counters["sample_capacity_pct"] = 100.0 * sampleCapacity;
-  for (const auto& [wait, capacity] : bareSampleCapacity) {
-    state.counters[std::string(nameOf(wait)) + "_sample_capacity_pct"] = 100.0 * capacity;
+  vkc::bench::reportSpread(state, "request_layer_s", requestLayerS);
+  state.counters["of_request_layer_pct_median"] =
+      100.0 * vkc::bench::percentile(requestLayerS, 0.5) / vkc::bench::percentile(downloadS, 0.5);
+  vkc::bench::reportShareSpread(state, "sample_capacity_pct", sampleCapacityPct);
+  for (const auto& [wait, capacity] : bareSampleCapacityPct) {
+    vkc::bench::reportShareSpread(state, std::string(nameOf(wait)) + "_sample_capacity_pct", capacity);
   }
   state.counters["file_MB"] = static_cast<double>(QFileInfo(path).size()) / 1e6;
-  state.SetLabel(cycleGap ? "cycles with the timer pause" : "back-to-back steps");
+  const bool held = vkc::bench::percentile(capacityPct, 0.5) >= kPtyCapacityGoalPct && slowCapacity >= kPtyCapacityGoalPct;
+  state.SetLabel(std::string(cycleGap ? "cycles with the timer pause" : "back-to-back steps") +
+                 "; goal: capacity_pct_median and _p01 >= 95: " + verdict(held));
 }
-BENCHMARK(BM_PtyDownloadAgainstWireFloor)->Arg(1)->Arg(0)->Iterations(2)->UseManualTime()->Unit(benchmark::kSecond);
+BENCHMARK(BM_PtyDownloadAgainstWireFloor)->Arg(1)->Arg(0)->Iterations(5)->UseManualTime()->Unit(benchmark::kSecond);
 
 void BM_TcpDownloadAgainstRoundTrips(benchmark::State& state) {
   const bool cycleGap = state.range(0) != 0;
   const QString& path = megabyteHexFile();
   if (path.isEmpty()) return state.SkipWithError("objcopy made no hex file");
   const std::vector<std::string> payloads = payloadsOf(path);
-  double bestDownload = 1e9;
-  double bestRoundTrips = 1e9;
+  std::vector<double> downloadS, roundTripUs, ofRoundTripsPct;
   for (auto _ : state) {
     WireRecord wire;
     sim::TcpServer server;
@@ -348,14 +357,20 @@ void BM_TcpDownloadAgainstRoundTrips(benchmark::State& state) {
     const DownloadFigures figures = update(*tool, path, wire.bytes, cycleGap);
     if (!figures.succeeded) return state.SkipWithError(updateFailure(*tool).c_str());
     state.SetIterationTime(figures.downloadSeconds);
-    bestDownload = std::min(bestDownload, figures.downloadSeconds);
-    bestRoundTrips = std::min(bestRoundTrips, roundTrips);
+    downloadS.push_back(figures.downloadSeconds);
+    roundTripUs.push_back(roundTrips / static_cast<double>(payloads.size()) * 1e6);
+    ofRoundTripsPct.push_back(100.0 * roundTrips / figures.downloadSeconds);
   }
-  state.counters["download_s"] = bestDownload;
+  vkc::bench::reportSpread(state, "download_s", downloadS);
   state.counters["payloads"] = static_cast<double>(payloads.size());
-  state.counters["round_trip_us"] = bestRoundTrips / static_cast<double>(payloads.size()) * 1e6;
-  state.counters["of_round_trips_pct"] = 100.0 * bestRoundTrips / bestDownload;
-  state.SetLabel(cycleGap ? "cycles with the timer pause" : "back-to-back steps");
+  vkc::bench::reportSpread(state, "round_trip_us", roundTripUs);
+  vkc::bench::reportShareSpread(state, "of_round_trips_pct", ofRoundTripsPct);
+  const double slowShare = vkc::bench::percentile(ofRoundTripsPct, 0.01);
+  // On a link this fast the timer's pauses between cycles set the pace, not the steps: the goal
+  // is the steps' own.
+  if (cycleGap) return state.SetLabel("cycles with the timer pause; no goal (the timer's pauses set the pace)");
+  const bool held = vkc::bench::percentile(ofRoundTripsPct, 0.5) >= kTcpCapacityGoalPct && slowShare >= kTcpCapacityGoalPct;
+  state.SetLabel("back-to-back steps; goal: of_round_trips_pct_median and _p01 >= 90: " + verdict(held));
 }
 BENCHMARK(BM_TcpDownloadAgainstRoundTrips)->Arg(1)->Arg(0)->Iterations(5)->UseManualTime()->Unit(benchmark::kSecond);
 

@@ -1,15 +1,23 @@
 // (a) one cycle's local work of the parameter engine: the validation sweep over the whole
 //     table with its linear limit lookups, and the live-value registration, without I/O;
-// (b) reading all limits and values from vkc-sim over TCP, against the bare round trips of
-//     the same requests;
+// (b) reading all limits and values from vkc-sim over TCP, against a bare client that sends
+//     the same request frames on a plain socket to a second simulated controller (median and
+//     p99 of the run, the goal in the label);
 // (c) the live-value refresh over TCP: one cycle's sweeps, and the rate with the default
 //     100 ms communication timer.
 
 #include <benchmark/benchmark.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <chrono>
 #include <memory>
+#include <string>
 #include <string_view>
 #include <thread>
 #include <vector>
@@ -45,17 +53,17 @@ void BM_CycleLocalWork(benchmark::State& state) {
 }
 BENCHMARK(BM_CycleLocalWork)->Unit(benchmark::kMillisecond);
 
-// A link that keeps what it sends, to replay the same requests bare.
+// A link that keeps the frames it sends, to replay the same bytes bare.
 class RecordingLink : public FrameLink {
  public:
   explicit RecordingLink(FrameLink& inner) : inner_(inner) {}
   void sendFrame(const RequestFrame& frame) override {
-    sent.push_back({frame.bytes[0], std::string(frame.bytes.data() + 7, frame.length - 12)});
+    sent.emplace_back(frame.bytes.data(), frame.length);
     inner_.sendFrame(frame);
   }
   void receiveFrame(FrameReceiver& receiver) override { inner_.receiveFrame(receiver); }
   void close() override { inner_.close(); }
-  std::vector<SentRequest> sent;
+  std::vector<std::string> sent;
 
  private:
   FrameLink& inner_;
@@ -103,40 +111,91 @@ double msSince(std::chrono::steady_clock::time_point start) {
   return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
 }
 
+// What the tool's read may add to each request over a bare client's.
+constexpr double kAddedUsPerRequestGoal = 100.0;
+
+// A client with none of the tool's parts: a blocking socket with TCP_NODELAY, each frame
+// written whole and its answer read until the carriage return that ends it.
+class BareTcpClient {
+ public:
+  explicit BareTcpClient(std::uint16_t port) {
+    fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(port);
+    ::inet_pton(AF_INET, "127.0.0.1", &address.sin_addr);
+    if (fd_ < 0 || ::connect(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+      throw std::runtime_error("the bare client cannot connect");
+    }
+    const int one = 1;
+    ::setsockopt(fd_, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+  }
+  ~BareTcpClient() { ::close(fd_); }
+  BareTcpClient(const BareTcpClient&) = delete;
+  BareTcpClient& operator=(const BareTcpClient&) = delete;
+
+  // Milliseconds for all `frames` one after the other, or a negative number when an answer
+  // did not come whole.
+  double replayMs(const std::vector<std::string>& frames) {
+    const auto start = std::chrono::steady_clock::now();
+    char buffer[4096];
+    for (const std::string& frame : frames) {
+      if (::send(fd_, frame.data(), frame.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(frame.size())) return -1;
+      for (;;) {
+        const ssize_t n = ::recv(fd_, buffer, sizeof buffer, 0);
+        if (n <= 0) return -1;
+        if (buffer[n - 1] == '\r') break;
+      }
+    }
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+  }
+
+ private:
+  int fd_ = -1;
+};
+
+// Each iteration: the tool's read of all limits and values, then the same request frames from
+// the bare client to a second simulated controller, so that both are timed under the same load.
 void BM_ConnectReadOverTcp(benchmark::State& state) {
   TcpRig rig;
-  double sweepMs = 0, bareMs = 0;
+  sim::TcpServer bareServer;
+  if (!bareServer.start(0)) return state.SkipWithError("the bare client's simulated controller does not listen");
+  BareTcpClient bare(bareServer.port());
+  std::vector<double> sweepMs, bareMs, sweepPerBare, addedUs;
   std::size_t requests = 0;
   for (auto _ : state) {
     rig.recorder->sent.clear();
-    auto start = std::chrono::steady_clock::now();
+    const auto start = std::chrono::steady_clock::now();
     rig.engine.PAR_Config(ParConfigMode::ReadLimits);
     rig.engine.PAR_Config(ParConfigMode::ReadAll);
     const double sweep = msSince(start);
-    const std::vector<SentRequest> sent = rig.recorder->sent;
-    start = std::chrono::steady_clock::now();
-    for (const SentRequest& request : sent) {
-      const auto length = static_cast<std::uint32_t>(request.payload.size());
-      const auto address = static_cast<std::uint8_t>(rig.link.ServiceSWAddress);
-      if (request.start == '#') {
-        rig.requests.Control_Query(address, length, request.payload.data());
-      } else {
-        rig.requests.Service_Query(address, length, request.payload.data());
-      }
-    }
-    const double bare = msSince(start);
-    if (!rig.link.gbServiceComOK) state.SkipWithError("the connection was lost");
+    if (!rig.link.gbServiceComOK) return state.SkipWithError("the connection was lost");
+    const double bareRun = bare.replayMs(rig.recorder->sent);
+    if (bareRun <= 0) return state.SkipWithError("the bare client had no answer");
     state.SetIterationTime(sweep / 1000.0);
-    sweepMs += sweep;
-    bareMs += bare;
-    requests = sent.size();
+    sweepMs.push_back(sweep);
+    bareMs.push_back(bareRun);
+    sweepPerBare.push_back(sweep / bareRun);
+    requests = rig.recorder->sent.size();
+    addedUs.push_back(1000.0 * (sweep - bareRun) / static_cast<double>(requests));
   }
   state.counters["requests"] = static_cast<double>(requests);
-  state.counters["sweep_ms"] = sweepMs / static_cast<double>(state.iterations());
-  state.counters["bare_ms"] = bareMs / static_cast<double>(state.iterations());
-  state.counters["sweep_per_bare"] = sweepMs / bareMs;
+  vkc::bench::reportSpread(state, "sweep_ms", sweepMs);
+  vkc::bench::reportSpread(state, "bare_ms", bareMs);
+  vkc::bench::reportSpread(state, "sweep_per_bare", sweepPerBare);
+  // Beside the pairs' own ratio (both timed under the same load), the ratio of the medians.
+  state.counters["median_sweep_per_median_bare"] =
+      vkc::bench::percentile(sweepMs, 0.5) / vkc::bench::percentile(bareMs, 0.5);
+  // On the loopback a round trip takes tens of microseconds, so the ratio shows mostly the
+  // engine's own work per row (its controls, its checks), which a bare client does not do. The
+  // goal is that work: a real controller takes a millisecond or more a request, and the tool may
+  // add at most a tenth of that.
+  vkc::bench::reportSpread(state, "added_us_per_request", addedUs);
+  const bool held = vkc::bench::percentile(addedUs, 0.5) <= kAddedUsPerRequestGoal;
+  state.SetLabel(std::string("goal: added_us_per_request_median <= 100 (a tenth of a real controller's round trip): ") +
+                 (held ? "held" : "MISSED"));
 }
-BENCHMARK(BM_ConnectReadOverTcp)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_ConnectReadOverTcp)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(50);
 
 // The first read after connecting, as the tool makes it: a fresh controller and a fresh engine
 // every iteration (nothing read before, nothing warm), the limits and then all values, against a

@@ -18,6 +18,7 @@ have no goal here (their figure shows the cycle they wait for).
 import argparse
 import os
 import random
+import shutil
 import socket
 import statistics
 import subprocess
@@ -128,6 +129,7 @@ def session(build, link, count, spread_ms, seed):
             process.terminate()
         for process in (tool, sim):
             process.wait(10)
+        shutil.rmtree(work, ignore_errors=True)
 
 
 def main():

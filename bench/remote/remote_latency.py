@@ -1,21 +1,27 @@
 #!/usr/bin/env python3
 """Reply time of the remote interface, measured by a TCP client against the real tool.
 
-Starts the simulated controller and the tool (offscreen) from a build folder, waits for the
-connection, then sends each request N times, one after the other, and prints the median and
-99th percentile of the reply time next to the tool's cycle, in two classes: requests the tool
-answers from what it holds, and requests that ask the controller. For the second class it also
-times a bare round trip of the same controller request against a second simulated controller.
+Starts the simulated controller and the tool (offscreen, on TCP) from a build folder, waits for
+the connection, then sends each request N times in two ways: back to back (each request right
+after the reply to the one before, so it lands just after a cycle) and at random moments (a
+random pause of 0 to --spread-ms before each, so most land while a cycle runs). It prints the
+median, 99th percentile and longest reply time next to the tool's cycle and the goal, in two
+classes: requests the tool answers from what it holds (goal: 5 ms at p99, however they arrive),
+and requests that ask the controller. For the second class it also times a bare round trip of
+the same controller request against a second simulated controller.
 
     python3 bench/remote/remote_latency.py --build build-bench-ci [--count 300] [--sim-delay MS]
+                                           [--wire-time] [--spread-ms 150] [--seed 1]
 
 A simulated controller on the loopback interface answers in tens of microseconds; a real one
 takes a millisecond or more. --sim-delay holds every answer of both simulated controllers back
-by MS milliseconds, for a round trip of that order (the cycle then takes longer as well).
+by MS milliseconds, for a round trip of that order (the cycle then takes longer as well);
+--wire-time holds them back by the time their bytes take on a serial line at 1 Mbaud, as
+`bench/remote/random_arrival.py` does on a pseudo-terminal and on TCP.
 
-A request that arrives between cycles is answered at once; one that arrives while a cycle runs
-waits for the cycle's end. A request whose work the cycle does (a write, a read, a reset) is
-answered after the cycle that did it.
+A request that needs no controller answer is answered at once, also inside the waits of a cycle
+that runs; one that asks the controller waits for the cycle's remote step. A request whose work
+the cycle does (a write, a read, a reset) is answered after the cycle that did it.
 
 It also times the costliest line the limits allow: 64 exports, the first into an existing
 configuration file of nearly 16 MiB (the files one line reads may hold 16 MiB together). All
@@ -24,6 +30,8 @@ cycle from its next controller request.
 """
 import argparse
 import os
+import random
+import shutil
 import socket
 import statistics
 import subprocess
@@ -44,6 +52,7 @@ CONTROLLER_REQUESTS = {
     "JTAG RDP Get": ("JTAG RDP|Get RDP Level", "%", "?JT00"),
 }
 CYCLE_TIMER_MS = 100  # the cycle timer's interval while connected
+GOAL_LOCAL_P99_MS = 5.0  # a request that needs no controller answer, however it arrives
 
 
 def crc16_xmodem(data):
@@ -79,24 +88,34 @@ def controller_round_trips(port, start, payload, count):
     return times
 
 
-def row(name, times):
-    return (f"{name:<15}{len(times):>7}{statistics.median(times):>11.2f}{percentile(times, 0.99):>9.2f}"
-            f"{max(times):>9.2f}")
+def row(name, times, goal_p99=None, without_goal="(none)"):
+    """One line of figures; with `goal_p99` the goal and whether the p99 held it."""
+    p99 = percentile(times, 0.99)
+    if goal_p99 is None:
+        goal = f"{'(none)':>13}  {without_goal}"
+    else:
+        goal = f"{goal_p99:>13.1f}  {'holds' if p99 <= goal_p99 else 'MISSED'}"
+    return f"{name:<15}{len(times):>7}{statistics.median(times):>11.2f}{p99:>9.2f}{max(times):>9.2f}{goal}"
 
 
-HEADER = f"{'request':<15}{'count':>7}{'median ms':>11}{'p99 ms':>9}{'max ms':>9}"
+HEADER = f"{'request':<15}{'count':>7}{'median ms':>11}{'p99 ms':>9}{'max ms':>9}{'goal p99 ms':>13}  verdict"
 
 
-def time_requests(sock, buffer, requests, count):
+def time_requests(sock, buffer, requests, count, spread_ms, rng):
+    """Reply times of each request; before each a random pause of 0 to `spread_ms` (0: none)."""
+    results = {}
     for name, line in requests.items():
         times = []
         for _ in range(count):
+            if spread_ms > 0:
+                time.sleep(rng.uniform(0, spread_ms) / 1000)
             start = time.perf_counter()
             reply = exchange(sock, line, buffer)
             times.append((time.perf_counter() - start) * 1000)
             if "ERROR" in reply or "Error" in reply:
                 sys.exit(f"{name}: unexpected reply {reply!r}")
-        print(row(name, times))
+        results[name] = times
+    return results
 
 
 def free_port():
@@ -161,6 +180,11 @@ def main():
     parser.add_argument("--build", default="build-release")
     parser.add_argument("--count", type=int, default=300)
     parser.add_argument("--sim-delay", type=int, default=0, help="ms every simulated answer is held back")
+    parser.add_argument("--wire-time", action="store_true",
+                        help="simulated answers held back by their wire time at 1 Mbaud")
+    parser.add_argument("--spread-ms", type=float, default=150,
+                        help="longest random pause before a request sent at a random moment")
+    parser.add_argument("--seed", type=int, default=1)
     args = parser.parse_args()
 
     work = tempfile.mkdtemp()
@@ -168,6 +192,8 @@ def main():
     env = dict(os.environ, QT_QPA_PLATFORM="offscreen", VKC_CONTROLLER_PORT=str(sim_port), HOME=work,
                XDG_CONFIG_HOME=os.path.join(work, "config"), XDG_DATA_HOME=os.path.join(work, "data"))
     delay = ["--delay", str(args.sim_delay)] if args.sim_delay else []
+    if args.wire_time:
+        delay += ["--wire-time", "--initial-speed", "1000000"]
     sim = subprocess.Popen([os.path.join(args.build, "sim", "vkc-sim"), "--port", str(sim_port)] + delay,
                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     bare_port = free_port()
@@ -184,25 +210,36 @@ def main():
             if time.monotonic() > deadline:
                 sys.exit("the tool did not connect to the simulated controller")
             time.sleep(0.2)
-        print(f"cycle timer {CYCLE_TIMER_MS} ms; simulated answers held back {args.sim_delay} ms")
-        print("requests answered without the controller")
-        print(HEADER)
-        time_requests(sock, buffer, LOCAL_REQUESTS, args.count)
-        print("requests answered by the controller")
-        print(HEADER)
-        time_requests(sock, buffer, {name: line for name, (line, _, _) in CONTROLLER_REQUESTS.items()}, args.count)
+        print(f"cycle timer {CYCLE_TIMER_MS} ms; simulated answers held back {args.sim_delay} ms"
+              f"{' and by their wire time at 1 Mbaud' if args.wire_time else ''}")
+        rng = random.Random(args.seed)
+        controller_lines = {name: line for name, (line, _, _) in CONTROLLER_REQUESTS.items()}
+        for arrival, spread_ms in (("back to back", 0), (f"at random moments (pauses of 0 to {args.spread_ms:g} ms)",
+                                                         args.spread_ms)):
+            print(f"requests answered without the controller, {arrival}")
+            print(HEADER)
+            for name, times in time_requests(sock, buffer, LOCAL_REQUESTS, args.count, spread_ms, rng).items():
+                print(row(name, times, GOAL_LOCAL_P99_MS))
+            print(f"requests answered by the controller, {arrival}")
+            print(HEADER)
+            for name, times in time_requests(sock, buffer, controller_lines, args.count, spread_ms, rng).items():
+                print(row(name, times, without_goal="waits for the cycle's remote step"))
         print("bare controller round trip (same request, second simulated controller)")
         print(HEADER)
         for name, (_, start, payload) in CONTROLLER_REQUESTS.items():
-            print(row(name, controller_round_trips(bare_port, start, payload, args.count)))
+            print(row(name, controller_round_trips(bare_port, start, payload, args.count),
+                      without_goal="the floor of the requests above"))
         print("a line of 64 exports, the first into a file of nearly 16 MiB")
         print(HEADER)
-        print(row("64 exports", costliest_line(sock, buffer, work, max(3, args.count // 30))))
+        print(row("64 exports", costliest_line(sock, buffer, work, max(3, args.count // 30)),
+                  without_goal="bounds how long one line holds the cycle"))
     finally:
         for process in (tool, sim, bare_sim):
             process.terminate()
         for process in (tool, sim, bare_sim):
             process.wait(10)
+        # The costliest line's files alone take 16 MiB.
+        shutil.rmtree(work, ignore_errors=True)
 
 
 if __name__ == "__main__":

@@ -25,4 +25,11 @@ inline void reportSpread(benchmark::State& state, const std::string& name, const
   state.counters[name + "_p99"] = percentile(values, 0.99);
 }
 
+// Counters `<name>_median` and `<name>_p01`, for a figure where more is better (a share of a
+// floor's pace): its slow runs are at the low end.
+inline void reportShareSpread(benchmark::State& state, const std::string& name, const std::vector<double>& values) {
+  state.counters[name + "_median"] = percentile(values, 0.5);
+  state.counters[name + "_p01"] = percentile(values, 0.01);
+}
+
 }  // namespace vkc::bench
