@@ -286,7 +286,9 @@ TEST(WholeFile, FailedWritesLeaveTheOldFile) {
     const test::FileSizeLimit limit(40);
     const std::optional<QString> error = writeWholeFile(path, replacement.left(size));
     ASSERT_TRUE(error.has_value()) << size;
-    EXPECT_FALSE(error->isEmpty());
+    // The reason is the system's, as a person can act on it ("File too large" here, "No space
+    // left on device" on a full disk), never Qt's "Unknown error".
+    EXPECT_EQ(*error, QStringLiteral("File too large")) << size;
   }
   {
     const test::ReadOnlyFolder readOnly(dir.path());
