@@ -24,12 +24,14 @@ cycle from its next controller request.
 """
 import argparse
 import os
-import socket
 import statistics
-import subprocess
 import sys
 import tempfile
 import time
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "common"))
+from tool_session import (Remote, connect, free_port, percentile, start_sim, start_tool, stop,  # noqa: E402
+                          tool_env)
 
 # Answered from what the tool holds (a label's value, a flag, a button's state).
 LOCAL_REQUESTS = {
@@ -58,8 +60,8 @@ def crc16_xmodem(data):
 
 def controller_round_trips(port, start, payload, count):
     """Times one request frame and its reply against a simulated controller, bare."""
-    sock = connect(port)
-    sock.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
+    sock = connect(port, 30, 0.1)
+    sock.settimeout(10)
     times = []
     for sequence in range(count):
         frame = f"{start}00{sequence & 0xFFFF:04X}{payload}".encode("ascii")
@@ -87,52 +89,19 @@ def row(name, times):
 HEADER = f"{'request':<15}{'count':>7}{'median ms':>11}{'p99 ms':>9}{'max ms':>9}"
 
 
-def time_requests(sock, buffer, requests, count):
+def time_requests(remote, requests, count):
     for name, line in requests.items():
         times = []
         for _ in range(count):
             start = time.perf_counter()
-            reply = exchange(sock, line, buffer)
+            reply = remote.request(line, 10)
             times.append((time.perf_counter() - start) * 1000)
             if "ERROR" in reply or "Error" in reply:
                 sys.exit(f"{name}: unexpected reply {reply!r}")
         print(row(name, times))
 
 
-def free_port():
-    with socket.socket() as s:
-        s.bind(("127.0.0.1", 0))
-        return s.getsockname()[1]
-
-
-def connect(port, timeout=30):
-    deadline = time.monotonic() + timeout
-    while True:
-        try:
-            return socket.create_connection(("127.0.0.1", port), timeout=10)
-        except OSError:
-            if time.monotonic() > deadline:
-                raise
-            time.sleep(0.1)
-
-
-def exchange(sock, line, buffer):
-    sock.sendall(b">" + line.encode("ascii") + b"\r")
-    while b"\r\n" not in buffer[0]:
-        chunk = sock.recv(65536)
-        if not chunk:
-            raise ConnectionError("the tool closed the connection")
-        buffer[0] += chunk
-    reply, buffer[0] = buffer[0].split(b"\r\n", 1)
-    return reply.decode("ascii")
-
-
-def percentile(values, fraction):
-    ordered = sorted(values)
-    return ordered[min(len(ordered) - 1, int(round(fraction * (len(ordered) - 1))))]
-
-
-def costliest_line(sock, buffer, work, count):
+def costliest_line(remote, work, count):
     large = os.path.join(work, "large.ini")
     content = bytearray(b"[OTHER_TOOL]\r\n")
     while len(content) < 16 * 1024 * 1024 - 64 * 1024:
@@ -140,8 +109,6 @@ def costliest_line(sock, buffer, work, count):
     news = [os.path.join(work, f"new{i}.ini") for i in range(1, 64)]
     line = "<".join(f"Export Config|{path}" for path in [large] + news)
     times = []
-    # A slow (debug) build takes far longer than one ordinary reply.
-    sock.settimeout(300)
     for _ in range(count):
         with open(large, "wb") as out:
             out.write(content)
@@ -149,7 +116,7 @@ def costliest_line(sock, buffer, work, count):
             if os.path.exists(path):
                 os.remove(path)
         start = time.perf_counter()
-        reply = exchange(sock, line, buffer)
+        reply = remote.request(line, 300)  # a slow (debug) build takes far longer than one ordinary reply
         times.append((time.perf_counter() - start) * 1000)
         if reply != ">" + "<".join(["OK"] * 64):
             sys.exit(f"64 exports: unexpected reply {reply[:200]!r}")
@@ -165,44 +132,31 @@ def main():
 
     work = tempfile.mkdtemp()
     sim_port, remote_port = free_port(), free_port()
-    env = dict(os.environ, QT_QPA_PLATFORM="offscreen", VKC_CONTROLLER_PORT=str(sim_port), HOME=work,
-               XDG_CONFIG_HOME=os.path.join(work, "config"), XDG_DATA_HOME=os.path.join(work, "data"))
     delay = ["--delay", str(args.sim_delay)] if args.sim_delay else []
-    sim = subprocess.Popen([os.path.join(args.build, "sim", "vkc-sim"), "--port", str(sim_port)] + delay,
-                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    sim = start_sim(args.build, "--port", str(sim_port), *delay)
     bare_port = free_port()
-    bare_sim = subprocess.Popen([os.path.join(args.build, "sim", "vkc-sim"), "--port", str(bare_port)] + delay,
-                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    tool = subprocess.Popen([os.path.join(args.build, "app", "vkc-service"), "/IP", "127.0.0.1",
-                             "/SeSoTCP_Interface", str(remote_port)], env=env,
-                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    bare_sim = start_sim(args.build, "--port", str(bare_port), *delay)
+    tool = start_tool(args.build, ["/IP", "127.0.0.1", "/SeSoTCP_Interface", str(remote_port)],
+                      tool_env(work, VKC_CONTROLLER_PORT=str(sim_port)))
     try:
-        sock = connect(remote_port)
-        buffer = [b""]
-        deadline = time.monotonic() + 60
-        while exchange(sock, "Is Connected", buffer) != ">OK":
-            if time.monotonic() > deadline:
-                sys.exit("the tool did not connect to the simulated controller")
-            time.sleep(0.2)
+        remote = Remote(remote_port, timeout=30, pause=0.1)
+        remote.wait_connected(60)
         print(f"cycle timer {CYCLE_TIMER_MS} ms; simulated answers held back {args.sim_delay} ms")
         print("requests answered without the controller")
         print(HEADER)
-        time_requests(sock, buffer, LOCAL_REQUESTS, args.count)
+        time_requests(remote, LOCAL_REQUESTS, args.count)
         print("requests answered by the controller")
         print(HEADER)
-        time_requests(sock, buffer, {name: line for name, (line, _, _) in CONTROLLER_REQUESTS.items()}, args.count)
+        time_requests(remote, {name: line for name, (line, _, _) in CONTROLLER_REQUESTS.items()}, args.count)
         print("bare controller round trip (same request, second simulated controller)")
         print(HEADER)
         for name, (_, start, payload) in CONTROLLER_REQUESTS.items():
             print(row(name, controller_round_trips(bare_port, start, payload, args.count)))
         print("a line of 64 exports, the first into a file of nearly 16 MiB")
         print(HEADER)
-        print(row("64 exports", costliest_line(sock, buffer, work, max(3, args.count // 30))))
+        print(row("64 exports", costliest_line(remote, work, max(3, args.count // 30))))
     finally:
-        for process in (tool, sim, bare_sim):
-            process.terminate()
-        for process in (tool, sim, bare_sim):
-            process.wait(10)
+        stop(tool, sim, bare_sim)
 
 
 if __name__ == "__main__":
