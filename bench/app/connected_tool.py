@@ -19,12 +19,11 @@ import argparse
 import os
 import statistics
 import sys
-import tempfile
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "common"))
-from tool_session import (after_warm_up, free_port, percentile, resident_kb, start_sim, start_tool,  # noqa: E402
-                          stop, stretches, tool_env)
+from tool_session import (after_warm_up, free_port, percentile, resident_kb, scratch_folder, start_sim,  # noqa: E402
+                          start_tool, stop, stretches, tool_env)
 
 TICKS = os.sysconf("SC_CLK_TCK")
 
@@ -45,7 +44,7 @@ def main():
     parser.add_argument("--page", help="the page shown, e.g. tabPage_Chart (default: the first)")
     args = parser.parse_args()
 
-    work = tempfile.mkdtemp()
+    work = scratch_folder("vkc-connected-")
     sim_port = free_port()
     env = tool_env(work, VKC_CONTROLLER_PORT=str(sim_port))
     sim = start_sim(args.build, "--port", str(sim_port))

@@ -21,12 +21,11 @@ ports; only the two processes started here are stopped.
 import argparse
 import os
 import sys
-import tempfile
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "common"))
-from tool_session import (Remote, after_warm_up, free_port, resident_kb, start_sim, start_tool,  # noqa: E402
-                          stop, stretches, tool_env)
+from tool_session import (Remote, after_warm_up, free_port, resident_kb, scratch_folder, start_sim,  # noqa: E402
+                          start_tool, stop, stretches, tool_env)
 
 GOAL_KB_PER_S = 0.2
 TABLE = "Instruction;Field 1;Field 2\n" + "".join(f"WAIT;TIME;{i}\n" for i in range(1, 200)) + "EOF;;\n"
@@ -65,7 +64,7 @@ def main():
     parser.add_argument("--page", help="the page shown, e.g. tabPage_Chart (default: the first)")
     args = parser.parse_args()
 
-    work = tempfile.mkdtemp(prefix="vkc-memory-")
+    work = scratch_folder("vkc-memory-")
     with open(os.path.join(work, "table.csv"), "w") as out:
         out.write(TABLE)
     sim_port, remote_port = free_port(), free_port()

@@ -21,11 +21,11 @@ import os
 import re
 import socket
 import sys
-import tempfile
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "common"))
-from tool_session import Remote, free_port, percentile, start_sim, start_tool, stop, tool_env  # noqa: E402
+from tool_session import (Remote, free_port, percentile, scratch_folder, start_sim, start_tool, stop,  # noqa: E402
+                          tool_env)
 
 TCP_GOAL_S = 0.6
 PTY_GOAL_OVER_WIRE_S = 0.5
@@ -66,7 +66,7 @@ def wire_seconds(log_text, until_s):
 
 
 def run_once(build, case, tool_args):
-    work = tempfile.mkdtemp(prefix="vkc-startup-")
+    work = scratch_folder("vkc-startup-")
     remote_port = free_port()
     env = tool_env(work)
     sim_log = open(os.path.join(work, "sim.log"), "w+")

@@ -1,12 +1,16 @@
 """Shared by the benchmark scripts that run the simulated controller and the real tool from a
-build folder: the scratch home the tool gets, starting and stopping the two programs, and the
-percentile the figures are printed with. The line client on the remote interface and the free
-ports are the end-to-end tests' own (tests/support/remote_line.py), re-exported here, so the
-benchmarks and the tests speak to the tool the same way.
+build folder: a scratch folder removed at the end, the scratch home the tool gets, starting and
+stopping the two programs, and the figures (percentile, stretches, the samples after the
+warm-up, resident memory). The line client on the remote interface and the free ports are the
+end-to-end tests' own (tests/support/remote_line.py), re-exported here, so the benchmarks and
+the tests speak to the tool the same way.
 """
+import atexit
 import os
+import shutil
 import subprocess
 import sys
+import tempfile
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tests", "support"))
 from remote_line import Remote, connect, free_port  # noqa: E402,F401
@@ -16,6 +20,14 @@ def percentile(values, fraction):
     """The value at `fraction` (0 to 1) of the sorted values, the nearest rank."""
     ordered = sorted(values)
     return ordered[min(len(ordered) - 1, int(round(fraction * (len(ordered) - 1))))]
+
+
+def scratch_folder(prefix="vkc-bench-"):
+    """A fresh folder for one run's files, removed when the script ends (a benchmark can leave
+    tens of MiB there, once a run)."""
+    folder = tempfile.mkdtemp(prefix=prefix)
+    atexit.register(shutil.rmtree, folder, True)
+    return folder
 
 
 def tool_env(work, **extra):

@@ -20,11 +20,11 @@ import os
 import random
 import statistics
 import sys
-import tempfile
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "common"))
-from tool_session import Remote, free_port, percentile, start_sim, start_tool, stop, tool_env  # noqa: E402
+from tool_session import (Remote, free_port, percentile, scratch_folder, start_sim, start_tool, stop,  # noqa: E402
+                          tool_env)
 
 GOAL_P99_MS = 5.0
 TOOL_ONLY = {
@@ -50,7 +50,7 @@ def measure(client, line, count, spread_ms, rng):
 
 
 def session(build, link, count, spread_ms, seed):
-    work = tempfile.mkdtemp(prefix="vkc-arrival-")
+    work = scratch_folder("vkc-arrival-")
     remote_port = free_port()
     env = tool_env(work)
     sim_options = ["--wire-time"]

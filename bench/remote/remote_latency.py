@@ -26,12 +26,11 @@ import argparse
 import os
 import statistics
 import sys
-import tempfile
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "common"))
-from tool_session import (Remote, connect, free_port, percentile, start_sim, start_tool, stop,  # noqa: E402
-                          tool_env)
+from tool_session import (Remote, connect, free_port, percentile, scratch_folder, start_sim, start_tool,  # noqa: E402
+                          stop, tool_env)
 
 # Answered from what the tool holds (a label's value, a flag, a button's state).
 LOCAL_REQUESTS = {
@@ -130,7 +129,7 @@ def main():
     parser.add_argument("--sim-delay", type=int, default=0, help="ms every simulated answer is held back")
     args = parser.parse_args()
 
-    work = tempfile.mkdtemp()
+    work = scratch_folder("vkc-latency-")
     sim_port, remote_port = free_port(), free_port()
     delay = ["--delay", str(args.sim_delay)] if args.sim_delay else []
     sim = start_sim(args.build, "--port", str(sim_port), *delay)

@@ -23,11 +23,11 @@ one cycle. A line that needs no controller answer is answered inside the cycle's
 import argparse
 import os
 import sys
-import tempfile
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "common"))
-from tool_session import Remote, free_port, percentile, start_sim, start_tool, stop, tool_env  # noqa: E402
+from tool_session import (Remote, free_port, percentile, scratch_folder, start_sim, start_tool, stop,  # noqa: E402
+                          tool_env)
 
 LINES = {
     "64 x Read ZrComParameter": "<".join(["Read ZrComParameter|1000|1"] * 64),
@@ -43,7 +43,7 @@ class Session:
     """A simulated controller with the given faults and the tool connected to it."""
 
     def __init__(self, build, sim_args):
-        self.work = tempfile.mkdtemp()
+        self.work = scratch_folder("vkc-slow-")
         sim_port, self.remote_port = free_port(), free_port()
         self.sim = start_sim(build, "--port", str(sim_port), *sim_args)
         time.sleep(0.3)
