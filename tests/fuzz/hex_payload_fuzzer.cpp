@@ -21,19 +21,10 @@
 
 namespace {
 
-// The file's text as the controller must receive it: each line (up to and including its line
-// feed) without at most two line-end characters at its end.
+// The file's text as the controller must receive it: its lines without their line ends.
 std::string withoutLineEnds(std::string_view text) {
   std::string out;
-  std::size_t start = 0;
-  while (start < text.size()) {
-    const std::size_t feed = text.find('\n', start);
-    const std::size_t end = feed == std::string_view::npos ? text.size() : feed + 1;
-    std::string_view line = text.substr(start, end - start);
-    for (int i = 0; i < 2 && !line.empty() && (line.back() == '\n' || line.back() == '\r'); ++i) line.remove_suffix(1);
-    out += line;
-    start = end;
-  }
+  for (std::string_view line : vkc::test::linesWithoutEnds(text)) out += line;
   return out;
 }
 

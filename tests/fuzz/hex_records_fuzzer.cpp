@@ -27,15 +27,9 @@ bool referenceIsRecord(std::string_view line) {
 
 std::optional<std::uint32_t> referenceBadLine(std::string_view text) {
   std::uint32_t number = 0;
-  std::size_t start = 0;
-  while (start < text.size()) {
-    const std::size_t feed = text.find('\n', start);
-    const std::size_t end = feed == std::string_view::npos ? text.size() : feed + 1;
-    std::string_view line = text.substr(start, end - start);
-    for (int i = 0; i < 2 && !line.empty() && (line.back() == '\n' || line.back() == '\r'); ++i) line.remove_suffix(1);
+  for (std::string_view line : vkc::test::linesWithoutEnds(text)) {
     ++number;
     if (!referenceIsRecord(line)) return number;
-    start = end;
   }
   return std::nullopt;
 }
