@@ -35,10 +35,7 @@ class WindowFitTest : public ::testing::Test {
     model.add(ControlKind::Window, QStringLiteral("Form1"), QStringLiteral("VKC Service Software "));
     createWindowControls(model);
     createBoundControls(model, BindingTable::builtIn());
-    window = std::make_unique<MainWindow>(model, [](const QString& label) {
-      const BindingRow* row = BindingTable::builtIn().findByLabel(label);
-      return row ? row->caption : QString();
-    });
+    window = std::make_unique<MainWindow>(model, builtInRowCaption);
     window->enableSettingHelp(index, [this](const BindingRow& row) {
       return settingTooltip(row, index.names(), limits.value(row.label), NumberText(QLocale::c()));
     });

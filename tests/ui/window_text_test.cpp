@@ -37,10 +37,7 @@ class WindowTextTest : public ::testing::Test {
     model.add(ControlKind::Window, QStringLiteral("Form1"), QStringLiteral("VKC Service Software "));
     createWindowControls(model);
     createBoundControls(model, BindingTable::builtIn());
-    window = std::make_unique<MainWindow>(model, [](const QString& label) {
-      const BindingRow* row = BindingTable::builtIn().findByLabel(label);
-      return row ? row->caption : QString();
-    });
+    window = std::make_unique<MainWindow>(model, builtInRowCaption);
     window->show();
     QApplication::processEvents();
   }
