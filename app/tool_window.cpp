@@ -13,10 +13,7 @@ namespace vkc {
 ToolWindow::ToolWindow(QSettings& settings, Display display)
     : form_(std::make_unique<Form1>(dialogs_, sleeper_, settings, controllerPortFromEnvironment())) {
   if (display == Display::None) return;
-  window_ = std::make_unique<MainWindow>(form_->controls(), [](const QString& label) {
-    const BindingRow* row = BindingTable::builtIn().findByLabel(label);
-    return row ? row->caption : QString();
-  });
+  window_ = std::make_unique<MainWindow>(form_->controls(), builtInRowCaption);
   const BindingTable& table = BindingTable::builtIn();
   settingIndex_ = std::make_unique<SettingIndex>(
       table, SettingNames{groupCaptions(windowLayout()), RemoteNameTables::builtIn().namesByControl()});

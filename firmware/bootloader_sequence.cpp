@@ -11,6 +11,7 @@
 #include "link/frame_codec.h"
 #include "link/link_state.h"
 #include "link/request_layer.h"
+#include "link/scoped_flag.h"
 
 namespace vkc {
 namespace {
@@ -49,18 +50,6 @@ const QString kSuccess = QStringLiteral(
 
 bool isHexDigit(char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f'); }
 
-// Marks a step under way, so a broken link it causes is reported by the step itself.
-class StepGuard {
- public:
-  explicit StepGuard(bool& flag) : flag_(flag) { flag_ = true; }
-  ~StepGuard() { flag_ = false; }
-  StepGuard(const StepGuard&) = delete;
-  StepGuard& operator=(const StepGuard&) = delete;
-
- private:
-  bool& flag_;
-};
-
 }  // namespace
 
 BootloaderSequence::BootloaderSequence(const BootloaderControls& controls, RequestLayer& requests, LinkState& link,
@@ -91,7 +80,7 @@ QString BootloaderSequence::outcomeText() const {
 }
 
 void BootloaderSequence::BootloaderExec() {
-  const StepGuard guard(inStep_);
+  const ScopedFlag guard(inStep_);
   switch (state_) {
     case OpenFile: return openFile();
     case Activate: return activate();

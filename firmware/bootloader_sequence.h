@@ -130,6 +130,7 @@ class BootloaderSequence {
   std::function<QTime()> clock_;
 
   State state_ = OpenFile;
+  // A step is under way, so a broken link it causes is reported by the step itself.
   bool inStep_ = false;
   bool showMessageBoxes_ = true;
   BootloaderSeSoTcpStatuses status_ = BootloaderSeSoTcpStatuses::Idle;

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "link/scoped_flag.h"
+
 namespace vkc {
 namespace {
 
@@ -106,27 +108,11 @@ void RequestLayer::pauseServing(unsigned milliseconds) {
   }
 }
 
-namespace {
-
-// Clears the outstanding mark when the request is over, however it ended.
-class OutstandingRequest {
- public:
-  explicit OutstandingRequest(bool& outstanding) : outstanding_(outstanding) { outstanding_ = true; }
-  ~OutstandingRequest() { outstanding_ = false; }
-  OutstandingRequest(const OutstandingRequest&) = delete;
-  OutstandingRequest& operator=(const OutstandingRequest&) = delete;
-
- private:
-  bool& outstanding_;
-};
-
-}  // namespace
-
 bool RequestLayer::_Query(char start, std::uint32_t length, const char* payload) {
   if (!beginRequest()) return true;
   lastErrorAnswer_.reset();
   if (!state_.FTDI_Connected) return true;
-  const OutstandingRequest outstanding(requestOutstanding_);
+  const ScopedFlag outstanding(requestOutstanding_);
   const auto address = static_cast<std::uint8_t>(state_.ServiceSWAddress);
   return state_.ConETH ? ETH_Query(start, address, length, payload) : FTDI_Query(start, address, length, payload);
 }
@@ -135,7 +121,7 @@ std::uint8_t RequestLayer::_Set(char start, std::uint8_t address, std::uint32_t 
   if (!beginRequest()) return kSetFailure;
   lastErrorAnswer_.reset();
   if (!state_.FTDI_Connected) return kSetFailure;
-  const OutstandingRequest outstanding(requestOutstanding_);
+  const ScopedFlag outstanding(requestOutstanding_);
   const auto target =
       address == kBroadcastAddress ? kBroadcastAddress : static_cast<std::uint8_t>(state_.ServiceSWAddress);
   return state_.ConETH ? ETH_Set(start, target, length, payload) : FTDI_Set(start, target, length, payload);

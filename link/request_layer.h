@@ -165,6 +165,7 @@ class RequestLayer : private ReceivedLineTap {
   std::optional<std::uint8_t> lastErrorAnswer_;
   std::function<void()> whileWaiting_;
   bool servingWhileWaiting_ = false;
+  // Cleared when the request is over, however it ended.
   bool requestOutstanding_ = false;
 };
 

@@ -252,4 +252,9 @@ const BindingRow* BindingTable::findByLabel(const QString& label) const {
   return nullptr;
 }
 
+QString builtInRowCaption(const QString& label) {
+  const BindingRow* row = BindingTable::builtIn().findByLabel(label);
+  return row ? row->caption : QString();
+}
+
 }  // namespace vkc

@@ -84,4 +84,8 @@ class BindingTable {
   std::vector<SelectionList> lists_;
 };
 
+// The caption of the built-in row with that label, empty when there is none: what the window
+// writes beside each bound control.
+QString builtInRowCaption(const QString& label);
+
 }  // namespace vkc

@@ -4,6 +4,7 @@
 
 #include <utility>
 
+#include "link/scoped_flag.h"
 #include "remote/peer_owner.h"
 
 namespace vkc {
@@ -52,24 +53,8 @@ quint16 RemoteServer::listeningPort() const {
   return SeSoTCP_Listener && SeSoTCP_Listener->isListening() ? SeSoTCP_Listener->localAddress().port : 0;
 }
 
-namespace {
-
-// Marks a step of the server as running for its lifetime.
-class Stepping {
- public:
-  explicit Stepping(bool& stepping) : stepping_(stepping) { stepping_ = true; }
-  ~Stepping() { stepping_ = false; }
-  Stepping(const Stepping&) = delete;
-  Stepping& operator=(const Stepping&) = delete;
-
- private:
-  bool& stepping_;
-};
-
-}  // namespace
-
 void RemoteServer::SeSoTCP_Run() {
-  const Stepping step(stepping_);
+  const ScopedFlag step(stepping_);
   pausedUntilStep_ = false;
   switch (Status) {
     case NotListening: startListening(); break;
@@ -102,7 +87,7 @@ void RemoteServer::serveBetweenCycles() {
   }
   {
     const CycleActivity::Scope work(*activity_);
-    const Stepping step(stepping_);
+    const ScopedFlag step(stepping_);
     if (Status == Listening) {
       acceptClient();
     } else if (Status == WaitingForRequest) {
@@ -114,7 +99,7 @@ void RemoteServer::serveBetweenCycles() {
 
 void RemoteServer::serveWhileWaiting() {
   if (!activity_ || stepping_) return;
-  const Stepping step(stepping_);
+  const ScopedFlag step(stepping_);
   if (Status == Listening) acceptClient();
   if (Status != WaitingForRequest || heldRequest_) return;
   reply_.reset();

@@ -17,37 +17,21 @@ in compressed time by `bench_monitor --benchmark_filter=BM_ChartSteadyHalfHourCp
 """
 import argparse
 import os
-import socket
 import statistics
-import subprocess
 import sys
-import tempfile
 import time
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "common"))
+from tool_session import (after_warm_up, free_port, percentile, resident_kb, scratch_folder, start_sim,  # noqa: E402
+                          start_tool, stop, stretches, tool_env)
+
 TICKS = os.sysconf("SC_CLK_TCK")
-PAGE_KB = os.sysconf("SC_PAGE_SIZE") // 1024
-
-
-def free_port():
-    with socket.socket() as s:
-        s.bind(("127.0.0.1", 0))
-        return s.getsockname()[1]
 
 
 def cpu_seconds(pid):
     with open(f"/proc/{pid}/stat") as stat:
         fields = stat.read().rsplit(")", 1)[1].split()
     return (int(fields[11]) + int(fields[12])) / TICKS  # utime, stime
-
-
-def resident_kb(pid):
-    with open(f"/proc/{pid}/statm") as statm:
-        return int(statm.read().split()[1]) * PAGE_KB
-
-
-def percentile(values, fraction):
-    ordered = sorted(values)
-    return ordered[min(len(ordered) - 1, int(round(fraction * (len(ordered) - 1))))]
 
 
 def main():
@@ -60,18 +44,13 @@ def main():
     parser.add_argument("--page", help="the page shown, e.g. tabPage_Chart (default: the first)")
     args = parser.parse_args()
 
-    work = tempfile.mkdtemp()
+    work = scratch_folder("vkc-connected-")
     sim_port = free_port()
-    env = dict(os.environ, QT_QPA_PLATFORM="offscreen", VKC_CONTROLLER_PORT=str(sim_port), HOME=work,
-               XDG_CONFIG_HOME=os.path.join(work, "config"), XDG_DATA_HOME=os.path.join(work, "data"))
-    sim = subprocess.Popen([os.path.join(args.build, "sim", "vkc-sim"), "--port", str(sim_port)],
-                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    env = tool_env(work, VKC_CONTROLLER_PORT=str(sim_port))
+    sim = start_sim(args.build, "--port", str(sim_port))
     time.sleep(0.5)
-    program = [os.path.join(args.build, "app", "vkc-service")]
-    if args.page:
-        program = [os.path.join(args.build, "bench", "app", "vkc_tool_on_page"), args.page]
-    tool = subprocess.Popen([*program, "/IP", "127.0.0.1"], env=env,
-                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    program = [os.path.join(args.build, "bench", "app", "vkc_tool_on_page"), args.page] if args.page else None
+    tool = start_tool(args.build, ["/IP", "127.0.0.1"], env, program)
     samples = []  # (seconds since start, cpu seconds, resident kB)
     try:
         begin = time.monotonic()
@@ -82,23 +61,14 @@ def main():
             samples.append((time.monotonic() - begin, cpu_seconds(tool.pid), resident_kb(tool.pid)))
             time.sleep(args.sample_seconds)
     finally:
-        tool.terminate()
-        sim.terminate()
-        tool.wait(10)
-        sim.wait(10)
+        stop(tool, sim)
 
     print(f"{'minutes':>9}{'core %':>9}{'RSS MB':>9}{'RSS growth kB/s':>17}")
-    stretch = args.stretch_minutes * 60
-    start = samples[0]
-    for sample in samples[1:]:
-        if sample[0] - start[0] >= stretch or sample is samples[-1]:
-            seconds = sample[0] - start[0]
-            print(f"{start[0] / 60:>4.0f}-{sample[0] / 60:<4.0f}{100 * (sample[1] - start[1]) / seconds:>9.2f}"
-                  f"{sample[2] / 1024:>9.1f}{(sample[2] - start[2]) / seconds:>17.2f}")
-            start = sample
-    steady = [s for s in samples if s[0] >= args.warm_up_minutes * 60]
-    if len(steady) < 3:
-        sys.exit("too short a run for figures after the warm-up")
+    for start, sample in stretches(samples, args.stretch_minutes * 60):
+        seconds = sample[0] - start[0]
+        print(f"{start[0] / 60:>4.0f}-{sample[0] / 60:<4.0f}{100 * (sample[1] - start[1]) / seconds:>9.2f}"
+              f"{sample[2] / 1024:>9.1f}{(sample[2] - start[2]) / seconds:>17.2f}")
+    steady = after_warm_up(samples, args.warm_up_minutes * 60)
     shares = [100 * (b[1] - a[1]) / (b[0] - a[0]) for a, b in zip(steady, steady[1:])]
     seconds = steady[-1][0] - steady[0][0]
     print(f"after {args.warm_up_minutes:g} min warm-up: core % median {statistics.median(shares):.2f}, "

@@ -20,53 +20,15 @@ ports; only the two processes started here are stopped.
 """
 import argparse
 import os
-import socket
-import subprocess
 import sys
-import tempfile
 import time
 
-PAGE_KB = os.sysconf("SC_PAGE_SIZE") // 1024
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "common"))
+from tool_session import (Remote, after_warm_up, free_port, resident_kb, scratch_folder, start_sim,  # noqa: E402
+                          start_tool, stop, stretches, tool_env)
+
 GOAL_KB_PER_S = 0.2
 TABLE = "Instruction;Field 1;Field 2\n" + "".join(f"WAIT;TIME;{i}\n" for i in range(1, 200)) + "EOF;;\n"
-
-
-def free_port():
-    with socket.socket() as s:
-        s.bind(("127.0.0.1", 0))
-        return s.getsockname()[1]
-
-
-def resident_kb(pid):
-    with open(f"/proc/{pid}/statm") as statm:
-        return int(statm.read().split()[1]) * PAGE_KB
-
-
-def connect(port, timeout=30):
-    deadline = time.monotonic() + timeout
-    while True:
-        try:
-            return socket.create_connection(("127.0.0.1", port), timeout=60)
-        except OSError:
-            if time.monotonic() > deadline:
-                raise
-            time.sleep(0.1)
-
-
-class Remote:
-    def __init__(self, port):
-        self.sock = connect(port)
-        self.buffer = b""
-
-    def ask(self, line):
-        self.sock.sendall(b">" + line.encode("utf-8") + b"\r")
-        while b"\r\n" not in self.buffer:
-            chunk = self.sock.recv(1 << 20)
-            if not chunk:
-                raise ConnectionError("the tool closed the remote connection")
-            self.buffer += chunk
-        reply, self.buffer = self.buffer.split(b"\r\n", 1)
-        return reply.decode("utf-8", "replace").removeprefix(">")  # framed like the request
 
 
 def script_round(remote, work, round_number):
@@ -85,7 +47,7 @@ def script_round(remote, work, round_number):
         "DSO|GET ALL DATA",
     ]
     for line in lines:
-        reply = remote.ask(line)
+        reply = remote.request(line, 60)
         if "ERROR" in reply or "Error" in reply:
             sys.exit(f"{line!r}: unexpected reply {reply[:200]!r}")
 
@@ -102,29 +64,19 @@ def main():
     parser.add_argument("--page", help="the page shown, e.g. tabPage_Chart (default: the first)")
     args = parser.parse_args()
 
-    work = tempfile.mkdtemp(prefix="vkc-memory-")
+    work = scratch_folder("vkc-memory-")
     with open(os.path.join(work, "table.csv"), "w") as out:
         out.write(TABLE)
     sim_port, remote_port = free_port(), free_port()
-    env = dict(os.environ, QT_QPA_PLATFORM="offscreen", VKC_CONTROLLER_PORT=str(sim_port), HOME=work,
-               XDG_CONFIG_HOME=os.path.join(work, "config"), XDG_DATA_HOME=os.path.join(work, "data"))
-    sim = subprocess.Popen([os.path.join(args.build, "sim", "vkc-sim"), "--port", str(sim_port),
-                            "--time-scale", f"{args.time_scale:g}"],
-                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    program = [os.path.join(args.build, "app", "vkc-service")]
-    if args.page:
-        program = [os.path.join(args.build, "bench", "app", "vkc_tool_on_page"), args.page]
-    tool = subprocess.Popen([*program, "/IP", "127.0.0.1", "/SeSoTCP_Interface", str(remote_port)], env=env,
-                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    env = tool_env(work, VKC_CONTROLLER_PORT=str(sim_port))
+    sim = start_sim(args.build, "--port", str(sim_port), "--time-scale", f"{args.time_scale:g}")
+    program = [os.path.join(args.build, "bench", "app", "vkc_tool_on_page"), args.page] if args.page else None
+    tool = start_tool(args.build, ["/IP", "127.0.0.1", "/SeSoTCP_Interface", str(remote_port)], env, program)
     samples = []  # (seconds since start, resident kB, rounds so far)
     rounds = 0
     try:
-        remote = Remote(remote_port)
-        deadline = time.monotonic() + 30
-        while remote.ask("Is Connected") != "OK":
-            if time.monotonic() > deadline:
-                sys.exit("the tool did not connect to the simulated controller within 30 s")
-            time.sleep(0.2)
+        remote = Remote(remote_port, timeout=30, pause=0.1)
+        remote.wait_connected(30)
         begin = time.monotonic()
         end = begin + args.minutes * 60
         next_sample = begin
@@ -142,23 +94,14 @@ def main():
                 time.sleep(pause)
         samples.append((time.monotonic() - begin, resident_kb(tool.pid), rounds))
     finally:
-        tool.terminate()
-        sim.terminate()
-        tool.wait(10)
-        sim.wait(10)
+        stop(tool, sim)
 
     print(f"{'minutes':>9}{'rounds':>8}{'RSS MB':>9}{'RSS growth kB/s':>17}")
-    stretch = args.stretch_minutes * 60
-    start = samples[0]
-    for sample in samples[1:]:
-        if sample[0] - start[0] >= stretch or sample is samples[-1]:
-            seconds = sample[0] - start[0]
-            print(f"{start[0] / 60:>4.0f}-{sample[0] / 60:<4.0f}{sample[2] - start[2]:>8}{sample[1] / 1024:>9.1f}"
-                  f"{(sample[1] - start[1]) / seconds:>17.2f}")
-            start = sample
-    steady = [s for s in samples if s[0] >= args.warm_up_minutes * 60]
-    if len(steady) < 3:
-        sys.exit("too short a run for figures after the warm-up")
+    for start, sample in stretches(samples, args.stretch_minutes * 60):
+        seconds = sample[0] - start[0]
+        print(f"{start[0] / 60:>4.0f}-{sample[0] / 60:<4.0f}{sample[2] - start[2]:>8}{sample[1] / 1024:>9.1f}"
+              f"{(sample[1] - start[1]) / seconds:>17.2f}")
+    steady = after_warm_up(samples, args.warm_up_minutes * 60)
     seconds = steady[-1][0] - steady[0][0]
     growth = (steady[-1][1] - steady[0][1]) / seconds
     per_round = (steady[-1][1] - steady[0][1]) / max(1, steady[-1][2] - steady[0][2])

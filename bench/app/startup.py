@@ -20,26 +20,18 @@ import argparse
 import os
 import re
 import socket
-import subprocess
-import tempfile
+import sys
 import time
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "common"))
+from tool_session import (Remote, free_port, percentile, scratch_folder, start_sim, start_tool, stop,  # noqa: E402
+                          tool_env)
 
 TCP_GOAL_S = 0.6
 PTY_GOAL_OVER_WIRE_S = 0.5
 INITIAL_BAUD = 57600
 HIGH_BAUD = 1000000
 FRAME_LINE = re.compile(r"^\s*([0-9.]+) (<-|->) (.*)$")
-
-
-def free_port():
-    with socket.socket() as s:
-        s.bind(("127.0.0.1", 0))
-        return s.getsockname()[1]
-
-
-def percentile(values, fraction):
-    ordered = sorted(values)
-    return ordered[min(len(ordered) - 1, int(round(fraction * (len(ordered) - 1))))]
 
 
 def median(values):
@@ -50,32 +42,12 @@ def median(values):
 
 def time_to_ok(remote_port, started, limit_s=60):
     """Seconds from `started` until "Is Connected" answers OK."""
-    deadline = started + limit_s
-    sock = None
-    while sock is None:
-        try:
-            sock = socket.create_connection(("127.0.0.1", remote_port), timeout=limit_s)
-        except OSError:
-            if time.monotonic() > deadline:
-                raise RuntimeError("the remote interface never listened")
-            time.sleep(0.001)
-    sock.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
-    buffer = b""
+    remote = Remote(remote_port, timeout=limit_s, pause=0.001)
     try:
-        while time.monotonic() < deadline:
-            sock.sendall(b">Is Connected\r")
-            while b"\r\n" not in buffer:
-                chunk = sock.recv(4096)
-                if not chunk:
-                    raise RuntimeError("the tool closed the connection")
-                buffer += chunk
-            reply, buffer = buffer.split(b"\r\n", 1)
-            if reply == b">OK":
-                return time.monotonic() - started
-            time.sleep(0.002)
+        remote.wait_connected(started + limit_s - time.monotonic(), pause=0.002)
     finally:
-        sock.close()
-    raise RuntimeError("the tool did not connect")
+        remote.close()
+    return time.monotonic() - started
 
 
 def wire_seconds(log_text, until_s):
@@ -94,22 +66,19 @@ def wire_seconds(log_text, until_s):
 
 
 def run_once(build, case, tool_args):
-    work = tempfile.mkdtemp(prefix="vkc-startup-")
+    work = scratch_folder("vkc-startup-")
     remote_port = free_port()
-    env = dict(os.environ, QT_QPA_PLATFORM="offscreen", HOME=work, XDG_CONFIG_HOME=os.path.join(work, "config"),
-               XDG_DATA_HOME=os.path.join(work, "data"))
+    env = tool_env(work)
     sim_log = open(os.path.join(work, "sim.log"), "w+")
     if case == "tcp":
         sim_port = free_port()
-        sim = subprocess.Popen([os.path.join(build, "sim", "vkc-sim"), "--port", str(sim_port), "--verbose"],
-                               stdout=subprocess.DEVNULL, stderr=sim_log)
+        sim = start_sim(build, "--port", str(sim_port), "--verbose", stderr=sim_log)
         env["VKC_CONTROLLER_PORT"] = str(sim_port)
         arguments = ["/IP", "127.0.0.1"]
         ready = lambda: socket.create_connection(("127.0.0.1", sim_port), timeout=1).close()
     else:
         tty = os.path.join(work, "tty")
-        sim = subprocess.Popen([os.path.join(build, "sim", "vkc-sim"), "--pty", tty, "--wire-time", "--verbose"],
-                               stdout=subprocess.DEVNULL, stderr=sim_log)
+        sim = start_sim(build, "--pty", tty, "--wire-time", "--verbose", stderr=sim_log)
         env["VKC_EXTRA_SERIAL_PORTS"] = tty
         arguments = []
 
@@ -126,18 +95,11 @@ def run_once(build, case, tool_args):
     tool = None
     try:
         started = time.monotonic()
-        tool = subprocess.Popen([os.path.join(build, "app", "vkc-service")] + arguments +
-                                ["/SeSoTCP_Interface", str(remote_port)] + tool_args,
-                                env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        tool = start_tool(build, arguments + ["/SeSoTCP_Interface", str(remote_port)] + tool_args, env)
         seconds = time_to_ok(remote_port, started)
         sim_clock_at_ok = time.monotonic() - sim_started
     finally:
-        for process in (tool, sim):
-            if process:
-                process.terminate()
-        for process in (tool, sim):
-            if process:
-                process.wait(10)
+        stop(tool, sim)
     sim_log.seek(0)
     wire = wire_seconds(sim_log.read(), sim_clock_at_ok) if case == "pty" else 0.0
     sim_log.close()

@@ -26,6 +26,7 @@
 #include "params/number_text.h"
 #include "ui/chart_graph.h"
 #include "ui/chart_view.h"
+#include "tests/support/wide_line_pieces_graph.h"
 
 namespace vkc {
 namespace {
@@ -185,24 +186,6 @@ Took timeOf(Work&& work) {
           threadCpuMs() - cpuBegin};
 }
 
-// A QCustomPlot line drawn with the chart's own method for wide lines (in short pieces, which
-// Qt rasterizes far faster than one long line) and nothing else of the chart's: every sample
-// handed over, QCustomPlot's own reduction of dense data, its own pen.
-class FloorGraph : public QCPGraph {
- public:
-  using QCPGraph::QCPGraph;
-
- protected:
-  void drawLinePlot(QCPPainter* painter, const QVector<QPointF>& lines) const override {
-    if (painter->pen().widthF() <= 1.0) {
-      QCPGraph::drawLinePlot(painter, lines);
-      return;
-    }
-    applyDefaultAntialiasingHint(painter);
-    drawWideLineInPieces(*painter, lines);
-  }
-};
-
 // The fair floor: QCustomPlot alone with the same points in the same two areas, pens and
 // value ranges, the wide lines drawn as the chart draws them, told only to move its time
 // window, drop the cut points and draw.
@@ -227,7 +210,8 @@ class BarePlot {
     for (int series = 0; series < model.seriesCount(); ++series) {
       const ChartSeriesSpec& spec = description.series[static_cast<std::size_t>(series)];
       QCPAxis* valueAxis = valueAxes_[static_cast<std::size_t>(spec.axis)];
-      QCPGraph* graph = new FloorGraph(valueAxis->axisRect()->axis(QCPAxis::atBottom), valueAxis);
+      // Every sample handed over, QCustomPlot's own reduction of dense data, its own pen.
+      QCPGraph* graph = new test::WideLinePiecesGraph(valueAxis->axisRect()->axis(QCPAxis::atBottom), valueAxis);
       graph->setPen(QPen(spec.color, spec.lineWidth, spec.dashed ? Qt::DashLine : Qt::SolidLine));
       QVector<QCPGraphData> points;
       for (std::size_t i = 0; i < model.pointCount(); ++i) {

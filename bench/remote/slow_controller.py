@@ -22,11 +22,12 @@ one cycle. A line that needs no controller answer is answered inside the cycle's
 """
 import argparse
 import os
-import socket
-import subprocess
 import sys
-import tempfile
 import time
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "common"))
+from tool_session import (Remote, free_port, percentile, scratch_folder, start_sim, start_tool, stop,  # noqa: E402
+                          tool_env)
 
 LINES = {
     "64 x Read ZrComParameter": "<".join(["Read ZrComParameter|1000|1"] * 64),
@@ -38,73 +39,33 @@ NOT_CARRIED_OUT = "the line used its time; not carried out"
 TRICKLE_GOAL_P99_S = 0.005
 
 
-def free_port():
-    with socket.socket() as s:
-        s.bind(("127.0.0.1", 0))
-        return s.getsockname()[1]
-
-
-def connect(port, timeout=60):
-    deadline = time.monotonic() + timeout
-    while True:
-        try:
-            return socket.create_connection(("127.0.0.1", port), timeout=10)
-        except OSError:
-            if time.monotonic() > deadline:
-                raise
-            time.sleep(0.05)
-
-
-def exchange(sock, line, buffer, timeout):
-    sock.settimeout(timeout)
-    sock.sendall(b">" + line.encode("ascii") + b"\r")
-    while b"\r\n" not in buffer[0]:
-        chunk = sock.recv(65536)
-        if not chunk:
-            raise ConnectionError("the tool closed the connection")
-        buffer[0] += chunk
-    reply, buffer[0] = buffer[0].split(b"\r\n", 1)
-    return reply.decode("ascii")
-
-
 class Session:
     """A simulated controller with the given faults and the tool connected to it."""
 
     def __init__(self, build, sim_args):
-        self.work = tempfile.mkdtemp()
+        self.work = scratch_folder("vkc-slow-")
         sim_port, self.remote_port = free_port(), free_port()
-        env = dict(os.environ, QT_QPA_PLATFORM="offscreen", VKC_CONTROLLER_PORT=str(sim_port), HOME=self.work,
-                   XDG_CONFIG_HOME=os.path.join(self.work, "config"), XDG_DATA_HOME=os.path.join(self.work, "data"))
-        self.sim = subprocess.Popen([os.path.join(build, "sim", "vkc-sim"), "--port", str(sim_port)] + sim_args,
-                                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.sim = start_sim(build, "--port", str(sim_port), *sim_args)
         time.sleep(0.3)
-        self.tool = subprocess.Popen([os.path.join(build, "app", "vkc-service"), "/IP", "127.0.0.1",
-                                      "/SeSoTCP_Interface", str(self.remote_port)], env=env,
-                                     stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.tool = start_tool(build, ["/IP", "127.0.0.1", "/SeSoTCP_Interface", str(self.remote_port)],
+                               tool_env(self.work, VKC_CONTROLLER_PORT=str(sim_port)))
 
     def close(self):
-        for process in (self.tool, self.sim):
-            process.terminate()
-        for process in (self.tool, self.sim):
-            process.wait(10)
+        stop(self.tool, self.sim)
 
 
 def late_case(build, delay_ms, repeats):
     session = Session(build, ["--delay", str(delay_ms)])
     try:
-        sock = connect(session.remote_port)
-        buffer = [b""]
+        remote = Remote(session.remote_port, pause=0.05)
         start = time.monotonic()
-        while exchange(sock, "Is Connected", buffer, 600) != ">OK":
-            if time.monotonic() - start > 600:
-                sys.exit("the tool did not connect to the simulated controller")
-            time.sleep(0.2)
+        remote.wait_connected(600)
         print(f"controller answers {delay_ms} ms late; connected after {time.monotonic() - start:.1f} s")
         print(f"{'line':<26}{'reply s':>9}{'carried out':>13}")
         for name, line in LINES.items():
             for _ in range(repeats):
                 begin = time.perf_counter()
-                reply = exchange(sock, line, buffer, 600)
+                reply = remote.request(line, 600)
                 seconds = time.perf_counter() - begin
                 subs = reply[1:].split("<")
                 done = sum(1 for sub in subs if NOT_CARRIED_OUT not in sub)
@@ -116,8 +77,7 @@ def late_case(build, delay_ms, repeats):
 def trickle_case(build, trickle_ms, seconds):
     session = Session(build, ["--trickle-ms", str(trickle_ms)])
     try:
-        sock = connect(session.remote_port)
-        buffer = [b""]
+        remote = Remote(session.remote_port, pause=0.05)
         print(f"controller sends one byte every {trickle_ms} ms; 'Is Connected' again and again for {seconds} s")
         print(f"{'at s':>7}{'reply s':>9}  reply")
         begin = time.monotonic()
@@ -125,16 +85,15 @@ def trickle_case(build, trickle_ms, seconds):
         times = []
         while time.monotonic() - begin < seconds:
             sent = time.monotonic()
-            reply = exchange(sock, "Is Connected", buffer, 600)
+            reply = remote.request("Is Connected", 600)
             took = time.monotonic() - sent
             times.append(took)
             longest = max(longest, took)
             if took > 0.5 or time.monotonic() - begin < 1:
                 print(f"{sent - begin:>7.1f}{took:>9.2f}  {reply}")
             time.sleep(0.05)
-        ordered = sorted(times)
-        p99 = ordered[min(len(ordered) - 1, int(round(0.99 * (len(ordered) - 1))))]
-        median = ordered[len(ordered) // 2]
+        p99 = percentile(times, 0.99)
+        median = sorted(times)[len(times) // 2]
         print(f"{'replies':>7}{'median ms':>11}{'p99 ms':>9}{'max ms':>9}{'goal p99 ms':>13}  verdict")
         print(f"{len(times):>7}{median * 1000:>11.2f}{p99 * 1000:>9.2f}{longest * 1000:>9.2f}{TRICKLE_GOAL_P99_S * 1000:>13.1f}"
               f"  {'holds' if p99 <= TRICKLE_GOAL_P99_S else 'MISSED'}")

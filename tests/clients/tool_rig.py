@@ -7,11 +7,13 @@ each log when the block failed.
 import argparse
 import os
 import shutil
-import socket
 import struct
 import subprocess
 import sys
 import tempfile
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from remote_line import free_port  # noqa: E402
 
 
 def test_arguments(description):
@@ -26,12 +28,6 @@ def test_arguments(description):
 def value_word(value):
     """A float value as the controller is sent it: four bytes, big-endian, in hex."""
     return struct.pack(">f", float(value)).hex().upper()
-
-
-def free_port():
-    with socket.socket() as s:
-        s.bind(("127.0.0.1", 0))
-        return s.getsockname()[1]
 
 
 class Rig:

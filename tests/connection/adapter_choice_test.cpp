@@ -4,29 +4,25 @@
 
 #include <gtest/gtest.h>
 
-#include <pty.h>
 #include <stdlib.h>
 #include <unistd.h>
 
 #include <QTemporaryDir>
 
 #include <filesystem>
-#include <fstream>
 
 #include "app/port_listing.h"
 #include "link/serial_port_ftdi.h"
 #include "link/sleeper.h"
 #include "sim/serial_link.h"
+#include "tests/connection/serial_fixtures.h"
 
 namespace vkc {
 namespace {
 
 namespace fs = std::filesystem;
-
-void writeFile(const fs::path& path, const std::string& text) {
-  fs::create_directories(path.parent_path());
-  std::ofstream(path) << text << '\n';
-}
+using test::PtyPort;
+using test::writeFile;
 
 // A sysfs tty class with two FTDI converters, ttyUSB0 (serial FTAAA) and ttyUSB1 (serial FTBBB).
 void addConverter(const fs::path& root, int number, const std::string& serial) {
@@ -39,21 +35,6 @@ void addConverter(const fs::path& root, int number, const std::string& serial) {
   fs::create_directories(root / "class/tty" / tty);
   fs::create_directory_symlink(usb / "interface" / tty, root / "class/tty" / tty / "device");
 }
-
-struct PtyPort {
-  PtyPort() {
-    char name[256] = {};
-    EXPECT_EQ(::openpty(&master, &slave, name, nullptr, nullptr), 0);
-    path = name;
-  }
-  ~PtyPort() {
-    ::close(master);
-    ::close(slave);
-  }
-  int master = -1;
-  int slave = -1;
-  std::string path;
-};
 
 struct AdapterChoiceTest : ::testing::Test {
   AdapterChoiceTest() {

@@ -3,7 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include <pty.h>
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -14,19 +13,21 @@
 #include <poll.h>
 
 #include <filesystem>
-#include <fstream>
 #include <thread>
 
 #include "app/form1.h"
 #include "controls/scripted_dialogs.h"
 #include "link/serial_port_ftdi.h"
 #include "sim/serial_link.h"
+#include "tests/connection/serial_fixtures.h"
 #include "tests/connection/link_fixture.h"
 
 namespace vkc::testing {
 namespace {
 
 namespace fs = std::filesystem;
+using test::PtyPort;
+using test::writeFile;
 
 // Sets or clears the extra-ports variable for the lifetime of the object.
 class ExtraPorts {
@@ -34,11 +35,6 @@ class ExtraPorts {
   explicit ExtraPorts(const std::string& value) { ::setenv(kExtraSerialPortsVariable, value.c_str(), 1); }
   ~ExtraPorts() { ::unsetenv(kExtraSerialPortsVariable); }
 };
-
-void writeFile(const fs::path& path, const std::string& text) {
-  fs::create_directories(path.parent_path());
-  std::ofstream(path) << text << '\n';
-}
 
 TEST(SerialPortScan, FindsFtdiPortsBySysfsDriverOrVendorThenTheExtraPorts) {
   QTemporaryDir dir;
@@ -111,22 +107,6 @@ TEST(SerialPortConnection, TheReasonAPortWillNotOpenReachesTheStatusLine) {
   EXPECT_EQ(f.panel(), PanelState::Searching);
   EXPECT_EQ(f.interval(), 2000);
 }
-
-// A pseudo-terminal pair standing in for a converter; the test holds the other end.
-struct PtyPort {
-  PtyPort() {
-    char name[256] = {};
-    EXPECT_EQ(::openpty(&master, &slave, name, nullptr, nullptr), 0);
-    path = name;
-  }
-  ~PtyPort() {
-    ::close(master);
-    ::close(slave);
-  }
-  int master = -1;
-  int slave = -1;
-  std::string path;
-};
 
 // A driver after its port scan, keeping the notes it shows the user.
 struct ScannedDriver {

@@ -8,20 +8,10 @@
 #include <vector>
 
 #include "firmware/hex_payload.h"
+#include "tests/support/text_source.h"
 
 namespace vkc::test {
 namespace {
-
-class TextSource : public CharacterSource {
- public:
-  explicit TextSource(std::string text) : text_(std::move(text)) {}
-  bool IsEndOfFile() const override { return position_ >= text_.size(); }
-  char fgetc() override { return text_[position_++]; }
-
- private:
-  std::string text_;
-  std::size_t position_ = 0;
-};
 
 std::vector<DownloadPayload> payloadsOf(const std::string& text) {
   TextSource source(text);

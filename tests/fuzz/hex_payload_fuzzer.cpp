@@ -17,33 +17,14 @@
 #include "firmware/firmware_source.h"
 #include "firmware/hex_payload.h"
 #include "link/frame_codec.h"
+#include "tests/support/text_source.h"
 
 namespace {
 
-class MemorySource : public vkc::CharacterSource {
- public:
-  explicit MemorySource(std::string_view text) : text_(text) {}
-  bool IsEndOfFile() const override { return position_ >= text_.size(); }
-  char fgetc() override { return text_[position_++]; }
-
- private:
-  std::string_view text_;
-  std::size_t position_ = 0;
-};
-
-// The file's text as the controller must receive it: each line (up to and including its line
-// feed) without at most two line-end characters at its end.
+// The file's text as the controller must receive it: its lines without their line ends.
 std::string withoutLineEnds(std::string_view text) {
   std::string out;
-  std::size_t start = 0;
-  while (start < text.size()) {
-    const std::size_t feed = text.find('\n', start);
-    const std::size_t end = feed == std::string_view::npos ? text.size() : feed + 1;
-    std::string_view line = text.substr(start, end - start);
-    for (int i = 0; i < 2 && !line.empty() && (line.back() == '\n' || line.back() == '\r'); ++i) line.remove_suffix(1);
-    out += line;
-    start = end;
-  }
+  for (std::string_view line : vkc::test::linesWithoutEnds(text)) out += line;
   return out;
 }
 
@@ -76,7 +57,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (size > 64 * 1024) return -1;
   const std::string_view text(reinterpret_cast<const char*>(data), size);
 
-  MemorySource memory(text);
+  vkc::test::TextSource memory(text);
   const std::vector<std::string> fromMemory = payloads(memory, size);
   if (carried(fromMemory) != withoutLineEnds(text)) __builtin_trap();
 

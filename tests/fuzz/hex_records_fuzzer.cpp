@@ -12,19 +12,9 @@
 #include "firmware/hex_payload.h"
 #include "firmware/hex_record_check.h"
 #include "link/frame_codec.h"
+#include "tests/support/text_source.h"
 
 namespace {
-
-class MemorySource : public vkc::CharacterSource {
- public:
-  explicit MemorySource(std::string_view text) : text_(text) {}
-  bool IsEndOfFile() const override { return position_ >= text_.size(); }
-  char fgetc() override { return text_[position_++]; }
-
- private:
-  std::string_view text_;
-  std::size_t position_ = 0;
-};
 
 bool referenceIsRecord(std::string_view line) {
   if (line.empty()) return true;
@@ -37,15 +27,9 @@ bool referenceIsRecord(std::string_view line) {
 
 std::optional<std::uint32_t> referenceBadLine(std::string_view text) {
   std::uint32_t number = 0;
-  std::size_t start = 0;
-  while (start < text.size()) {
-    const std::size_t feed = text.find('\n', start);
-    const std::size_t end = feed == std::string_view::npos ? text.size() : feed + 1;
-    std::string_view line = text.substr(start, end - start);
-    for (int i = 0; i < 2 && !line.empty() && (line.back() == '\n' || line.back() == '\r'); ++i) line.remove_suffix(1);
+  for (std::string_view line : vkc::test::linesWithoutEnds(text)) {
     ++number;
     if (!referenceIsRecord(line)) return number;
-    start = end;
   }
   return std::nullopt;
 }
@@ -56,12 +40,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (size > 64 * 1024) return -1;
   const std::string_view text(reinterpret_cast<const char*>(data), size);
 
-  MemorySource checked(text);
+  vkc::test::TextSource checked(text);
   const std::optional<std::uint32_t> bad = vkc::firstLineThatIsNoHexRecord(checked);
   if (bad != referenceBadLine(text)) __builtin_trap();
   if (bad) return 0;
 
-  MemorySource sent(text);
+  vkc::test::TextSource sent(text);
   vkc::HexPayloadBuilder builder;
   std::size_t payloads = 0;
   while (!builder.atEnd(sent)) {

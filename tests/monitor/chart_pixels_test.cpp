@@ -20,6 +20,7 @@
 #include "ui/chart_graph.h"
 #include "ui/chart_view.h"
 #include "ui/column_spans.h"
+#include "tests/support/wide_line_pieces_graph.h"
 
 namespace vkc {
 namespace {
@@ -29,19 +30,9 @@ constexpr int kSamples = 50400;
 
 // Every sample handed to QCustomPlot unreduced, wide lines in the tool's pieces (one long
 // wide line would take seconds here and draw the same pixels).
-class FullDrawing : public QCPGraph {
+class FullDrawing : public test::WideLinePiecesGraph {
  public:
-  FullDrawing(QCPAxis* key, QCPAxis* value) : QCPGraph(key, value) { setAdaptiveSampling(false); }
-
- protected:
-  void drawLinePlot(QCPPainter* painter, const QVector<QPointF>& lines) const override {
-    if (painter->pen().widthF() <= 1.0) {
-      QCPGraph::drawLinePlot(painter, lines);
-      return;
-    }
-    applyDefaultAntialiasingHint(painter);
-    drawWideLineInPieces(*painter, lines);
-  }
+  FullDrawing(QCPAxis* key, QCPAxis* value) : WideLinePiecesGraph(key, value) { setAdaptiveSampling(false); }
 };
 
 enum class Data { SensorNoise, SlowSine, FullRangeNoise };

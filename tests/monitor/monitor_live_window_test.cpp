@@ -44,10 +44,7 @@ TEST(MonitorLiveWindow, TheChartDrawsAMinuteOfTheSimulatedControllersValues) {
   MonitorChart chart(context, clock);
   form.controls()[QStringLiteral("timer_ChartRun")].setEnabled(false);
 
-  MainWindow window(form.controls(), [](const QString& label) {
-    const BindingRow* row = BindingTable::builtIn().findByLabel(label);
-    return row ? row->caption : QString();
-  });
+  MainWindow window(form.controls(), builtInRowCaption);
   window.show();
   auto* tabs = qobject_cast<QTabWidget*>(window.widget(QStringLiteral("tabControl1")));
   ASSERT_NE(tabs, nullptr);

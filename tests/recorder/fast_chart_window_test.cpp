@@ -60,10 +60,7 @@ TEST(FastChartWindow, LoadedRecorderDataIsShownZoomedAndReadAtTheCursor) {
   RecorderReader reader(*cache, form.requests(), form.link(), form.flags(), hooks);
   FastChart chart(context, *cache);
 
-  MainWindow window(form.controls(), [](const QString& label) {
-    const BindingRow* row = BindingTable::builtIn().findByLabel(label);
-    return row ? row->caption : QString();
-  });
+  MainWindow window(form.controls(), builtInRowCaption);
   window.resize(1200, 800);
   window.show();
   auto* tabs = qobject_cast<QTabWidget*>(window.widget(QStringLiteral("tabControl1")));

@@ -37,41 +37,43 @@ void putIpv6(const char* text, __be32 (&words)[4]) {
   std::memcpy(words, bytes.c, 16);
 }
 
-// One socket row as the kernel sends it, for the client's end `source` to `destination`.
-QByteArray row(std::uint8_t family, const char* source, quint16 sourcePort, const char* destination,
-               quint16 destinationPort, std::uint8_t state, std::uint32_t uid, std::uint32_t sequence = kSequence) {
+// One netlink message of `type` as the kernel sends it: the header, then `body`.
+template <typename Body>
+QByteArray netlinkMessage(std::uint16_t type, std::uint32_t sequence, const Body& body) {
   struct {
     nlmsghdr header;
-    inet_diag_msg row;
+    Body body;
   } message{};
   message.header.nlmsg_len = sizeof message;
-  message.header.nlmsg_type = SOCK_DIAG_BY_FAMILY;
+  message.header.nlmsg_type = type;
   message.header.nlmsg_seq = sequence;
-  message.row.idiag_family = family;
-  message.row.idiag_state = state;
-  message.row.idiag_uid = uid;
-  message.row.id.idiag_sport = qToBigEndian(sourcePort);
-  message.row.id.idiag_dport = qToBigEndian(destinationPort);
-  if (family == AF_INET) {
-    putIpv4(source, message.row.id.idiag_src);
-    putIpv4(destination, message.row.id.idiag_dst);
-  } else {
-    putIpv6(source, message.row.id.idiag_src);
-    putIpv6(destination, message.row.id.idiag_dst);
-  }
+  message.body = body;
   return QByteArray(reinterpret_cast<const char*>(&message), sizeof message);
 }
 
+// One socket row as the kernel sends it, for the client's end `source` to `destination`.
+QByteArray row(std::uint8_t family, const char* source, quint16 sourcePort, const char* destination,
+               quint16 destinationPort, std::uint8_t state, std::uint32_t uid, std::uint32_t sequence = kSequence) {
+  inet_diag_msg socketRow{};
+  socketRow.idiag_family = family;
+  socketRow.idiag_state = state;
+  socketRow.idiag_uid = uid;
+  socketRow.id.idiag_sport = qToBigEndian(sourcePort);
+  socketRow.id.idiag_dport = qToBigEndian(destinationPort);
+  if (family == AF_INET) {
+    putIpv4(source, socketRow.id.idiag_src);
+    putIpv4(destination, socketRow.id.idiag_dst);
+  } else {
+    putIpv6(source, socketRow.id.idiag_src);
+    putIpv6(destination, socketRow.id.idiag_dst);
+  }
+  return netlinkMessage(SOCK_DIAG_BY_FAMILY, sequence, socketRow);
+}
+
 QByteArray errorMessage(int error, std::uint32_t sequence = kSequence) {
-  struct {
-    nlmsghdr header;
-    nlmsgerr error;
-  } message{};
-  message.header.nlmsg_len = sizeof message;
-  message.header.nlmsg_type = NLMSG_ERROR;
-  message.header.nlmsg_seq = sequence;
-  message.error.error = error;
-  return QByteArray(reinterpret_cast<const char*>(&message), sizeof message);
+  nlmsgerr answer{};
+  answer.error = error;
+  return netlinkMessage(NLMSG_ERROR, sequence, answer);
 }
 
 TEST(PeerSocketReply, OnlyARowOfTheExactEndsAndOurSequenceCounts) {

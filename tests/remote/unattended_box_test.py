@@ -21,7 +21,6 @@ import socket
 import subprocess
 import sys
 import tempfile
-import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
 from remote_line import Remote, free_port  # noqa: E402
@@ -49,11 +48,7 @@ def main():
     failures = []
     try:
         remote = Remote(remote_port)
-        deadline = time.monotonic() + 90
-        while remote.request("Is Connected", 30) != ">OK":
-            if time.monotonic() > deadline:
-                sys.exit("the tool did not connect to the simulated controller")
-            time.sleep(0.2)
+        remote.wait_connected(90)
         config = os.path.join(work, "controller.ini")
         for line in (f"Export Config|{config}", f"Import Config|{config}"):
             reply = remote.request(line, 30)

@@ -72,10 +72,7 @@ TEST_F(LiveWindow, EveryPageShowsTheConnectedControllerAfterLogin) {
 
   control("textBox_login").setText(QStringLiteral("plumo"));
   control("button_login").click();
-  window = std::make_unique<MainWindow>(form->controls(), [](const QString& label) {
-    const BindingRow* row = BindingTable::builtIn().findByLabel(label);
-    return row ? row->caption : QString();
-  });
+  window = std::make_unique<MainWindow>(form->controls(), builtInRowCaption);
   window->show();
 
   const QString folder = QStringLiteral(VKC_LIVE_SCREENSHOT_DIR);
@@ -107,10 +104,7 @@ TEST_F(LiveWindow, EveryPageShowsTheConnectedControllerAfterLogin) {
 // list telling the outage.
 TEST_F(LiveWindow, ValuesAreGreyedWhileTheControllerIsGoneAndTheEventListTellsTheOutage) {
   ASSERT_TRUE(connect()) << control("label_status").text().toStdString();
-  window = std::make_unique<MainWindow>(form->controls(), [](const QString& label) {
-    const BindingRow* row = BindingTable::builtIn().findByLabel(label);
-    return row ? row->caption : QString();
-  });
+  window = std::make_unique<MainWindow>(form->controls(), builtInRowCaption);
   window->show();
   auto* value = qobject_cast<QLabel*>(window->widget(QStringLiteral("label_PAR_OBJ1_TEMPERATURE")));
   auto* quick = qobject_cast<QLabel*>(window->widget(QStringLiteral("label_Bar_ObjectTemp1")));
@@ -164,10 +158,7 @@ TEST_F(LiveWindow, ValuesAreGreyedWhileTheControllerIsGoneAndTheEventListTellsTh
 // Connected: the tooltips carry the limits the controller reported, and a search opens the row;
 // pictures of both for review.
 TEST_F(LiveWindow, TooltipsNameTheControllersLimitsAndASearchOpensTheRow) {
-  window = std::make_unique<MainWindow>(form->controls(), [](const QString& label) {
-    const BindingRow* row = BindingTable::builtIn().findByLabel(label);
-    return row ? row->caption : QString();
-  });
+  window = std::make_unique<MainWindow>(form->controls(), builtInRowCaption);
   const SettingIndex index(BindingTable::builtIn(),
                            {groupCaptions(windowLayout()), RemoteNameTables::builtIn().namesByControl()});
   ParLimitsStore& limits = form->params().limits();

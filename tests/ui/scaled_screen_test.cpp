@@ -15,11 +15,9 @@
 
 #include <memory>
 
-#include "controls/window_layout.h"
-#include "params/binding_table.h"
-#include "params/bound_controls.h"
 #include "ui/main_window.h"
 #include "ui/window_placement.h"
+#include "tests/ui/shipped_controls.h"
 
 namespace vkc {
 namespace {
@@ -55,9 +53,7 @@ TEST(ScaledScreens, TheWindowOpensWithTitleBarAndStripOnEachScreen) {
   ASSERT_EQ(screens.size(), 2);
   for (QScreen* screen : screens) {
     ControlModel model;
-    model.add(ControlKind::Window, QStringLiteral("Form1"), QStringLiteral("VKC Service Software "));
-    createWindowControls(model);
-    createBoundControls(model, BindingTable::builtIn());
+    test::addShippedControls(model);
     MainWindow window(model, {});
     window.setScreen(screen);
     const QRect area = screen->availableGeometry();

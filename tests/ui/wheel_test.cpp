@@ -13,10 +13,8 @@
 
 #include <memory>
 
-#include "controls/window_layout.h"
-#include "params/binding_table.h"
-#include "params/bound_controls.h"
 #include "ui/main_window.h"
+#include "tests/ui/shipped_controls.h"
 
 namespace vkc {
 namespace {
@@ -24,9 +22,7 @@ namespace {
 class WheelTest : public ::testing::Test {
  protected:
   WheelTest() {
-    model.add(ControlKind::Window, QStringLiteral("Form1"), QStringLiteral("VKC Service Software "));
-    createWindowControls(model);
-    createBoundControls(model, BindingTable::builtIn());
+    test::addShippedControls(model);
     window = std::make_unique<MainWindow>(model, [](const QString&) { return QString(); });
     // Low enough that the page scrolls.
     window->resize(1000, 320);

@@ -19,12 +19,12 @@
 
 #include "controls/window_layout.h"
 #include "params/binding_table.h"
-#include "params/bound_controls.h"
 #include "params/setting_index.h"
 #include "params/setting_tooltip.h"
 #include "ui/eliding_label.h"
 #include "ui/main_window.h"
 #include "ui/setting_search_box.h"
+#include "tests/ui/shipped_controls.h"
 
 namespace vkc {
 namespace {
@@ -32,13 +32,8 @@ namespace {
 class WindowFitTest : public ::testing::Test {
  protected:
   WindowFitTest() : index(BindingTable::builtIn(), SettingNames{groupCaptions(windowLayout()), {}}) {
-    model.add(ControlKind::Window, QStringLiteral("Form1"), QStringLiteral("VKC Service Software "));
-    createWindowControls(model);
-    createBoundControls(model, BindingTable::builtIn());
-    window = std::make_unique<MainWindow>(model, [](const QString& label) {
-      const BindingRow* row = BindingTable::builtIn().findByLabel(label);
-      return row ? row->caption : QString();
-    });
+    test::addShippedControls(model);
+    window = std::make_unique<MainWindow>(model, builtInRowCaption);
     window->enableSettingHelp(index, [this](const BindingRow& row) {
       return settingTooltip(row, index.names(), limits.value(row.label), NumberText(QLocale::c()));
     });

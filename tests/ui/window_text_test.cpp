@@ -19,11 +19,10 @@
 #include "controls/debug_output.h"
 #include "errors/error_catalogue.h"
 #include "params/binding_table.h"
-#include "params/bound_controls.h"
 #include "ui/eliding_label.h"
 #include "ui/main_window.h"
 #include "ui/qt_dialogs.h"
-#include "controls/window_layout.h"
+#include "tests/ui/shipped_controls.h"
 
 namespace vkc {
 namespace {
@@ -34,13 +33,8 @@ const QString kMarkup = QStringLiteral("<b>x</b>  &amp;  <i>y</i>");
 class WindowTextTest : public ::testing::Test {
  protected:
   WindowTextTest() {
-    model.add(ControlKind::Window, QStringLiteral("Form1"), QStringLiteral("VKC Service Software "));
-    createWindowControls(model);
-    createBoundControls(model, BindingTable::builtIn());
-    window = std::make_unique<MainWindow>(model, [](const QString& label) {
-      const BindingRow* row = BindingTable::builtIn().findByLabel(label);
-      return row ? row->caption : QString();
-    });
+    test::addShippedControls(model);
+    window = std::make_unique<MainWindow>(model, builtInRowCaption);
     window->show();
     QApplication::processEvents();
   }

@@ -1,0 +1,85 @@
+"""Shared by the benchmark scripts that run the simulated controller and the real tool from a
+build folder: a scratch folder removed at the end, the scratch home the tool gets, starting and
+stopping the two programs, and the figures (percentile, stretches, the samples after the
+warm-up, resident memory). The line client on the remote interface and the free ports are the
+end-to-end tests' own (tests/support/remote_line.py), re-exported here, so the benchmarks and
+the tests speak to the tool the same way.
+"""
+import atexit
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tests", "support"))
+from remote_line import Remote, connect, free_port  # noqa: E402,F401
+
+
+def percentile(values, fraction):
+    """The value at `fraction` (0 to 1) of the sorted values, the nearest rank."""
+    ordered = sorted(values)
+    return ordered[min(len(ordered) - 1, int(round(fraction * (len(ordered) - 1))))]
+
+
+def scratch_folder(prefix="vkc-bench-"):
+    """A fresh folder for one run's files, removed when the script ends (a benchmark can leave
+    tens of MiB there, once a run)."""
+    folder = tempfile.mkdtemp(prefix=prefix)
+    atexit.register(shutil.rmtree, folder, True)
+    return folder
+
+
+def tool_env(work, **extra):
+    """The environment of a tool that keeps its settings and data in `work` and draws offscreen;
+    `extra` adds or replaces variables (VKC_CONTROLLER_PORT and the like)."""
+    return dict(os.environ, QT_QPA_PLATFORM="offscreen", HOME=work, XDG_CONFIG_HOME=os.path.join(work, "config"),
+                XDG_DATA_HOME=os.path.join(work, "data"), **extra)
+
+
+def start_sim(build, *options, stderr=subprocess.DEVNULL):
+    """A simulated controller from the build folder with the given options."""
+    return subprocess.Popen([os.path.join(build, "sim", "vkc-sim"), *options], stdout=subprocess.DEVNULL,
+                            stderr=stderr)
+
+
+def start_tool(build, arguments, env, program=None):
+    """The tool from the build folder (or `program`, a command list) with the given arguments."""
+    command = program or [os.path.join(build, "app", "vkc-service")]
+    return subprocess.Popen([*command, *arguments], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+
+def stop(*processes):
+    """Stops the given processes (None is passed over), all asked at once, then waited for."""
+    started = [process for process in processes if process is not None]
+    for process in started:
+        process.terminate()
+    for process in started:
+        process.wait(10)
+
+
+PAGE_KB = os.sysconf("SC_PAGE_SIZE") // 1024
+
+
+def resident_kb(pid):
+    """The resident memory of process `pid` in kB, from /proc."""
+    with open(f"/proc/{pid}/statm") as statm:
+        return int(statm.read().split()[1]) * PAGE_KB
+
+
+def stretches(samples, seconds):
+    """Consecutive (first, last) pairs of samples, each pair at least `seconds` apart but the
+    last, which ends at the last sample; a sample's first field is its time in seconds."""
+    start = samples[0]
+    for sample in samples[1:]:
+        if sample[0] - start[0] >= seconds or sample is samples[-1]:
+            yield start, sample
+            start = sample
+
+
+def after_warm_up(samples, warm_up_seconds):
+    """The samples from `warm_up_seconds` on; ends the run when fewer than three are left."""
+    steady = [sample for sample in samples if sample[0] >= warm_up_seconds]
+    if len(steady) < 3:
+        sys.exit("too short a run for figures after the warm-up")
+    return steady
