@@ -18,13 +18,13 @@ have no goal here (their figure shows the cycle they wait for).
 import argparse
 import os
 import random
-import shutil
-import socket
 import statistics
-import subprocess
 import sys
-import tempfile
 import time
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "common"))
+from tool_session import (Remote, free_port, percentile, scratch_folder, start_sim, start_tool, stop,  # noqa: E402
+                          tool_env)
 
 GOAL_P99_MS = 5.0
 TOOL_ONLY = {
@@ -37,48 +37,12 @@ ASKS_CONTROLLER = {
 }
 
 
-def free_port():
-    with socket.socket() as s:
-        s.bind(("127.0.0.1", 0))
-        return s.getsockname()[1]
-
-
-def percentile(values, fraction):
-    ordered = sorted(values)
-    return ordered[min(len(ordered) - 1, int(round(fraction * (len(ordered) - 1))))]
-
-
-class Client:
-    def __init__(self, port, timeout=60):
-        deadline = time.monotonic() + timeout
-        while True:
-            try:
-                self.sock = socket.create_connection(("127.0.0.1", port), timeout=30)
-                break
-            except OSError:
-                if time.monotonic() > deadline:
-                    raise
-                time.sleep(0.01)
-        self.sock.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
-        self.buffer = b""
-
-    def ask(self, line):
-        self.sock.sendall(b">" + line.encode("ascii") + b"\r")
-        while b"\r\n" not in self.buffer:
-            chunk = self.sock.recv(65536)
-            if not chunk:
-                raise ConnectionError("the tool closed the connection")
-            self.buffer += chunk
-        reply, self.buffer = self.buffer.split(b"\r\n", 1)
-        return reply.decode("ascii", "replace")
-
-
 def measure(client, line, count, spread_ms, rng):
     times = []
     for _ in range(count):
         time.sleep(rng.uniform(0, spread_ms) / 1000)
         start = time.perf_counter()
-        reply = client.ask(line)
+        reply = client.request(line)
         times.append((time.perf_counter() - start) * 1000)
         if "ERROR" in reply:
             sys.exit(f"{line}: unexpected reply {reply!r}")
@@ -86,31 +50,26 @@ def measure(client, line, count, spread_ms, rng):
 
 
 def session(build, link, count, spread_ms, seed):
-    work = tempfile.mkdtemp(prefix="vkc-arrival-")
+    work = scratch_folder("vkc-arrival-")
     remote_port = free_port()
-    env = dict(os.environ, QT_QPA_PLATFORM="offscreen", HOME=work, XDG_CONFIG_HOME=os.path.join(work, "config"),
-               XDG_DATA_HOME=os.path.join(work, "data"))
-    sim_command = [os.path.join(build, "sim", "vkc-sim"), "--wire-time"]
-    tool_command = [os.path.join(build, "app", "vkc-service"), "/SeSoTCP_Interface", str(remote_port)]
+    env = tool_env(work)
+    sim_options = ["--wire-time"]
+    tool_arguments = ["/SeSoTCP_Interface", str(remote_port)]
     if link == "pty":
         tty = os.path.join(work, "tty")
-        sim_command += ["--pty", tty]
+        sim_options += ["--pty", tty]
         env["VKC_EXTRA_SERIAL_PORTS"] = tty
     else:
         sim_port = free_port()
-        sim_command += ["--port", str(sim_port), "--initial-speed", "1000000"]
+        sim_options += ["--port", str(sim_port), "--initial-speed", "1000000"]
         env["VKC_CONTROLLER_PORT"] = str(sim_port)
-        tool_command += ["/IP", "127.0.0.1"]
-    sim = subprocess.Popen(sim_command, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        tool_arguments += ["/IP", "127.0.0.1"]
+    sim = start_sim(build, *sim_options)
     time.sleep(0.3)
-    tool = subprocess.Popen(tool_command, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    tool = start_tool(build, tool_arguments, env)
     try:
-        client = Client(remote_port)
-        deadline = time.monotonic() + 60
-        while client.ask("Is Connected") != ">OK":
-            if time.monotonic() > deadline:
-                sys.exit("the tool did not connect to the simulated controller")
-            time.sleep(0.05)
+        client = Remote(remote_port)
+        client.wait_connected(60, pause=0.05)
         time.sleep(1)  # past the first cycles after connecting
         rng = random.Random(seed)
         print(f"{link}: simulated controller with wire time; pauses of 0 to {spread_ms} ms between requests")
@@ -125,11 +84,7 @@ def session(build, link, count, spread_ms, seed):
             print(f"{name:<15}{len(times):>7}{statistics.median(times):>11.2f}{percentile(times, 0.99):>9.2f}"
                   f"{max(times):>9.2f}{'(none)':>13}  waits for the cycle")
     finally:
-        for process in (tool, sim):
-            process.terminate()
-        for process in (tool, sim):
-            process.wait(10)
-        shutil.rmtree(work, ignore_errors=True)
+        stop(tool, sim)
 
 
 def main():
