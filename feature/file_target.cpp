@@ -55,16 +55,29 @@ std::optional<QString> refusedFileTarget(const QString& path, qint64 maxBytes) {
 
 namespace {
 
-// What `path` holds when an open failed in a way that says it is no regular file: a FIFO
-// without a reader or a device without its hardware (ENXIO), a directory (EISDIR).
-QString openFailure(const QByteArray& name, int error) {
-  if (error == ENXIO || error == EISDIR || error == EOPNOTSUPP) {
-    struct stat info {};
-    if (::stat(name.constData(), &info) == 0) {
-      if (std::optional<QString> kind = notARegularFile(info.st_mode)) return *kind;
-    }
+// What an open that failed with `error` says the path held, when it says it was no regular file:
+// a FIFO without a reader or a device without its hardware (ENXIO), a directory (EISDIR), a
+// socket (EOPNOTSUPP).
+const char* kindOpenFailedOn(int error) {
+  switch (error) {
+    case ENXIO: return "a FIFO or a device";
+    case EISDIR: return "a directory";
+    case EOPNOTSUPP: return "a socket";
+    default: return nullptr;
   }
-  return QString::fromLocal8Bit(std::strerror(error));
+}
+
+// Why the open of `name` failed with `error`. When the failure says the path was no regular
+// file, a look at the path names what it holds; when something else has been renamed over it
+// since, the failure itself still says what the open met.
+QString openFailure(const QByteArray& name, int error) {
+  const char* kind = kindOpenFailedOn(error);
+  if (!kind) return QString::fromLocal8Bit(std::strerror(error));
+  struct stat info {};
+  if (::stat(name.constData(), &info) == 0) {
+    if (std::optional<QString> now = notARegularFile(info.st_mode)) return *now;
+  }
+  return QStringLiteral("the path named %1 when it was opened, not a regular file").arg(QLatin1String(kind));
 }
 
 // Checks what `fd` was opened on; closes it and fails when it is no regular file or too large.

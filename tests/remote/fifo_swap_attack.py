@@ -28,12 +28,14 @@ from remote_line import Remote, free_port  # noqa: E402
 
 FIFO_NAMED = "ERROR Exception: the path names a FIFO, not a regular file"
 ALLOWED = {
-    "Recorder Log|Start": {">OK", ">" + FIFO_NAMED, ">ERROR Exception: File is not writable. the path names a FIFO, not a regular file"},
+    "Recorder Log|Start": {">OK", ">" + FIFO_NAMED,
+                           ">ERROR Exception: File is not writable. the path names a FIFO, not a regular file",
+                           # the open met the FIFO; the regular file was back when the path was looked at
+                           ">ERROR Exception: File is not writable. the path named a FIFO or a device when it was opened,"
+                           " not a regular file"},
     "Import Config": {">OK", ">" + FIFO_NAMED},
 }
 SIGPIPE_BIT = 1 << (13 - 1)
-
-
 
 
 def swap(path, stop):

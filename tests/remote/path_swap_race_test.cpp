@@ -61,6 +61,9 @@ struct PathSwapRace : ::testing::Test, Form1Harness {
 
 TEST_F(PathSwapRace, CommandsNeverWaitOnAFifoSwappedInAndNameIt) {
   const QString fifoNamed = QStringLiteral("ERROR Exception: the path names a FIFO, not a regular file");
+  // The open met the FIFO, and the regular file had taken its place when the path was looked at.
+  const QString fifoMet = QStringLiteral(
+      "ERROR Exception: File is not writable. the path named a FIFO or a device when it was opened, not a regular file");
   struct Case {
     const char* name;
     QString start;
@@ -71,7 +74,7 @@ TEST_F(PathSwapRace, CommandsNeverWaitOnAFifoSwappedInAndNameIt) {
   const Case cases[] = {
       {"Recorder Log", QStringLiteral("Recorder Log|Start|") + path, QStringLiteral("Recorder Log|Stop"),
        {QStringLiteral("OK"), fifoNamed,
-        QStringLiteral("ERROR Exception: File is not writable. the path names a FIFO, not a regular file")}},
+        QStringLiteral("ERROR Exception: File is not writable. the path names a FIFO, not a regular file"), fifoMet}},
       {"Import Config", QStringLiteral("Import Config|") + path, QString(), {QStringLiteral("OK"), fifoNamed}},
   };
   for (const Case& c : cases) {
