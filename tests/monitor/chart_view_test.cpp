@@ -179,8 +179,7 @@ TEST_F(ChartViewTest, AxisTitlesKeepTheWindowsFontAndBreakIntoLinesRatherThanBeC
   // Made lower than that by force, a title takes two lines rather than a smaller font.
   plot.setMinimumHeight(0);
   plot.resize(900, 200);
-  draw();
-  QApplication::processEvents();  // the drawing with the fitted title
+  draw();  // fitted within this one drawing
   EXPECT_EQ(temperature->label(), QStringLiteral("Object Temperature\n[°C]"));
   EXPECT_EQ(temperature->labelFont().pointSizeF(), window.pointSizeF());
 }
