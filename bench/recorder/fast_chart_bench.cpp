@@ -42,7 +42,7 @@ constexpr int kRuns = 20;
 constexpr qint64 kStartMs = 1772719629300;  // 2026-03-05, about 14:07 local
 constexpr int kSamplesPerSecond = 90;
 // The window at the size it opens with, and maximised on a full-HD and on a 4K screen.
-constexpr QSize kWindowSize(1200, 800);
+constexpr QSize kWindowSize(MainWindow::kClientWidth, MainWindow::kClientHeight);
 constexpr QSize kFullHdWindowSize(1920, 1050);
 constexpr QSize k4kWindowSize(3840, 2100);
 
@@ -55,10 +55,10 @@ enum class DataSet { Steps, FullRangeNoise };
 const char* nameOf(DataSet set) { return set == DataSet::Steps ? "steps" : "full_range_noise"; }
 
 // The recorder's channel values of one sample (channels 1 to 6: CH1 object temperature,
-// current, control variable, then CH2's). Steps: the targets jump between the ends of their
-// ranges every few seconds and the objects follow with sensor noise, so every line climbs the
-// whole area at each step; full-range noise: every value anywhere in its range (a loose wire),
-// so every segment crosses the whole area.
+// current, control variable, then CH2's). Steps: every value jumps between a tenth and nine
+// tenths of its range every three seconds and has sensor noise between, so every line climbs
+// most of its area at each step; full-range noise: every value anywhere in its range (a loose
+// wire), so every segment crosses the whole area.
 class RecorderSignals {
  public:
   explicit RecorderSignals(DataSet set) : set_(set) {}
