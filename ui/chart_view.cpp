@@ -279,6 +279,16 @@ class ChartView : public QObject {
     // A chart that is not on screen (its tab not selected, its window hidden) draws nothing;
     // it draws once when it comes back.
     plot.installEventFilter(this);
+    // Titles are fitted to the areas' heights of this layout; one that had to change needs
+    // other margins, so the layout is made again within the same drawing (a second drawing
+    // would double the cost of every resize). Connected first: whatever else follows the
+    // layout (the scroll bar's place) sees the final one.
+    connect(&plot, &QCustomPlot::afterLayout, this, [this] {
+      if (!fitTitles()) return;
+      for (auto phase : {QCPLayoutElement::upPreparation, QCPLayoutElement::upMargins, QCPLayoutElement::upLayout}) {
+        plot_.plotLayout()->update(phase);
+      }
+    });
     if (model.description().rangeZoom) explorer_ = new ChartExplorer(plot, model, areas_);
     reload();
     connect(&model, &QObject::destroyed, this, &QObject::deleteLater);
@@ -295,11 +305,6 @@ class ChartView : public QObject {
     connect(&model, &ChartModel::axisLimitsChanged, this, [this] { schedule(); });
     // Ranges are worked out once per drawing, whatever changed since the last one.
     connect(&plot, &QCustomPlot::beforeReplot, this, [this] { applyRanges(); });
-    // Titles are fitted to the areas' heights of this layout; one that had to change is drawn
-    // right after, as the margins it needs differ.
-    connect(&plot, &QCustomPlot::afterLayout, this, [this] {
-      if (fitTitles()) plot_.replot(QCustomPlot::rpQueuedReplot);
-    });
     schedule();
   }
 
@@ -431,8 +436,7 @@ class ChartView : public QObject {
     stale_ = false;
     const ValueRange view = model_->viewRange();
     const double offset = static_cast<double>(model_->removedBefore());
-    // The areas are laid out during the drawing; before the first one only the plot has a size.
-    const int width = std::max(1, areas_.front()->width() > 0 ? areas_.front()->width() : plot_.width());
+    const int width = areaWidthOfThisDrawing();
     QVector<double> tickPositions;
     QVector<QString> tickLabels;
     for (const TimeTick& tick : model_->timeTicks(std::max(1, width / pixelsPerTimeLabel_))) {
@@ -457,6 +461,18 @@ class ChartView : public QObject {
       valueAxes_[axis]->setRange(range.lower, range.upper);
     }
     if (explorer_) explorer_->update();
+  }
+
+  // The areas are laid out during the drawing, after this: before the first one only the plot
+  // has a size, and after a resize the areas still have the width of the last layout. Their
+  // margins of the last layout are taken off the plot's present width, so that a resize is
+  // drawn with the summaries and the smoothing of its new width at once.
+  int areaWidthOfThisDrawing() const {
+    const QCPAxisRect& area = *areas_.front();
+    if (area.width() <= 0) return std::max(1, plot_.width());
+    const QMargins around = plot_.plotLayout()->margins();
+    const int margins = around.left() + around.right() + area.outerRect().width() - area.width();
+    return std::max(1, plot_.viewport().width() - margins);
   }
 
   // The words of a title, one line each where they do not fit on one.

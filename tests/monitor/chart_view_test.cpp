@@ -179,10 +179,60 @@ TEST_F(ChartViewTest, AxisTitlesKeepTheWindowsFontAndBreakIntoLinesRatherThanBeC
   // Made lower than that by force, a title takes two lines rather than a smaller font.
   plot.setMinimumHeight(0);
   plot.resize(900, 200);
-  draw();
-  QApplication::processEvents();  // the drawing with the fitted title
+  draw();  // fitted within this one drawing
   EXPECT_EQ(temperature->label(), QStringLiteral("Object Temperature\n[°C]"));
   EXPECT_EQ(temperature->labelFont().pointSizeF(), window.pointSizeF());
+}
+
+// A resize that makes a title break into lines (or join again) changes the margins the title
+// needs: the one drawing of the resize lays the plot out again with the new title, so it looks
+// as a second drawing at that size would, and a resize costs one drawing, not two.
+TEST_F(ChartViewTest, AResizeThatRefitsATitleIsDrawnOnceAndAsASecondDrawingWould) {
+  plot.setMinimumHeight(0);
+  plot.show();
+  draw();
+  QApplication::processEvents();
+  QCPAxis* temperature = plot.axisRect(0)->axis(QCPAxis::atLeft);
+  int drawings = 0;
+  QObject::connect(&plot, &QCustomPlot::afterReplot, [&drawings] { ++drawings; });
+  const struct {
+    int height;
+    QString title;
+  } cases[] = {{200, QStringLiteral("Object Temperature\n[°C]")}, {500, QStringLiteral("Object Temperature [°C]")}};
+  for (const auto& c : cases) {
+    drawings = 0;
+    plot.resize(900, c.height);
+    QApplication::processEvents();
+    EXPECT_EQ(temperature->label(), c.title) << c.height;
+    EXPECT_EQ(drawings, 1) << c.height;
+    const QImage first = plot.grab().toImage();
+    draw();
+    EXPECT_TRUE(plot.grab().toImage() == first) << c.height;
+  }
+}
+
+// The one drawing of a resize chooses for the new width: a window of 1,500 samples is
+// smoothed where the areas have more than 750 columns and not where they have fewer, and the
+// resize looks as a second drawing at that size would.
+TEST_F(ChartViewTest, AResizeIsDrawnForItsNewWidthAtOnce) {
+  for (int i = 0; i < 1500; ++i) {
+    const std::vector<float> values(8, 20.0F + static_cast<float>(i % 7));
+    model.appendSample(localMs(7, 0, 0, 0) + static_cast<std::int64_t>(i) * 500, values);
+  }
+  plot.show();
+  const struct {
+    int width;
+    bool smooth;
+  } cases[] = {{600, false}, {1400, true}, {700, false}};
+  for (const auto& c : cases) {
+    plot.resize(c.width, 500);
+    QApplication::processEvents();
+    EXPECT_EQ(plot.graph(0)->antialiased(), c.smooth) << c.width;
+    const QImage first = plot.grab().toImage();
+    draw();
+    EXPECT_EQ(plot.graph(0)->antialiased(), c.smooth) << c.width;
+    EXPECT_TRUE(plot.grab().toImage() == first) << c.width;
+  }
 }
 
 // Seven hours in one window are handed to QCustomPlot as a few points a pixel column, and a

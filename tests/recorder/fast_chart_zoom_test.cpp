@@ -270,6 +270,25 @@ TEST_F(ChartGestures, TimeLabelsShowTheHourAndTheMilliseconds) {
   EXPECT_EQ(labels[1].size(), 12);
 }
 
+// The scroll bar stands under the lower area, whose left edge moves with the value titles'
+// margins: also after a resize that broke a title into lines, within that one drawing.
+TEST_F(ChartGestures, TheScrollBarStaysUnderTheLowerAreaWhenATitleIsRefitted) {
+  plot.setMinimumHeight(0);
+  plot.show();
+  draw();
+  QScrollBar* bar = plot.findChild<QScrollBar*>();
+  ASSERT_NE(bar, nullptr);
+  QCPAxis* temperature = plot.axisRect(0)->axis(QCPAxis::atLeft);
+  for (const int height : {200, 520}) {
+    plot.resize(900, height);
+    QApplication::processEvents();
+    const QRect lower = plot.axisRect(1)->rect();
+    EXPECT_EQ(temperature->label().contains(QLatin1Char('\n')), height == 200) << height;
+    EXPECT_EQ(bar->geometry().left(), lower.left()) << height;
+    EXPECT_EQ(bar->geometry().width(), lower.width()) << height;
+  }
+}
+
 TEST(ChartGesturesLifetime, GesturesAfterTheModelIsGoneDoNothing) {
   QCustomPlot plot;
   plot.resize(900, 520);
