@@ -38,6 +38,7 @@ export QT_QPA_PLATFORM=offscreen
 if [ "$quick" = 1 ]; then memory_minutes=8; warm_minutes=3; else memory_minutes=60; warm_minutes=10; fi
 runs=(
   "chart|$build/bench/monitor/bench_monitor --benchmark_filter=BM_ChartSampleAndRepaint"
+  "fast chart|$build/bench/recorder/bench_fast_chart"
   "history export|$build/bench/monitor/bench_history_export"
   "file stalls|$build/bench/files/bench_files --benchmark_filter=Stall"
   "request layer|$build/bench/link/bench_link --benchmark_filter=BM_PtyRequestLayerAgainstBareRoundTrip"
