@@ -143,44 +143,53 @@ ConfigFileWritten IniConfig::write(FileWork& work, const QString& path, Control*
 
 ImportSummary IniConfig::importFrom(const QString& path) {
   ImportSummary summary;
-  if (busy()) {
-    summary.notCarriedOut = kBusy;
-    report(summary, path);
-    return summary;
-  }
   if (auto refused = refusedPath(path)) {
     summary.readError = *refused;
     report(summary, path);
     marks_.take(summary);
     return summary;
   }
-  ini_path_ = path;
-  // The entries belong to the controller connected when the import was asked for.
-  const std::optional<std::int32_t> owner = params_.entries().connectedSerialNumber();
-  ConfigFileValues file;
-  FileWork::Outcome outcome;
-  {
-    const ProgressText text(&controls_.importButton, QStringLiteral("Importing..."));
-    outcome = userWork_.run<ConfigFileValues>(
-        [path, keys = fileKeys_](const std::atomic<bool>&) { return readConfigFileValues(path, keys); }, file);
-  }
-  if (outcome.stopped) {
-    summary.notCarriedOut = QStringLiteral("the import was stopped before the inputs were filled in");
-  } else if (owner && params_.entries().connectedSerialNumber() != owner) {
-    // Filled in now, the entries would be written to whichever controller connects next.
-    summary.notCarriedOut = QStringLiteral("the connection to the controller was lost while the file was read");
-  }
-  if (!summary.notCarriedOut.isEmpty()) {
+  if (busy()) {
+    summary.notCarriedOut = kBusy;
     report(summary, path);
     return summary;
   }
-  apply(file, summary);
+  ini_path_ = path;
+  // The entries belong to the controller connected when the import was asked for.
+  const std::optional<std::int32_t> owner = params_.entries().connectedSerialNumber();
+  std::optional<ConfigFileValues> file = readValues(path, &summary.notCarriedOut, &controls_.importButton);
+  if (file && owner && params_.entries().connectedSerialNumber() != owner) {
+    // Filled in now, the entries would be written to whichever controller connects next.
+    summary.notCarriedOut = QStringLiteral("the connection to the controller was lost while the file was read");
+    file.reset();
+  }
+  if (!file) {
+    report(summary, path);
+    return summary;
+  }
+  apply(*file, summary);
   report(summary, path);
   // The entries belong to the controller connected now, also those that held the same value.
   const QString fileName = QFileInfo(path).fileName();
   for (const BoundRow* row : summary.imported) params_.entries().claim(*row->input, EntrySource::File, fileName);
   marks_.take(summary);
   return summary;
+}
+
+std::optional<ConfigFileValues> IniConfig::readValues(const QString& path, QString* whyNot, Control* progress) {
+  if (busy()) {
+    *whyNot = kBusy;
+    return std::nullopt;
+  }
+  ConfigFileValues file;
+  const ProgressText text(progress, QStringLiteral("Importing..."));
+  const FileWork::Outcome outcome = userWork_.run<ConfigFileValues>(
+      [path, keys = fileKeys_](const std::atomic<bool>&) { return readConfigFileValues(path, keys); }, file);
+  if (outcome.stopped) {
+    *whyNot = QStringLiteral("it was stopped as the window closed");
+    return std::nullopt;
+  }
+  return file;
 }
 
 void IniConfig::apply(const ConfigFileValues& file, ImportSummary& summary) {

@@ -7,7 +7,8 @@
 // replaced (export) on a worker thread while the window goes on (see FileWork); the button
 // says "Importing..." or "Exporting..." meanwhile. The inputs are filled afterwards in one go on
 // the event thread, so the cycle never sees a half-done import. One import or export runs at a
-// time: a second one asked for meanwhile is refused with a message.
+// time (with "Compare with File…", which reads the file alike): a second one asked for
+// meanwhile is refused with a message.
 
 #include <QSet>
 #include <QString>
@@ -69,8 +70,14 @@ class IniConfig {
   // not be written as shown goes into `summary` if given.
   std::optional<QString> writeConfiguration(const QString& path, ExportSummary* summary = nullptr);
 
+  // The file's values as an import reads them, on the worker of the imports and exports (which
+  // "Compare with File…" uses too); nothing while another one runs or when the window closed
+  // meanwhile, and `whyNot` says which.
+  std::optional<ConfigFileValues> readValues(const QString& path, QString* whyNot, Control* progress = nullptr);
+
   // The device's serial number equals the one stored in `file`.
   bool IsSerialNumberEqual(const ProfileFile& file) const;
+  bool IsSerialNumberEqual(const ConfigFileValues& file) const;
 
   const QString& ini_path() const { return ini_path_; }
   ImportMarks& marks() { return marks_; }
@@ -79,7 +86,6 @@ class IniConfig {
   std::optional<QString> choosePath(const char* dialogName);
   std::optional<QString> refusedPath(const QString& path) const;
   bool refusedWhileBusy(const char* what);
-  bool IsSerialNumberEqual(const ConfigFileValues& file) const;
   bool isDeviceSerialNumber(const QString& stored) const;
   bool holdsDeviceAddress(const ConfigFileValues& file) const;
   ConfigFileWritten write(FileWork& work, const QString& path, Control* progress);

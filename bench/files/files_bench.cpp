@@ -240,6 +240,20 @@ void BM_ExportConfigIntoExistingStall(benchmark::State& state) {
 }
 BENCHMARK(BM_ExportConfigIntoExistingStall)->DenseRange(0, 3)->Iterations(15)->Unit(benchmark::kMillisecond);
 
+void BM_CompareConfigStall(benchmark::State& state) {
+  ensureApplication();
+  FilesFixture f;
+  f.connect();
+  const QString file = f.path("large.ini");
+  if (!writeAll(file, largeConfiguration(state.range(0)))) state.SkipWithError("cannot write the test file");
+  // The file's values differ from the controller's: the review table is answered with no tick.
+  reportClickStall(state, [&] {
+    f.dialogs.queueReview(std::nullopt);
+    f.clickWithFile("button_CompareConfig", file);
+  });
+}
+BENCHMARK(BM_CompareConfigStall)->DenseRange(0, 3)->Iterations(15)->Unit(benchmark::kMillisecond);
+
 void BM_LoadLookupTableStall(benchmark::State& state) {
   ensureApplication();
   FilesFixture f;

@@ -241,6 +241,11 @@ TEST_F(WhileFileWorkRuns, ASecondImportOrExportIsRefusedAndTheFirstEndsAsAlone) 
          reply = remoteRequest(t, QStringLiteral("Export Config|%1").arg(target));
        },
        [&reply](WhileFileWorkRuns&) { EXPECT_EQ(reply, ">ERROR Exception: " + IniConfig::kBusy); }},
+      {"remote compare",
+       [&reply](WhileFileWorkRuns& t, const QString&) {
+         reply = remoteRequest(t, QStringLiteral("Compare Config|%1").arg(t.file));
+       },
+       [&reply](WhileFileWorkRuns&) { EXPECT_EQ(reply, ">ERROR Exception: " + IniConfig::kBusy); }},
   };
   importFrom(file);
   const QString importedAlone = control("label_status").text();
@@ -335,7 +340,7 @@ TEST_F(WhileFileWorkRuns, ClosingTheWindowStopsTheWorkBeforeItChangesAnything) {
   EXPECT_TRUE(importHeld.acted());
   EXPECT_EQ(inputsOf(*this), before);
   EXPECT_EQ(control("label_status").text(),
-            QStringLiteral("Config import: nothing imported, the import was stopped before the inputs were filled in"));
+            QStringLiteral("Config import: nothing imported, it was stopped as the window closed"));
 }
 
 }  // namespace
