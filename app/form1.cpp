@@ -102,6 +102,7 @@ void Form1::Form1_Load(const QStringList& arguments) {
 
 void Form1::Form1_FormClosing() {
   timers_.stopAll();
+  for (const std::unique_ptr<Feature>& feature : features_) feature->windowClosing();
   lowerTimerResolution(systemTimer_, gucTimerRes_);
   usbLink_.close();
 }

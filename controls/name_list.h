@@ -14,5 +14,8 @@ inline constexpr qsizetype kMaxNamesInALine = 20;
 // names as they are when there are no more than `shown`.
 QString nameList(const QStringList& names, const QString& separator = QStringLiteral(", "),
                  qsizetype shown = kMaxNamesInALine);
+// The same for a list of which only the first names were kept: `total` names in all.
+QString nameList(const QStringList& firstNames, qsizetype total, const QString& separator = QStringLiteral(", "),
+                 qsizetype shown = kMaxNamesInALine);
 
 }  // namespace vkc

@@ -104,6 +104,8 @@ class FeatureContext : public FeatureServices, public FeatureRegistries {
 class Feature {
  public:
   virtual ~Feature() = default;
+  // The window closes: work that is still running stops before it changes anything more.
+  virtual void windowClosing() {}
 };
 
 struct FeatureEntry {

@@ -6,7 +6,7 @@
 #include "controls/dialogs.h"
 #include "controls/file_dialogs.h"
 #include "files/ini_config.h"
-#include "files/profile_file.h"
+#include "files/config_file_values.h"
 #include "params/parameter_engine.h"
 #include "params/write_review.h"
 
@@ -37,15 +37,17 @@ ConfigComparison ConfigCompare::compare(const QString& path) const {
     result.readError = QStringLiteral("The file path is longer than %1 characters.").arg(IniConfig::kMaxPathLength);
     return result;
   }
-  const ProfileFile file = ProfileFile::load(path, &result.readError, &result.fileMissing);
-  if (result.fileMissing) result.readError = QStringLiteral("the file does not exist");
-  if (result.readError.isEmpty()) {
-    if (std::optional<QString> refused = file.notAConfiguration()) result.readError = *refused;
-  }
+  // Read on the worker of the imports, as a large file would otherwise hold the window.
+  const std::optional<ConfigFileValues> read = ini_.readValues(path, &result.readError);
+  if (!read) return result;
+  const ConfigFileValues& file = *read;
+  result.readError = file.readError;
+  result.fileMissing = file.fileMissing;
   if (!result.readError.isEmpty()) return result;
 
-  result.fileSerialNumber =
-      NumberText::invariant().toInt32(file.decode(ReadIniFile(file, kSrvPar, kSerialNumberKey, QByteArrayLiteral("---"))));
+  QByteArray storedSerialNumber = file.value(kSrvPar, kSerialNumberKey).value_or(QByteArrayLiteral("---"));
+  if (storedSerialNumber.isEmpty()) storedSerialNumber = QByteArrayLiteral("ERROR");
+  result.fileSerialNumber = NumberText::invariant().toInt32(file.decode(storedSerialNumber));
   const std::optional<std::int32_t> device = params_.numbers().toInt32(controls_.serialNumber.text());
   const bool sameSerialNumber = ini_.IsSerialNumberEqual(file);
   result.otherController = result.fileSerialNumber && device && *result.fileSerialNumber != *device;

@@ -20,6 +20,7 @@ QStringList labelsOf(const std::vector<const BoundRow*>& rows) {
 }  // namespace
 
 QString importStatusText(const ImportSummary& summary) {
+  if (!summary.notCarriedOut.isEmpty()) return QStringLiteral("Config import: nothing imported, %1").arg(summary.notCarriedOut);
   if (!summary.readError.isEmpty()) {
     return QStringLiteral("Config import: nothing imported, the file could not be read (%1)").arg(summary.readError);
   }
@@ -33,7 +34,7 @@ QString importStatusText(const ImportSummary& summary) {
                  QStringLiteral(" with characters the controller cannot show (%1)")
                      .arg(nameList(summary.uncarriable)));
   }
-  if (!summary.unknown.isEmpty()) parts.append(counted(summary.unknown.size(), "unknown key", "unknown keys"));
+  if (summary.unknownCount > 0) parts.append(counted(summary.unknownCount, "unknown key", "unknown keys"));
   if (!summary.missing.isEmpty()) parts.append(counted(summary.missing.size(), "missing key", "missing keys"));
   if (summary.calibrationSkipped) parts.append(QStringLiteral("calibration skipped (other serial number)"));
   if (summary.deviceAddressSkipped) parts.append(QStringLiteral("device address skipped (other serial number)"));
@@ -48,7 +49,9 @@ QStringList importDebugLines(const ImportSummary& summary, const QString& path) 
   list("Differ from the controller", labelsOf(summary.differing));
   list("Not usable (empty, no number or no such entry)", summary.unusable);
   list("Characters the controller cannot show (entries marked invalid, not sent)", summary.uncarriable);
-  list("Unknown keys", summary.unknown);
+  if (summary.unknownCount > 0) {
+    lines.append(QStringLiteral("Unknown keys: %1").arg(nameList(summary.unknown, summary.unknownCount)));
+  }
   list("Missing keys", summary.missing);
   return lines;
 }

@@ -1,18 +1,39 @@
 #include "files/ini_config.h"
 
+#include <QFileInfo>
+
 #include "controls/control.h"
 #include "controls/debug_output.h"
 #include "controls/dialogs.h"
+#include "controls/file_dialogs.h"
 #include "files/export_report.h"
 #include "files/import_report.h"
 #include "files/profile_file.h"
 #include "params/parameter_engine.h"
-#include "controls/file_dialogs.h"
 
 namespace vkc {
 namespace {
 
 const QByteArray kSerialNumberKey("labelM_PAR_VER_HW_SERNR");
+
+// A button's text says what runs while it runs, and goes back afterwards.
+class ProgressText {
+ public:
+  ProgressText(Control* button, const QString& text) : button_(button) {
+    if (!button_) return;
+    saved_ = button_->text();
+    button_->setText(text);
+  }
+  ~ProgressText() {
+    if (button_) button_->setText(saved_);
+  }
+  ProgressText(const ProgressText&) = delete;
+  ProgressText& operator=(const ProgressText&) = delete;
+
+ private:
+  Control* button_;
+  QString saved_;
+};
 
 }  // namespace
 
@@ -30,8 +51,12 @@ IniConfig::IniConfig(IniConfigControls controls, ParameterEngine& params, Dialog
       exportRows_(ParConfigMode::IniExport, params.numbers()),
       importRows_(ParConfigMode::IniImport, params.numbers()) {
   for (const BindingRow& row : params.table().rows()) {
-    (row.kind == RowKind::Text ? bigParKeys_ : srvParKeys_).insert(row.label.toLatin1().toLower());
+    const QByteArray key = row.label.toLatin1().toLower();
+    (row.kind == RowKind::Text ? fileKeys_.bigPar : fileKeys_.srvPar).insert(key);
+    // Looked for in the numeric section whatever the row's kind (see holdsDeviceAddress).
+    if (row.block == RowBlock::DeviceAddress) fileKeys_.alsoRead.insert(key);
   }
+  fileKeys_.alsoRead.insert(kSerialNumberKey.toLower());
   params_.sweep().setHandler(ParConfigMode::IniExport, &exportRows_);
   params_.sweep().setHandler(ParConfigMode::IniImport, &importRows_);
 }
@@ -54,10 +79,24 @@ std::optional<QString> IniConfig::refusedPath(const QString& path) const {
   return QStringLiteral("The file path is longer than %1 characters.").arg(kMaxPathLength);
 }
 
+bool IniConfig::refusedWhileBusy(const char* what) {
+  if (!busy()) return false;
+  const QString text = QStringLiteral("%1: not started, %2").arg(QLatin1String(what), kBusy);
+  controls_.status.setText(text);
+  debug_.DebugMsg(text);
+  return true;
+}
+
 void IniConfig::ExportIniConfig() {
+  // Asked before the dialog: the user learns at once, and chooses no file for nothing.
+  if (refusedWhileBusy("Config export")) return;
   const std::optional<QString> path = choosePath("saveFileDialog_Ini");
-  if (!path) return;
-  if (const std::optional<QString> error = exportTo(*path)) {
+  if (!path || refusedWhileBusy("Config export")) return;
+  const std::optional<QString> error = exportTo(*path);
+  // Stopped because the window closes: nobody is there for a box.
+  if (error == kExportStopped) {
+    controls_.status.setText(QStringLiteral("Config export: %1; the file is unchanged").arg(*error));
+  } else if (error) {
     dialogs_.showMessage({QStringLiteral("The configuration file could not be written; nothing was changed.\n%1\n%2")
                               .arg(*path, *error),
                           QStringLiteral("Export Config"), MessageButtons::OK, MessageIcon::Error, {}});
@@ -65,54 +104,70 @@ void IniConfig::ExportIniConfig() {
 }
 
 void IniConfig::ImportIniConfig() {
-  if (const std::optional<QString> path = choosePath("openFileDialog_Ini")) importFrom(*path);
+  if (refusedWhileBusy("Config import")) return;
+  const std::optional<QString> path = choosePath("openFileDialog_Ini");
+  if (!path || refusedWhileBusy("Config import")) return;
+  importFrom(*path);
 }
 
 std::optional<QString> IniConfig::exportTo(const QString& path) {
   if (auto refused = refusedPath(path)) return refused;
+  if (busy()) return kBusy;
   ini_path_ = path;
-  ExportSummary summary;
-  std::optional<QString> error = writeConfiguration(path, &summary);
-  if (!error) report(summary, path);
-  return error;
+  const ConfigFileWritten written = write(userWork_, path, &controls_.exportButton);
+  if (!written.error) report(written.summary, path);
+  return written.error;
 }
 
 std::optional<QString> IniConfig::writeConfiguration(const QString& path, ExportSummary* summary) {
-  QString readError;
-  ProfileFile file = ProfileFile::load(path, &readError);
-  // A file that is there but cannot be read (or only as UTF-16) would lose its other sections
-  // if written anew.
-  if (!readError.isEmpty()) return readError;
-  exportRows_.beginExport(file, summary);
+  // The backup runs inside the cycle, which holds every other device work meanwhile.
+  if (backupWork_.running()) return kBusy;
+  ConfigFileWritten written = write(backupWork_, path, nullptr);
+  if (summary && !written.error) *summary = std::move(written.summary);
+  return written.error;
+}
+
+ConfigFileWritten IniConfig::write(FileWork& work, const QString& path, Control* progress) {
+  // The values as the window shows them now, taken in one go on the event thread.
+  std::vector<ConfigFileValue> values;
+  exportRows_.beginExport(values);
   params_.PAR_Config(ParConfigMode::IniExport);
   exportRows_.end();
-  return file.save(path);
+  const ProgressText text(progress, QStringLiteral("Exporting..."));
+  ConfigFileWritten written;
+  work.run<ConfigFileWritten>(
+      [path, values = std::move(values)](const std::atomic<bool>& stop) { return writeConfigFile(path, values, stop); },
+      written);
+  return written;
 }
 
 ImportSummary IniConfig::importFrom(const QString& path) {
   ImportSummary summary;
   if (auto refused = refusedPath(path)) {
     summary.readError = *refused;
-  } else {
-    ini_path_ = path;
-    // One open decides: what the path holds when it is opened is what the reply names (a FIFO
-    // swapped in after an earlier look is no missing file).
-    ProfileFile file = ProfileFile::load(path, &summary.readError, &summary.fileMissing);
-    if (summary.fileMissing) summary.readError = QStringLiteral("the file does not exist");
-    if (summary.readError.isEmpty()) {
-      if (std::optional<QString> refused = file.notAConfiguration()) {
-        summary.readError = *refused;
-        file = ProfileFile();
-      }
-    }
-    const bool sameSerialNumber = IsSerialNumberEqual(file);
-    summary.calibrationSkipped = controls_.importExpertSettings.checked() && !sameSerialNumber;
-    summary.deviceAddressSkipped = !sameSerialNumber && holdsDeviceAddress(file);
-    importRows_.beginImport(file, summary, summary.calibrationSkipped, !sameSerialNumber);
-    params_.PAR_Config(ParConfigMode::IniImport);
-    importRows_.end();
-    summary.unknown = unknownKeys(file);
+    report(summary, path);
+    marks_.take(summary);
+    return summary;
   }
+  if (busy()) {
+    summary.notCarriedOut = kBusy;
+    report(summary, path);
+    return summary;
+  }
+  ini_path_ = path;
+  // The entries belong to the controller connected when the import was asked for.
+  const std::optional<std::int32_t> owner = params_.entries().connectedSerialNumber();
+  std::optional<ConfigFileValues> file = readValues(path, &summary.notCarriedOut, &controls_.importButton);
+  if (file && owner && params_.entries().connectedSerialNumber() != owner) {
+    // Filled in now, the entries would be written to whichever controller connects next.
+    summary.notCarriedOut = QStringLiteral("the connection to the controller was lost while the file was read");
+    file.reset();
+  }
+  if (!file) {
+    report(summary, path);
+    return summary;
+  }
+  apply(*file, summary);
   report(summary, path);
   // The entries belong to the controller connected now, also those that held the same value.
   const QString fileName = QFileInfo(path).fileName();
@@ -121,31 +176,58 @@ ImportSummary IniConfig::importFrom(const QString& path) {
   return summary;
 }
 
-bool IniConfig::IsSerialNumberEqual(const ProfileFile& file) const {
-  const std::optional<std::int32_t> device = params_.numbers().toInt32(controls_.serialNumber.text());
-  const std::optional<std::int32_t> stored = NumberText::invariant().toInt32(
-      file.decode(ReadIniFile(file, kSrvPar, kSerialNumberKey, QByteArrayLiteral("---"))));
-  return device && stored && *device == *stored;
+std::optional<ConfigFileValues> IniConfig::readValues(const QString& path, QString* whyNot, Control* progress) {
+  if (busy()) {
+    *whyNot = kBusy;
+    return std::nullopt;
+  }
+  ConfigFileValues file;
+  const ProgressText text(progress, QStringLiteral("Importing..."));
+  const FileWork::Outcome outcome = userWork_.run<ConfigFileValues>(
+      [path, keys = fileKeys_](const std::atomic<bool>&) { return readConfigFileValues(path, keys); }, file);
+  if (outcome.stopped) {
+    *whyNot = QStringLiteral("it was stopped as the window closed");
+    return std::nullopt;
+  }
+  return file;
 }
 
-bool IniConfig::holdsDeviceAddress(const ProfileFile& file) const {
+void IniConfig::apply(const ConfigFileValues& file, ImportSummary& summary) {
+  summary.readError = file.readError;
+  summary.fileMissing = file.fileMissing;
+  const bool sameSerialNumber = IsSerialNumberEqual(file);
+  summary.calibrationSkipped = controls_.importExpertSettings.checked() && !sameSerialNumber;
+  summary.deviceAddressSkipped = !sameSerialNumber && holdsDeviceAddress(file);
+  importRows_.beginImport(file, summary, summary.calibrationSkipped, !sameSerialNumber);
+  params_.PAR_Config(ParConfigMode::IniImport);
+  importRows_.end();
+  summary.unknown = file.firstUnknown;
+  summary.unknownCount = file.unknownCount;
+}
+
+bool IniConfig::isDeviceSerialNumber(const QString& stored) const {
+  const std::optional<std::int32_t> device = params_.numbers().toInt32(controls_.serialNumber.text());
+  const std::optional<std::int32_t> inFile = NumberText::invariant().toInt32(stored);
+  return device && inFile && *device == *inFile;
+}
+
+bool IniConfig::IsSerialNumberEqual(const ProfileFile& file) const {
+  return isDeviceSerialNumber(file.decode(ReadIniFile(file, kSrvPar, kSerialNumberKey, QByteArrayLiteral("---"))));
+}
+
+bool IniConfig::IsSerialNumberEqual(const ConfigFileValues& file) const {
+  QByteArray stored = file.value(kSrvPar, kSerialNumberKey).value_or(QByteArrayLiteral("---"));
+  if (stored.isEmpty()) stored = QByteArrayLiteral("ERROR");
+  return isDeviceSerialNumber(file.decode(stored));
+}
+
+bool IniConfig::holdsDeviceAddress(const ConfigFileValues& file) const {
   for (const BindingRow& row : params_.table().rows()) {
     if (row.block != RowBlock::DeviceAddress) continue;
     const std::optional<QByteArray> value = file.value(kSrvPar, row.label.toLatin1());
     if (value && !value->isEmpty()) return true;
   }
   return false;
-}
-
-QStringList IniConfig::unknownKeys(const ProfileFile& file) const {
-  QStringList unknown;
-  for (const QByteArray& key : file.keys(kSrvPar)) {
-    if (!srvParKeys_.contains(key.toLower())) unknown.append(file.decode(key));
-  }
-  for (const QByteArray& key : file.keys(kBigPar)) {
-    if (!bigParKeys_.contains(key.toLower())) unknown.append(file.decode(key));
-  }
-  return unknown;
 }
 
 void IniConfig::report(const ImportSummary& summary, const QString& path) {

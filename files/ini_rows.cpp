@@ -1,7 +1,8 @@
 #include "files/ini_rows.h"
 
 #include "controls/control.h"
-#include "files/profile_file.h"
+#include "files/config_file_values.h"
+#include "files/config_file_write.h"
 #include "params/sweep_modes.h"
 
 namespace vkc {
@@ -48,13 +49,12 @@ bool importSkips(const BindingRow& row, bool skipCalibration, bool skipDeviceAdd
 IniFileRows::IniFileRows(ParConfigMode mode, const NumberText& userNumbers)
     : mode_(mode), userNumbers_(userNumbers) {}
 
-void IniFileRows::beginExport(ProfileFile& target, ExportSummary* summary) {
+void IniFileRows::beginExport(std::vector<ConfigFileValue>& target) {
   end();
   target_ = &target;
-  exportSummary_ = summary;
 }
 
-void IniFileRows::beginImport(const ProfileFile& source, ImportSummary& summary, bool skipCalibration,
+void IniFileRows::beginImport(const ConfigFileValues& source, ImportSummary& summary, bool skipCalibration,
                               bool skipDeviceAddress) {
   end();
   source_ = &source;
@@ -65,7 +65,6 @@ void IniFileRows::beginImport(const ProfileFile& source, ImportSummary& summary,
 
 void IniFileRows::end() {
   target_ = nullptr;
-  exportSummary_ = nullptr;
   source_ = nullptr;
   summary_ = nullptr;
   skipCalibration_ = false;
@@ -101,15 +100,7 @@ void IniFileRows::exportRow(const char* section, const BoundRow& row) {
   if (row.row->kind == RowKind::Numeric) {
     if (const auto number = userNumbers_.toDouble(shown)) value = iniNumbers_.general(*number);
   }
-  const QString& key = row.row->label;
-  const std::optional<QByteArray> encoded = target_->encode(value);
-  if (!encoded) {
-    // Written as "?" the value would come back as another text: the key keeps what it held.
-    if (exportSummary_) exportSummary_->unencodable.append(key);
-    return;
-  }
-  if (exportSummary_ && value.toUcs4().size() > ProfileFile::kMaxValueLength) exportSummary_->cut.append(key);
-  target_->writeString(section, key.toLatin1(), *encoded);
+  target_->push_back({section, row.row->label, value});
 }
 
 void IniFileRows::importRow(const char* section, const BoundRow& row) {

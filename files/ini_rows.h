@@ -1,7 +1,8 @@
 #pragma once
 // The configuration file's rows: the sweep hands every row of the binding table to `IniFile`,
-// which writes the label's value to the file (export) or fills the input control from it
-// (import). The file is held in memory for the whole sweep, read and written once.
+// which takes the label's value for the file (export) or fills the input control from the
+// file's values (import). The file itself is read and written off the event thread (see
+// config_file_values.h and config_file_write.h); the sweep only deals in plain values.
 
 #include <optional>
 #include <vector>
@@ -13,7 +14,8 @@
 
 namespace vkc {
 
-class ProfileFile;
+class ConfigFileValues;
+struct ConfigFileValue;
 
 // Numeric and selection rows.
 inline constexpr char kSrvPar[] = "SRV_PAR";
@@ -23,12 +25,18 @@ inline constexpr char kBigPar[] = "BIG_PAR";
 // What an import made of the file, so the user learns what a following write will change.
 struct ImportSummary {
   QString readError;                        // the file could not be read: it counted as empty
+  // The file was read, but nothing was imported (the connection it was meant for was lost
+  // meanwhile, the window closed); no input changed.
+  QString notCarriedOut;
   bool fileMissing = false;                 // nothing was at the path (readError says so too)
   std::vector<const BoundRow*> imported;    // inputs filled from the file
   std::vector<const BoundRow*> differing;   // of those, the ones unlike the controller's value
   QStringList unusable;  // keys whose value is empty, no number, or no entry of the list
   QStringList missing;   // keys the import looked for and the file lacks
-  QStringList unknown;   // keys of the file's two sections that name no row
+  // keys of the file's two sections that name no row: the first kMaxNamesInALine of them, and
+  // how many there are
+  QStringList unknown;
+  qsizetype unknownCount = 0;
   // display texts filled in with characters the controller cannot take (above code 255)
   QStringList uncarriable;
   bool calibrationSkipped = false;
@@ -60,11 +68,12 @@ class IniFileRows : public SweepRowHandler {
   // `mode` is IniExport or IniImport; `userNumbers` reads and writes the window's numbers.
   IniFileRows(ParConfigMode mode, const NumberText& userNumbers);
 
-  // The file of the export sweep about to run, which reports into `summary` if given.
-  void beginExport(ProfileFile& target, ExportSummary* summary = nullptr);
-  // The file of the import sweep about to run, which reports into `summary` and leaves out the
-  // calibration rows when `skipCalibration` and the device address when `skipDeviceAddress`.
-  void beginImport(const ProfileFile& source, ImportSummary& summary, bool skipCalibration,
+  // The export sweep about to run adds every row's value to `target`.
+  void beginExport(std::vector<ConfigFileValue>& target);
+  // The file values of the import sweep about to run, which reports into `summary` and leaves
+  // out the calibration rows when `skipCalibration` and the device address when
+  // `skipDeviceAddress`.
+  void beginImport(const ConfigFileValues& source, ImportSummary& summary, bool skipCalibration,
                    bool skipDeviceAddress);
   // Outside a sweep of its own the rows do nothing.
   void end();
@@ -74,7 +83,7 @@ class IniFileRows : public SweepRowHandler {
   void text(const BoundRow& row) override;
   bool skips(const BindingRow& row) const override;
 
-  // One row: export writes the label's value under the label's name, import fills the input.
+  // One row: export takes the label's value for the label's name, import fills the input.
   void IniFile(const char* section, const BoundRow& row);
 
  private:
@@ -83,9 +92,8 @@ class IniFileRows : public SweepRowHandler {
   ParConfigMode mode_;
   const NumberText& userNumbers_;
   NumberText iniNumbers_ = NumberText::invariant();
-  ProfileFile* target_ = nullptr;
-  ExportSummary* exportSummary_ = nullptr;
-  const ProfileFile* source_ = nullptr;
+  std::vector<ConfigFileValue>* target_ = nullptr;
+  const ConfigFileValues* source_ = nullptr;
   ImportSummary* summary_ = nullptr;
   bool skipCalibration_ = false;
   bool skipDeviceAddress_ = false;

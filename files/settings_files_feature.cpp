@@ -18,7 +18,8 @@ SettingsFilesFeature::SettingsFilesFeature(FeatureContext& context)
     : params_(context.params),
       ini_(std::make_unique<IniConfig>(
           IniConfigControls{context.control("checkBox_ImportExpertSettings"), context.control("labelM_PAR_VER_HW_SERNR"),
-                            context.control("label_status")},
+                            context.control("label_status"), context.control("button_ExportConfig"),
+                            context.control("button_ImportConfig")},
           context.params, context.dialogs, context.debug)),
       dump_(std::make_unique<SettingsDump>(
           SettingsDumpControls{context.control("label_uc_Version"), context.control("label_uc_BuildNumber"),
@@ -72,5 +73,8 @@ SettingsFilesFeature::SettingsFilesFeature(FeatureContext& context)
 }
 
 SettingsFilesFeature::~SettingsFilesFeature() { params_.setWriteGuard(nullptr); }
+
+// An export then leaves the file as it was, an import fills in nothing.
+void SettingsFilesFeature::windowClosing() { ini_->stopFileWork(); }
 
 }  // namespace vkc

@@ -20,6 +20,7 @@ class SettingsFilesFeature : public Feature {
  public:
   explicit SettingsFilesFeature(FeatureContext& context);
   ~SettingsFilesFeature() override;
+  void windowClosing() override;
 
   IniConfig& ini() { return *ini_; }
   SettingsDump& dump() { return *dump_; }

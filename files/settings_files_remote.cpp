@@ -28,8 +28,13 @@ void addSettingsFilesCommands(RemoteCommands& commands, IniConfig& ini, ConfigCo
                               Control& checkBox_ImportExpertSettings) {
   commands.add(QStringLiteral("Import Config"), RemoteNeed::cycle(), [&ini, &commands](const QStringList& fields) {
     const QString path = configurationPath(fields);
+    // One at a time: the window may have one running, whose nested wait serves this line.
+    if (ini.busy()) throw RemoteCommandFailure(IniConfig::kBusy);
     commands.countFileRead(path);
+    // Returns once the file was read on a worker and the inputs filled in; meanwhile the
+    // window goes on, and this client's further lines wait for this reply.
     const ImportSummary summary = ini.importFrom(path);
+    if (!summary.notCarriedOut.isEmpty()) throw RemoteCommandFailure(summary.notCarriedOut);
     if (summary.fileMissing) return QStringLiteral("ERROR file does not exist");
     // A FIFO or device found when the file is opened, a binary file or one with no key is no
     // import: the reply names the reason.
@@ -49,6 +54,7 @@ void addSettingsFilesCommands(RemoteCommands& commands, IniConfig& ini, ConfigCo
   });
   commands.add(QStringLiteral("Export Config"), RemoteNeed::cycle(), [&ini, &commands](const QStringList& fields) {
     const QString path = configurationPath(fields);
+    if (ini.busy()) throw RemoteCommandFailure(IniConfig::kBusy);
     // An export into an existing file reads it first, to keep its other lines.
     commands.countFileRead(path);
     if (!QFileInfo(path).absoluteDir().exists()) return QStringLiteral("ERROR Directory does not exist");

@@ -5,9 +5,15 @@
 
 #include <benchmark/benchmark.h>
 
+#include <QCoreApplication>
 #include <QTemporaryDir>
+#include <QTimer>
+
+#include <algorithm>
 
 #include <chrono>
+#include <functional>
+#include <string>
 #include <vector>
 
 #include "bench/support/spread.h"
@@ -135,54 +141,129 @@ void exportIntoExistingFile(benchmark::State& state, const QByteArray& content) 
   bench::reportSpread(state, "ms", millis);
 }
 
-// (d) What the window waits for: each of these runs on the event thread in one go, so the
-// time of the click is the time the window stands still. Goal: at most 50 ms at the largest
-// input the tool takes (configuration files of 16 MiB, tables of 8192 lines). Median and p99
-// of the runs in milliseconds, the goal beside them.
+// (d) How long the event thread stands still during a click, at the largest input the tool takes
+// (configuration files of 16 MiB, tables of 8192 lines). A configuration file is read and
+// written on a worker while the window goes on in a nested event loop, so the time of the click
+// is not the stall: a probe timer that fires every millisecond while the loop turns finds the
+// longest stretch without a turn (from the click to the first tick, between ticks, from the last
+// tick to the end of the click). Goal: at most 50 ms at p99. Median and p99 over the runs, in
+// milliseconds, with the goal and whether it was met beside them.
 constexpr double kStallGoalMs = 50.0;
 
-template <typename Click>
-void reportClickStall(benchmark::State& state, Click&& click) {
-  std::vector<double> millis;
-  for (auto _ : state) {
-    const auto start = std::chrono::steady_clock::now();
-    click();
-    millis.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
-  }
-  bench::reportSpread(state, "stall_ms", millis);
-  state.counters["stall_goal_ms"] = kStallGoalMs;
+// The nested waits need the application object; it lives until the program ends.
+void ensureApplication() {
+  static int argc = 1;
+  static char name[] = "bench_files";
+  static char* argv[] = {name, nullptr};
+  if (!QCoreApplication::instance()) new QCoreApplication(argc, argv);  // NOLINT: kept to the end
 }
 
-// Argument: 0 the realistic large file, 1 the key lines of the tool's own section.
-QByteArray largeConfiguration(std::int64_t which) { return which == 0 ? realisticLargeFile() : keyLinesInOwnSection(); }
+// The longest time between two turns of the event loop while `click` runs.
+template <typename Click>
+double longestStallMs(Click&& click) {
+  using Clock = std::chrono::steady_clock;
+  Clock::time_point last = Clock::now();
+  double longest = 0.0;
+  const auto turn = [&] {
+    const Clock::time_point now = Clock::now();
+    longest = std::max(longest, std::chrono::duration<double, std::milli>(now - last).count());
+    last = now;
+  };
+  QTimer probe;
+  probe.setTimerType(Qt::PreciseTimer);
+  probe.setInterval(1);
+  QObject::connect(&probe, &QTimer::timeout, turn);
+  probe.start();
+  last = Clock::now();
+  click();
+  turn();
+  return longest;
+}
+
+// `label`, when given, is asked for after the runs.
+template <typename Click>
+void reportClickStall(benchmark::State& state, Click&& click, const std::function<std::string()>& label = {}) {
+  std::vector<double> millis;
+  for (auto _ : state) millis.push_back(longestStallMs(click));
+  bench::reportSpread(state, "stall_ms", millis);
+  state.counters["stall_goal_ms"] = kStallGoalMs;
+  const bool met = bench::percentile(millis, 0.99) <= kStallGoalMs;
+  state.SetLabel((label ? label() + "; " : std::string()) + "goal <= 50 ms: " + (met ? "met" : "MISSED"));
+}
+
+// Many repeats of one key and of the tool's own keys (only the first counts), CR LF.
+QByteArray repeatedKeysCrLf() {
+  QByteArray out = "[SRV_PAR]\r\n";
+  out.reserve(kFillBytes);
+  for (int i = 0; out.size() < kFillBytes; ++i) {
+    out += (i % 4 == 0 ? keyName(i % kSrvParKeys) : QByteArray("again")) + "=" + QByteArray::number(i % 10) + "\r\n";
+  }
+  return out + toolSections();
+}
+
+// Unknown keys with values of 8000 bytes, LF.
+QByteArray longLines() {
+  QByteArray out = "[SRV_PAR]\n";
+  out.reserve(kFillBytes);
+  for (int i = 0; out.size() < kFillBytes; ++i) out += "long" + QByteArray::number(i) + "=" + QByteArray(8000, 'v') + "\n";
+  return out + toolSections();
+}
+
+// Argument: 0 the realistic large file, 1 short key lines of the tool's own section (LF), 2 the
+// same key repeated (CR LF), 3 long lines.
+QByteArray largeConfiguration(std::int64_t which) {
+  switch (which) {
+    case 0: return realisticLargeFile();
+    case 1: return keyLinesInOwnSection();
+    case 2: return repeatedKeysCrLf();
+    default: return longLines();
+  }
+}
 
 void BM_ImportConfigStall(benchmark::State& state) {
+  ensureApplication();
   FilesFixture f;
   f.connect();
   const QString file = f.path("large.ini");
   if (!writeAll(file, largeConfiguration(state.range(0)))) state.SkipWithError("cannot write the test file");
   reportClickStall(state, [&] { f.importFrom(file); });
 }
-BENCHMARK(BM_ImportConfigStall)->Arg(0)->Arg(1)->Iterations(15)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ImportConfigStall)->DenseRange(0, 3)->Iterations(15)->Unit(benchmark::kMillisecond);
 
 void BM_ExportConfigIntoExistingStall(benchmark::State& state) {
+  ensureApplication();
   FilesFixture f;
   f.connect();
   const QString file = f.path("large.ini");
   if (!writeAll(file, largeConfiguration(state.range(0)))) state.SkipWithError("cannot write the test file");
   reportClickStall(state, [&] { f.exportTo(file); });
 }
-BENCHMARK(BM_ExportConfigIntoExistingStall)->Arg(0)->Arg(1)->Iterations(15)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ExportConfigIntoExistingStall)->DenseRange(0, 3)->Iterations(15)->Unit(benchmark::kMillisecond);
+
+void BM_CompareConfigStall(benchmark::State& state) {
+  ensureApplication();
+  FilesFixture f;
+  f.connect();
+  const QString file = f.path("large.ini");
+  if (!writeAll(file, largeConfiguration(state.range(0)))) state.SkipWithError("cannot write the test file");
+  // The file's values differ from the controller's: the review table is answered with no tick.
+  reportClickStall(state, [&] {
+    f.dialogs.queueReview(std::nullopt);
+    f.clickWithFile("button_CompareConfig", file);
+  });
+}
+BENCHMARK(BM_CompareConfigStall)->DenseRange(0, 3)->Iterations(15)->Unit(benchmark::kMillisecond);
 
 void BM_LoadLookupTableStall(benchmark::State& state) {
+  ensureApplication();
   FilesFixture f;
   f.connect();
   const QString file = f.path("table.csv");
   QByteArray text = "Instruction;Field 1;Field 2\n";
   for (int i = 1; i < 8192; ++i) text += "LIN_RAMP_TIME;1000;" + QByteArray::number(20.0 + i * 0.001, 'f', 3) + "\n";
   if (!writeAll(file, text + "EOF;;\n")) state.SkipWithError("cannot write the test file");
-  reportClickStall(state, [&] { f.clickWithFile("button_LUT_LoadCSVFile", file); });
-  state.SetLabel(f.control("label_LUT_LoadedFile").text().toStdString());
+  reportClickStall(state, [&] { f.clickWithFile("button_LUT_LoadCSVFile", file); },
+                   [&f] { return f.control("label_LUT_LoadedFile").text().toStdString(); });
 }
 BENCHMARK(BM_LoadLookupTableStall)->Iterations(15)->Unit(benchmark::kMillisecond);
 
