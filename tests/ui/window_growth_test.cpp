@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QHeaderView>
+#include <QLabel>
 #include <QLocale>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -14,6 +15,7 @@
 #include <QTreeWidget>
 
 #include <memory>
+#include <vector>
 
 #include "controls/window_layout.h"
 #include "params/binding_table.h"
@@ -43,18 +45,24 @@ class WindowGrowthTest : public ::testing::Test {
     test::addShippedControls(*model);
     window = std::make_unique<MainWindow>(*model, builtInRowCaption);
     window->show();
-    QApplication::processEvents();
+    settle();
   }
 
   void resize(int width, int height) {
     window->resize(width, height);
-    QApplication::processEvents();
+    settle();
+  }
+
+  // A changed text makes every layout from its group up to the page compute again, one level
+  // per pass of posted events: as many passes as the window has levels.
+  static void settle() {
+    for (int pass = 0; pass < 16; ++pass) QApplication::processEvents();
   }
 
   void open(const char* page) {
     auto* tabs = qobject_cast<QTabWidget*>(window->widget(QStringLiteral("tabControl1")));
     tabs->setCurrentWidget(window->widget(QString::fromLatin1(page)));
-    QApplication::processEvents();
+    settle();
   }
 
   template <typename T>
@@ -100,7 +108,7 @@ TEST_F(WindowGrowthTest, EventsFillTheirColumnsAndALongOneEndsInAnEllipsisWithTh
   const QString longLine = QStringLiteral("2027-01-04 13:54:00  Write Config: ") +
                            QStringLiteral("12 written, 1 limited (CH2 Target Object Temp 500 → 400), ").repeated(6);
   control("listBox_Events").setItems({shortLine, markup, longLine});
-  QApplication::processEvents();
+  settle();
 
   ASSERT_EQ(list->columnCount(), 2);
   EXPECT_EQ(list->headerItem()->text(0), QStringLiteral("Time"));
@@ -139,7 +147,7 @@ TEST_F(WindowGrowthTest, TheNewestEventStaysInViewAlsoOnceTheOldestAreDroppedUnl
   QStringList lines;
   for (int i = 1; i <= 1000; ++i) lines << QStringLiteral("2027-01-04 13:52:10  event %1").arg(i);
   control("listBox_Events").setItems(lines);
-  QApplication::processEvents();
+  settle();
   auto newestInView = [&] {
     const QRect last = list->visualItemRect(list->topLevelItem(list->topLevelItemCount() - 1));
     return list->viewport()->rect().contains(last);
@@ -150,14 +158,14 @@ TEST_F(WindowGrowthTest, TheNewestEventStaysInViewAlsoOnceTheOldestAreDroppedUnl
   lines.removeFirst();
   lines << QStringLiteral("2027-01-04 13:52:11  event 1001");
   control("listBox_Events").setItems(lines);
-  QApplication::processEvents();
+  settle();
   EXPECT_TRUE(newestInView());
 
   list->verticalScrollBar()->setValue(0);
   lines.removeFirst();
   lines << QStringLiteral("2027-01-04 13:52:12  event 1002");
   control("listBox_Events").setItems(lines);
-  QApplication::processEvents();
+  settle();
   EXPECT_EQ(list->verticalScrollBar()->value(), 0) << "a reader who scrolled back keeps the place";
 }
 
@@ -188,13 +196,13 @@ TEST_F(WindowGrowthTest, QuickValuesHoldTheirWidestValuesInTheUsersNumberFormat)
         ASSERT_NE(label, nullptr) << value.label;
         for (const QString& text : value.texts) {
           control(value.label).setText(text);
-          QApplication::processEvents();
+          settle();
           EXPECT_EQ(label->shownText(), text) << locale.name().toStdString() << " " << width << ": " << value.label;
         }
       }
       // The captions they start with fit too.
       control("label_Bar_ActCurrent1").setText(QStringLiteral("Act Current"));
-      QApplication::processEvents();
+      settle();
       EXPECT_EQ(widget<ElidingLabel>("label_Bar_ActCurrent1")->shownText(), QStringLiteral("Act Current"));
     }
     // At the design size the strip still keeps its blocks on one line under the status line.
@@ -208,7 +216,7 @@ TEST_F(WindowGrowthTest, AQuickValueLongerThanItsRoomEndsInAnEllipsisAndShowsWho
   build();
   const QString text = QStringLiteral("<b>-123456789.123</b> °C");
   control("label_Bar_ObjectTemp1").setText(text);
-  QApplication::processEvents();
+  settle();
   auto* label = widget<ElidingLabel>("label_Bar_ObjectTemp1");
   ASSERT_NE(label, nullptr);
   EXPECT_TRUE(label->shownText().endsWith(QChar(0x2026))) << label->shownText().toStdString();
@@ -218,26 +226,29 @@ TEST_F(WindowGrowthTest, AQuickValueLongerThanItsRoomEndsInAnEllipsisAndShowsWho
 // The hints name the page to go to and are longer than their groups: they break into lines.
 TEST_F(WindowGrowthTest, LongHintsBreakIntoLinesInsteadOfWideningTheirPage) {
   build();
+  // Both channels of a table show their hint at once, side by side.
   const struct {
     const char* page;
-    const char* hint;
-  } hints[] = {
-      {"tabPage_AutoTuning", "label_ATune_Hint"},
-      {"tabPage_Advanced", "label_LUT_Hint1"},
-      {"tabPage_Advanced", "label_LUT_Hint2"},
+    std::vector<const char*> hints;
+  } cases[] = {
+      {"tabPage_AutoTuning", {"label_ATune_Hint"}},
+      {"tabPage_Advanced", {"label_LUT_Hint1", "label_LUT_Hint2"}},
   };
   auto* expert = widget<QTabWidget>("tabControl_Expert");
   expert->setCurrentWidget(window->widget(QStringLiteral("tabPage_LUT")));
   const QString text = QStringLiteral("Please set 'Output Enable' to 'Live OFF/ON' on the 'Operation' page, then wait");
-  for (const auto& c : hints) {
-    control(c.hint).setText(text);
+  for (const auto& c : cases) {
+    for (const char* hint : c.hints) control(hint).setText(text);
     open(c.page);
     QList<QScrollArea*> areas = window->widget(QString::fromLatin1(c.page))->findChildren<QScrollArea*>();
     areas << qobject_cast<QScrollArea*>(window->widget(QString::fromLatin1(c.page)));
     for (const QScrollArea* area : areas) {
-      if (area && area->isVisible()) EXPECT_FALSE(area->horizontalScrollBar()->isVisible()) << c.hint << " widens " << area->objectName().toStdString();
+      if (!area || !area->isVisible()) continue;
+      // What the page needs, not whether its scroll bar has been shown yet.
+      EXPECT_LE(area->widget()->minimumSizeHint().width(), area->viewport()->width())
+          << c.hints.front() << " widens " << area->objectName().toStdString();
     }
-    control(c.hint).setText(QString());
+    for (const char* hint : c.hints) control(hint).setText(QString());
   }
 }
 
