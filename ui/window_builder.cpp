@@ -24,6 +24,7 @@
 
 #include "params/number_text.h"
 #include "ui/column_list.h"
+#include "ui/eliding_combo_box.h"
 #include "ui/eliding_label.h"
 #include "ui/flow_layout.h"
 #include "ui/monitor_image.h"
@@ -486,7 +487,7 @@ QWidget* WindowBuilder::createBoundWidget(ControlKind kind, const QString& name,
       }
       break;
     case ControlKind::ComboBox: {
-      auto* combo = new QComboBox;
+      auto* combo = new ElidingComboBox;
       combo->setSizeAdjustPolicy(QComboBox::AdjustToContents);
       widget = combo;
       break;

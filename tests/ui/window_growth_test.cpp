@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QComboBox>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLocale>
@@ -22,6 +23,7 @@
 #include "params/number_text.h"
 #include "tests/ui/shipped_controls.h"
 #include "tests/ui/shown_tooltip.h"
+#include "ui/eliding_combo_box.h"
 #include "ui/eliding_label.h"
 #include "ui/main_window.h"
 
@@ -249,6 +251,37 @@ TEST_F(WindowGrowthTest, LongHintsBreakIntoLinesInsteadOfWideningTheirPage) {
           << c.hints.front() << " widens " << area->objectName().toStdString();
     }
     for (const char* hint : c.hints) control(hint).setText(QString());
+  }
+}
+
+// On a small window a selection list is narrower than its longest entry: the closed box ends
+// the choice in "…" rather than cutting it off mid-letter; at any width a choice that fits
+// shows whole.
+TEST_F(WindowGrowthTest, SelectionListsEndAChoiceTooWideForThemInAnEllipsis) {
+  build();
+  const QStringList pages{"tabPage_Settings", "tabPage_Temp_PID"};
+  for (const auto& [width, height] : {std::pair{MainWindow::kClientWidth, MainWindow::kClientHeight}, {1600, 1000}}) {
+    resize(width, height);
+    int elided = 0;
+    for (const QString& page : pages) {
+      open(page.toLatin1().constData());
+      for (QComboBox* box : window->widget(page)->findChildren<QComboBox*>()) {
+        auto* eliding = qobject_cast<ElidingComboBox*>(box);
+        ASSERT_NE(eliding, nullptr) << box->objectName().toStdString();
+        int longest = 0;
+        for (int item = 1; item < box->count(); ++item)
+          if (box->fontMetrics().horizontalAdvance(box->itemText(item)) > box->fontMetrics().horizontalAdvance(box->itemText(longest)))
+            longest = item;
+        box->setCurrentIndex(longest);
+        const QString shown = eliding->shownText();
+        if (shown == box->currentText()) continue;
+        ++elided;
+        EXPECT_TRUE(shown.endsWith(QChar(0x2026))) << box->objectName().toStdString() << ": " << shown.toStdString();
+        EXPECT_TRUE(box->currentText().startsWith(shown.chopped(1))) << box->objectName().toStdString();
+      }
+    }
+    // The operating mode's longest entry is wider than the box at any window size.
+    EXPECT_GT(elided, 0) << width;
   }
 }
 
