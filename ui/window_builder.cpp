@@ -184,6 +184,13 @@ bool holdsWideList(const LayoutNode& node) {
   });
 }
 
+bool growsTall(const LayoutNode& node) {
+  return std::any_of(node.children.begin(), node.children.end(), [](const LayoutNode& child) {
+    const bool tallList = child.kind == LayoutKind::ListBox && child.hasFlag("wide") && !child.attributes.contains("lines");
+    return child.kind == LayoutKind::Chart || tallList || growsTall(child);
+  });
+}
+
 bool groupHasRows(const LayoutNode& node) {
   for (const LayoutNode& child : node.children)
     if (child.kind == LayoutKind::Row) return true;
@@ -387,8 +394,10 @@ QWidget* WindowBuilder::createGroup(const LayoutNode& node) {
 
 QWidget* WindowBuilder::createPage(const LayoutNode& node) {
   // A page that holds a tab control gives it all its room; its inner pages scroll themselves.
+  // A chart, or a wide list without a height of its own, takes the height the page has left.
   const bool holdsTabs = std::any_of(node.children.begin(), node.children.end(),
                                      [](const LayoutNode& child) { return child.kind == LayoutKind::Tabs; });
+  const bool givesItsHeight = holdsTabs || growsTall(node);
   auto* scroll = new QScrollArea;
   scroll->setObjectName(node.name);
   scroll->setFrameShape(QFrame::NoFrame);
@@ -398,7 +407,7 @@ QWidget* WindowBuilder::createPage(const LayoutNode& node) {
   layout->setContentsMargins(6, 6, 6, 6);
   layout->setSpacing(6);
   for (const LayoutNode& child : node.children) placeInBox(child, *layout);
-  if (!holdsTabs) layout->addStretch(1);
+  if (!givesItsHeight) layout->addStretch(1);
   alignStackedGroupColumns(*layout);
   scroll->setWidget(content);
   widgets_.insert(node.name, scroll);

@@ -100,6 +100,25 @@ TEST_F(WindowGrowthTest, ListsWithLongLinesTakeTheWidthTheWindowGains) {
   }
 }
 
+// The charts and the event list have no height of their own: what the window gains is theirs.
+TEST_F(WindowGrowthTest, ChartsAndTheEventListTakeTheHeightTheWindowGains) {
+  build();
+  const struct {
+    const char* page;
+    const char* widget;
+  } tall[] = {{"tabPage_Events", "listBox_Events"}, {"tabPage_Chart", "chart1"}, {"tabPage_FastChart", "chart2"}};
+  for (const auto& c : tall) {
+    resize(MainWindow::kClientWidth, MainWindow::kClientHeight);
+    open(c.page);
+    QWidget* shown = window->widget(QString::fromLatin1(c.widget));
+    ASSERT_NE(shown, nullptr) << c.widget;
+    const int designHeight = shown->height();
+    resize(MainWindow::kClientWidth, 1000);
+    EXPECT_GE(shown->height(), designHeight + (1000 - MainWindow::kClientHeight) - 10)
+        << c.widget << ": " << designHeight << " -> " << shown->height();
+  }
+}
+
 TEST_F(WindowGrowthTest, EventsFillTheirColumnsAndALongOneEndsInAnEllipsisWithTheWholeLineInItsTooltip) {
   build();
   open("tabPage_Events");
