@@ -42,7 +42,9 @@ struct LayoutNode {
   QString text;
   // Flags such as "disabled", "hidden", "checked", "readonly", "multiline", "password".
   QStringList flags;
-  // key=value attributes such as "interval", "selected", "color", "size", "caption", "width".
+  // key=value attributes such as "interval", "selected", "color", "size", "caption", "width";
+  // "columns" ("Time|Event") shows a list's lines in columns, "fits" ("-300.000 °C|1000.000 °C")
+  // gives a label the widest texts it must hold, its numbers in the user's number format.
   QHash<QString, QString> attributes;
   QStringList items;
   bool hasItems = false;

@@ -46,7 +46,8 @@ const QHash<QString, KindInfo>& kindTable() {
 
 const QSet<QString> kFlags{"disabled", "hidden", "checked", "readonly", "multiline", "password", "wide", "beside", "elide", "wrap"};
 const QSet<QString> kKeys{"interval", "value", "min",     "max",   "selected", "color", "size",
-                          "width",    "height", "caption", "style", "lines",    "span",  "swatch"};
+                          "width",    "height", "caption", "style", "lines",    "span",  "swatch",
+                          "columns",  "fits"};
 
 struct Token {
   QString text;

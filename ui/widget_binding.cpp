@@ -13,11 +13,13 @@
 #include <QScrollBar>
 #include <QSignalBlocker>
 #include <QTextCursor>
+#include <QTreeWidget>
 
 #include <qcustomplot.h>
 
 #include "controls/control.h"
 #include "ui/chart_view.h"
+#include "ui/column_list.h"
 
 namespace vkc {
 
@@ -239,7 +241,10 @@ void bindWidget(QWidget& widget, Control& control) {
       else bindPlainText(static_cast<QPlainTextEdit&>(widget), control);
       break;
     case ControlKind::ComboBox: bindComboBox(static_cast<QComboBox&>(widget), control); break;
-    case ControlKind::ListBox: bindListBox(static_cast<QListWidget&>(widget), control); break;
+    case ControlKind::ListBox:
+      if (auto* list = qobject_cast<QListWidget*>(&widget)) bindListBox(*list, control);
+      else bindColumnList(static_cast<QTreeWidget&>(widget), control);
+      break;
     case ControlKind::CheckBox: bindCheckBox(static_cast<QCheckBox&>(widget), control); break;
     case ControlKind::Button: bindButton(static_cast<QPushButton&>(widget), control); break;
     case ControlKind::GroupBox: bindGroup(static_cast<QGroupBox&>(widget), control); break;

@@ -22,9 +22,13 @@
 #include <QPixmap>
 #include <qcustomplot.h>
 
+#include "params/number_text.h"
+#include "ui/column_list.h"
+#include "ui/eliding_combo_box.h"
 #include "ui/eliding_label.h"
 #include "ui/flow_layout.h"
 #include "ui/monitor_image.h"
+#include "ui/plain_tooltip.h"
 #include "ui/selectable_on_hover.h"
 #include "ui/wheel_needs_focus.h"
 #include "ui/tab_binding.h"
@@ -152,6 +156,41 @@ void alignStackedGroupColumns(QBoxLayout& box) {
     for (int column = 0; column < aligned; ++column) grid.layout->setColumnMinimumWidth(column, shared[column]);
 }
 
+// The room a value label needs for the widest of its texts, given as "-300.000 °C|1000.000 °C":
+// each number written as the user's locale writes numbers (decimal separator and minus sign),
+// with its unit. Some locales, and texts copied from elsewhere, write the minus as "−", wider
+// than "-": room for the wider of the two.
+int widthToHold(const QString& samples, const QFontMetrics& metrics) {
+  const NumberText user;
+  const QString minus = user.locale().negativeSign();
+  int widest = 0;
+  for (const QString& sample : samples.split(QLatin1Char('|'))) {
+    const qsizetype blank = sample.indexOf(QLatin1Char(' '));
+    const QString number = blank < 0 ? sample : sample.left(blank);
+    const QString unit = blank < 0 ? QString() : sample.mid(blank);
+    const QString shown = NumberText::translate(number, NumberText::invariant(), user) + unit;
+    QString withWideMinus = shown;
+    if (shown.startsWith(minus)) withWideMinus.replace(0, minus.size(), QChar(0x2212));
+    widest = std::max({widest, metrics.horizontalAdvance(shown), metrics.horizontalAdvance(withWideMinus)});
+  }
+  return widest;
+}
+
+bool isBox(const LayoutNode& node) { return node.kind == LayoutKind::HBox || node.kind == LayoutKind::VBox; }
+
+bool holdsWideList(const LayoutNode& node) {
+  return std::any_of(node.children.begin(), node.children.end(), [](const LayoutNode& child) {
+    return (child.kind == LayoutKind::ListBox && child.hasFlag("wide")) || holdsWideList(child);
+  });
+}
+
+bool growsTall(const LayoutNode& node) {
+  return std::any_of(node.children.begin(), node.children.end(), [](const LayoutNode& child) {
+    const bool tallList = child.kind == LayoutKind::ListBox && child.hasFlag("wide") && !child.attributes.contains("lines");
+    return child.kind == LayoutKind::Chart || tallList || growsTall(child);
+  });
+}
+
 bool groupHasRows(const LayoutNode& node) {
   for (const LayoutNode& child : node.children)
     if (child.kind == LayoutKind::Row) return true;
@@ -202,7 +241,13 @@ void WindowBuilder::placeInBox(const LayoutNode& node, QBoxLayout& layout) {
     case LayoutKind::Timer: return;
     case LayoutKind::Note: layout.addWidget(noteText(node.text)); return;
     case LayoutKind::Caption: layout.addWidget(staticText(node.text)); return;
-    case LayoutKind::Group: layout.addWidget(createGroup(node), 0, layout.direction() == QBoxLayout::LeftToRight ? Qt::AlignTop : Qt::Alignment()); return;
+    case LayoutKind::Group: {
+      // Side by side, a group with a wide list takes the width its neighbours leave.
+      const bool sideBySide = layout.direction() == QBoxLayout::LeftToRight;
+      layout.addWidget(createGroup(node), sideBySide && holdsWideList(node) ? 1 : 0,
+                       sideBySide ? Qt::AlignTop : Qt::Alignment());
+      return;
+    }
     case LayoutKind::Tabs: layout.addWidget(createTabs(node), 1); return;
     default: break;
   }
@@ -268,8 +313,12 @@ int WindowBuilder::placeRow(const LayoutNode& node, QGridLayout& grid, int row) 
 }
 
 void WindowBuilder::placeInGrid(const LayoutNode& node, QGridLayout& grid, GridCursor& cursor) {
-  auto fullWidth = [&grid, &cursor](QWidget* widget, Qt::Alignment alignment = {}) {
-    grid.addWidget(widget, cursor.row++, 0, 1, kColumnCount, alignment);
+  // A wide control, and a box that holds a wide list, also span the spare column, so that they
+  // take the whole width of their group: a list's lines read better the wider it is. Other
+  // boxes keep to the columns, or their text boxes would widen the page.
+  const bool fillsGroup = node.hasFlag("wide") && (!isBox(node) || holdsWideList(node));
+  auto fullWidth = [&grid, &cursor, fillsGroup](QWidget* widget, Qt::Alignment alignment = {}) {
+    grid.addWidget(widget, cursor.row++, 0, 1, fillsGroup ? kColumnCount + 1 : kColumnCount, alignment);
     cursor.lastColumn = kColumnCount - 1;
   };
   switch (node.kind) {
@@ -345,8 +394,10 @@ QWidget* WindowBuilder::createGroup(const LayoutNode& node) {
 
 QWidget* WindowBuilder::createPage(const LayoutNode& node) {
   // A page that holds a tab control gives it all its room; its inner pages scroll themselves.
+  // A chart, or a wide list without a height of its own, takes the height the page has left.
   const bool holdsTabs = std::any_of(node.children.begin(), node.children.end(),
                                      [](const LayoutNode& child) { return child.kind == LayoutKind::Tabs; });
+  const bool givesItsHeight = holdsTabs || growsTall(node);
   auto* scroll = new QScrollArea;
   scroll->setObjectName(node.name);
   scroll->setFrameShape(QFrame::NoFrame);
@@ -356,7 +407,7 @@ QWidget* WindowBuilder::createPage(const LayoutNode& node) {
   layout->setContentsMargins(6, 6, 6, 6);
   layout->setSpacing(6);
   for (const LayoutNode& child : node.children) placeInBox(child, *layout);
-  if (!holdsTabs) layout->addStretch(1);
+  if (!givesItsHeight) layout->addStretch(1);
   alignStackedGroupColumns(*layout);
   scroll->setWidget(content);
   widgets_.insert(node.name, scroll);
@@ -394,12 +445,19 @@ QWidget* WindowBuilder::createBoundWidget(ControlKind kind, const QString& name,
   const bool multiline = node && node->hasFlag("multiline");
   switch (kind) {
     case ControlKind::Label: {
-      if (node && node->hasFlag("elide")) {
+      if (node && (node->hasFlag("elide") || node->attributes.contains("fits"))) {
         auto* label = new ElidingLabel;
+        if (node->attributes.contains("fits")) {
+          // Wide enough for the widest value it can show, and for the text it starts with.
+          const QString samples = node->attribute("fits") + QLatin1Char('|') + node->text;
+          label->setMinimumWidth(widthToHold(samples, label->fontMetrics()) + 2 * label->frameWidth() + 2);
+          label->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Preferred);
+        }
         // The whole text, however much of it the line shows.
         if (Control* control = model_.find(name)) {
           QObject::connect(control, &Control::changed, label, [label, control] {
-            if (label->toolTip() != control->text()) label->setToolTip(control->text());
+            const QString tip = plainToolTip(control->text());
+            if (label->toolTip() != tip) label->setToolTip(tip);
           });
         }
         widget = label;
@@ -438,12 +496,16 @@ QWidget* WindowBuilder::createBoundWidget(ControlKind kind, const QString& name,
       }
       break;
     case ControlKind::ComboBox: {
-      auto* combo = new QComboBox;
+      auto* combo = new ElidingComboBox;
       combo->setSizeAdjustPolicy(QComboBox::AdjustToContents);
       widget = combo;
       break;
     }
     case ControlKind::ListBox: {
+      if (node && node->attributes.contains("columns")) {
+        widget = createColumnList(node->attribute("columns").split('|'));
+        break;
+      }
       auto* list = new QListWidget;
       // A read-only list is text to read: nothing in it to pick.
       if (node && node->hasFlag("readonly")) list->setSelectionMode(QAbstractItemView::NoSelection);

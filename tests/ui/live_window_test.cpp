@@ -6,7 +6,7 @@
 #include <QApplication>
 #include <QDeadlineTimer>
 #include <QLabel>
-#include <QListWidget>
+#include <QTreeWidget>
 #include <QDir>
 #include <QHelpEvent>
 #include <QToolTip>
@@ -108,7 +108,7 @@ TEST_F(LiveWindow, ValuesAreGreyedWhileTheControllerIsGoneAndTheEventListTellsTh
   window->show();
   auto* value = qobject_cast<QLabel*>(window->widget(QStringLiteral("label_PAR_OBJ1_TEMPERATURE")));
   auto* quick = qobject_cast<QLabel*>(window->widget(QStringLiteral("label_Bar_ObjectTemp1")));
-  auto* events = qobject_cast<QListWidget*>(window->widget(QStringLiteral("listBox_Events")));
+  auto* events = qobject_cast<QTreeWidget*>(window->widget(QStringLiteral("listBox_Events")));
   auto* main = qobject_cast<QTabWidget*>(window->widget(QStringLiteral("tabControl1")));
   ASSERT_TRUE(value && quick && events && main);
   const QPalette defaults = QApplication::palette(value);
@@ -147,9 +147,9 @@ TEST_F(LiveWindow, ValuesAreGreyedWhileTheControllerIsGoneAndTheEventListTellsTh
   QApplication::processEvents();
   EXPECT_EQ(value->palette().color(QPalette::Active, QPalette::WindowText), live);
   EXPECT_EQ(quick->palette().color(QPalette::Active, QPalette::WindowText), live);
-  ASSERT_GE(events->count(), 3);
-  EXPECT_TRUE(events->item(events->count() - 1)->text().contains(QStringLiteral("Link regained at ")))
-      << events->item(events->count() - 1)->text().toStdString();
+  ASSERT_GE(events->topLevelItemCount(), 3);
+  const QTreeWidgetItem* newest = events->topLevelItem(events->topLevelItemCount() - 1);
+  EXPECT_TRUE(newest->text(1).startsWith(QStringLiteral("Link regained at "))) << newest->text(1).toStdString();
   main->setCurrentWidget(window->widget(QStringLiteral("tabPage_Events")));
   QApplication::processEvents();
   EXPECT_TRUE(window->grab().save(folder + QStringLiteral("/event_list.png")));

@@ -15,6 +15,8 @@
 
 #include <memory>
 
+#include "params/number_text.h"
+#include "ui/eliding_label.h"
 #include "ui/main_window.h"
 #include "ui/window_placement.h"
 #include "tests/ui/shipped_controls.h"
@@ -77,6 +79,36 @@ TEST(ScaledScreens, TheWindowOpensWithTitleBarAndStripOnEachScreen) {
       tabs->setCurrentIndex(page);
       QApplication::processEvents();
       window.grab().save(QStringLiteral("%1/scaled_%2_%3.png").arg(folder, screen->name()).arg(page, 2, 10, QLatin1Char('0')));
+    }
+  }
+}
+
+// Scaled, the quick values still hold the widest values the controller's ranges allow.
+TEST(ScaledScreens, QuickValuesHoldTheirWidestValues) {
+  const NumberText numbers;
+  const QString wideMinus(QChar(0x2212));
+  const struct {
+    const char* label;
+    QString text;
+  } values[] = {
+      {"label_Bar_ObjectTemp1", numbers.fixed(-300, 3) + QStringLiteral(" °C")},
+      {"label_Bar_ObjectTemp2", numbers.fixed(1000, 3) + QStringLiteral(" °C")},
+      {"label_Bar_ActCurrent1", numbers.fixed(-100, 2) + QStringLiteral(" A")},
+      {"label_Bar_ActCurrent2", wideMinus + numbers.fixed(12.345, 3) + QStringLiteral(" A")},
+      {"label_Bar_ActVoltage1", numbers.fixed(-100, 2) + QStringLiteral(" V")},
+  };
+  for (QScreen* screen : QGuiApplication::screens()) {
+    ControlModel model;
+    test::addShippedControls(model);
+    MainWindow window(model, {});
+    window.setScreen(screen);
+    window.showCentred();
+    for (const auto& value : values) model[QString::fromLatin1(value.label)].setText(value.text);
+    for (int pass = 0; pass < 16; ++pass) QApplication::processEvents();
+    for (const auto& value : values) {
+      auto* label = qobject_cast<ElidingLabel*>(window.widget(QString::fromLatin1(value.label)));
+      ASSERT_NE(label, nullptr) << value.label;
+      EXPECT_EQ(label->shownText(), value.text) << screen->name().toStdString() << ": " << value.label;
     }
   }
 }

@@ -3,6 +3,8 @@
 #include <QStringList>
 
 #include "controls/file_dialogs.h"
+#include "ui/column_list.h"
+#include "ui/plain_tooltip.h"
 #include "ui/qt_dialogs.h"
 
 namespace vkc {
@@ -48,6 +50,32 @@ TEST(QtDialogs, FiltersBecomeQtNameFilters) {
       {"Dangling description", {}},
   };
   for (const Case& c : cases) EXPECT_EQ(QtDialogs::qtNameFilters(c.filter), c.expected) << c.filter;
+}
+
+// A line splits at its first separators only: the last column keeps the rest of the line as
+// it is, and a line with fewer separators has fewer columns.
+TEST(ColumnList, SplitsALineAtItsFirstSeparatorsOnly) {
+  const struct {
+    const char* line;
+    int columns;
+    QStringList expected;
+  } cases[] = {
+      {"2027-01-04 13:52:10  Link lost at 13:52:10", 2, {"2027-01-04 13:52:10", "Link lost at 13:52:10"}},
+      {"2027-01-04 13:52:10  a  b   c", 2, {"2027-01-04 13:52:10", "a  b   c"}},
+      {"2027-01-04 13:52:10  a  b", 3, {"2027-01-04 13:52:10", "a", "b"}},
+      {"no separator here", 2, {"no separator here"}},
+      {"", 2, {""}},
+      {"  starts with one", 2, {"", "starts with one"}},
+      {"one column only  stays whole", 1, {"one column only  stays whole"}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(columnsOf(QString::fromUtf8(c.line), c.columns), c.expected) << c.line;
+}
+
+TEST(PlainToolTip, MarkupAndEntitiesAreEscapedAndNothingIsAddedToAnEmptyText) {
+  EXPECT_EQ(plainToolTip(QString()), QString());
+  const QString tip = plainToolTip(QStringLiteral("<b>x</b> & y"));
+  EXPECT_FALSE(tip.contains(QStringLiteral("<b>")));
+  EXPECT_TRUE(tip.contains(QStringLiteral("&lt;b&gt;x&lt;/b&gt; &amp; y"))) << tip.toStdString();
 }
 
 }  // namespace

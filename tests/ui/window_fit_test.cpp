@@ -25,9 +25,12 @@
 #include "ui/main_window.h"
 #include "ui/setting_search_box.h"
 #include "tests/ui/shipped_controls.h"
+#include "tests/ui/shown_tooltip.h"
 
 namespace vkc {
 namespace {
+
+using test::shownToolTip;
 
 class WindowFitTest : public ::testing::Test {
  protected:
@@ -198,7 +201,12 @@ TEST_F(WindowFitTest, StatusTextsAreElidedNeverCutAndWhollyInTheirTooltip) {
   EXPECT_EQ(window->width(), MainWindow::kClientWidth) << "a long status text must not widen the window";
   EXPECT_TRUE(status->shownText().endsWith(QChar(0x2026))) << status->shownText().toStdString();
   EXPECT_LE(status->fontMetrics().horizontalAdvance(status->shownText()), status->contentsRect().width());
-  EXPECT_EQ(status->toolTip(), longText);
+  EXPECT_EQ(shownToolTip(status->toolTip()), longText);
+  // A text that looks like markup (a file name from outside) reads as it is.
+  const QString markup = QStringLiteral("Import of <b>bold.ini</b> failed: <i>no such file</i>");
+  model[QStringLiteral("label_status")].setText(markup);
+  QApplication::processEvents();
+  EXPECT_EQ(shownToolTip(status->toolTip()), markup);
 
   // The firmware status has the group's width, so its step texts show whole.
   tabs("tabControl1").setCurrentWidget(window->widget(QStringLiteral("tabPage_Maintenance")));
