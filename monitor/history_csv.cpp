@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <limits>
@@ -24,14 +25,23 @@ HistoryCsvExport::HistoryCsvExport(HistoryTable& table, const QString& path, boo
     return;
   }
   const QStringList& columns = table.columns();
-  lastColumn_ = static_cast<int>(columns.size()) - 1;
-  for (int column = 0; column <= lastColumn_; ++column) {
-    if (exportAll || !columns[column].startsWith(QLatin1Char('_'))) exported_.push_back(column);
+  std::vector<int> exported;
+  QByteArray header;
+  for (int column = 0; column < columns.size(); ++column) {
+    if (!exportAll && columns[column].startsWith(QLatin1Char('_'))) continue;
+    exported.push_back(column);
+    exported_.push_back(static_cast<std::size_t>(column));
+    header += columns[column].toUtf8();
+    header += ';';
   }
-  reader_.onlyColumns(exported_);
-  buffer_.reserve(kChunkBytes + (1 << 16));
-  for (int column : exported_) field(columns[column].toUtf8(), column);
-  endLine();
+  reader_.onlyColumns(exported);
+  lastColumnExported_ = !exported.empty() && exported.back() == columns.size() - 1;
+  if (lastColumnExported_) header.chop(1);
+  header += "\r\n";
+  lineRoom_ = exported_.size() * (CellTexts::kInPlace + 1) + 2;
+  buffer_.resize(static_cast<std::size_t>(std::max<qsizetype>(kChunkBytes, header.size())) + lineRoom_);
+  std::memcpy(buffer_.data(), header.constData(), static_cast<std::size_t>(header.size()));
+  buffered_ = static_cast<std::size_t>(header.size());
 }
 
 HistoryCsvExport::~HistoryCsvExport() {
@@ -43,25 +53,25 @@ HistoryCsvExport::~HistoryCsvExport() {
 
 bool HistoryCsvExport::writeRows(std::size_t maxRows) {
   for (std::size_t i = 0; ok_ && i < maxRows && !reader_.atEnd(); ++i) {
-    const std::vector<QByteArray>& cells = reader_.nextRow();
-    // The line is sized first and then copied in: an append per field costs more than the
-    // copying itself, and a full history has seventy million fields.
-    qsizetype length = static_cast<qsizetype>(exported_.size()) + 2;
-    for (int column : exported_) length += cells[static_cast<std::size_t>(column)].size();
-    const qsizetype at = buffer_.size();
-    buffer_.resize(at + length);
-    char* out = buffer_.data() + at;
-    for (int column : exported_) {
-      const QByteArray& text = cells[static_cast<std::size_t>(column)];
-      std::memcpy(out, text.constData(), static_cast<std::size_t>(text.size()));
-      out += text.size();
-      if (column != lastColumn_) *out++ = ';';
+    const CellTexts& cells = reader_.nextRow();
+    // Each text is copied as a whole slot (see CellTexts::copyTo): the buffer keeps a line's
+    // worst case free, so a line is written without a check per field.
+    const std::size_t room = lineRoom_ + cells.bytesAside();
+    if (buffer_.size() - buffered_ < room) {
+      flush();
+      if (buffer_.size() < room) buffer_.resize(room);
     }
+    char* const start = buffer_.data() + buffered_;
+    char* out = start;
+    for (const std::size_t column : exported_) {
+      out = cells.copyTo(column, out);
+      *out++ = ';';
+    }
+    if (lastColumnExported_) --out;
     *out++ = '\r';
     *out++ = '\n';
-    // One ";" fewer than sized when the table's last column is exported.
-    buffer_.resize(out - buffer_.constData());
-    if (buffer_.size() >= kChunkBytes) flush();
+    buffered_ += static_cast<std::size_t>(out - start);
+    if (buffered_ >= static_cast<std::size_t>(kChunkBytes)) flush();
   }
   return !ok_ || reader_.atEnd();
 }
@@ -101,23 +111,14 @@ int HistoryCsvExport::percentDone() const {
   return static_cast<int>(reader_.rowsRead() * 100 / reader_.rowCount());
 }
 
-void HistoryCsvExport::field(const QByteArray& text, int column) {
-  buffer_.append(text);
-  if (column != lastColumn_) buffer_.append(';');
-}
-
-void HistoryCsvExport::endLine() {
-  buffer_.append("\r\n");
-  if (buffer_.size() >= kChunkBytes) flush();
-}
-
 void HistoryCsvExport::flush() {
-  if (ok_ && !buffer_.isEmpty()) {
-    ok_ = file_->write(buffer_) == buffer_.size() && file_->flush();
-    bytesWritten_ += buffer_.size();
+  if (ok_ && buffered_ > 0) {
+    const auto size = static_cast<qint64>(buffered_);
+    ok_ = file_->write(buffer_.data(), size) == size && file_->flush();
+    bytesWritten_ += size;
     if (ok_) startWriteBack();
   }
-  buffer_.resize(0);  // keeps its capacity for the next piece
+  buffered_ = 0;
 }
 
 void HistoryCsvExport::startWriteBack() {

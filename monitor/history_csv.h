@@ -9,7 +9,6 @@
 // when it started (rows appended meanwhile belong to the next export) and writes the file
 // whole or not at all.
 
-#include <QByteArray>
 #include <QSaveFile>
 #include <QString>
 
@@ -50,16 +49,18 @@ class HistoryCsvExport {
   int percentDone() const;
 
  private:
-  void field(const QByteArray& text, int column);
-  void endLine();
   void flush();
   void startWriteBack();
 
   HistoryTable::Reader reader_;
   std::unique_ptr<QSaveFile> file_;
-  std::vector<int> exported_;
-  int lastColumn_ = -1;
-  QByteArray buffer_;
+  std::vector<std::size_t> exported_;
+  // The table's last column is exported: its field takes no ";".
+  bool lastColumnExported_ = false;
+  // The room a line needs at most beyond the texts kept aside (see CellTexts::copyTo).
+  std::size_t lineRoom_ = 0;
+  std::vector<char> buffer_;
+  std::size_t buffered_ = 0;
   qint64 bytesWritten_ = 0;
   qint64 syncedBytes_ = 0;  // sent to the disk
   qint64 waitedBytes_ = 0;  // known to be on the disk

@@ -1,6 +1,9 @@
 #include "monitor/history_table.h"
 
+#include <QByteArray>
+
 #include <algorithm>
+#include <array>
 #include <optional>
 
 namespace vkc {
@@ -90,27 +93,85 @@ void takeText(const std::string& row, std::size_t& at, std::size_t head, QByteAr
   text.append(decoded, static_cast<qsizetype>(length));
 }
 
-// Steps over the text at `at` of a packed cell.
-void skipText(const std::string& row, std::size_t& at, std::size_t head) {
-  if ((head & 1) != 0) {
-    at += std::min(takeNumber(row, at), row.size() - at);
-    return;
-  }
+// Steps over the 4-bit symbols of a packed text at `at`, up to and with its end symbol.
+void skipSymbols(const std::string& row, std::size_t& at) {
   while (at < row.size()) {
     const auto byte = static_cast<std::uint8_t>(row[at++]);
     if ((byte >> 4) == kEndSymbol || (byte & 0x0F) == kEndSymbol) break;
   }
 }
 
+// Steps over the text at `at` of a packed cell.
+void skipText(const std::string& row, std::size_t& at, std::size_t head) {
+  if ((head & 1) != 0) {
+    at += std::min(takeNumber(row, at), row.size() - at);
+    return;
+  }
+  skipSymbols(row, at);
+}
+
+// The two characters of each byte of packed symbols (an end symbol's character is never used).
+struct SymbolPair {
+  char first;
+  char second;
+};
+constexpr std::array<SymbolPair, 256> kSymbolPairs = [] {
+  std::array<SymbolPair, 256> pairs{};
+  for (std::size_t byte = 0; byte < pairs.size(); ++byte) {
+    pairs[byte] = {kSymbols[byte >> 4], kSymbols[byte & 0x0F]};
+  }
+  return pairs;
+}();
+
+// Decodes the text at `at` of a packed cell into the column's place in `cells`. A number's
+// text fits a slot: its bytes are decoded two characters at a time straight into the slot.
+void takeTextInto(const std::string& row, std::size_t& at, std::size_t head, CellTexts& cells, std::size_t column) {
+  if ((head & 1) != 0) {
+    const std::size_t length = std::min(takeNumber(row, at), row.size() - at);
+    cells.set(column, std::string_view(row.data() + at, length));
+    at += length;
+    return;
+  }
+  const std::size_t begin = at;
+  skipSymbols(row, at);
+  const std::size_t bytes = at - begin;
+  if (bytes == 0) {
+    cells.setInPlace(column, 0);
+    return;
+  }
+  // The last byte holds the end symbol, in its high half (no character) or its low half.
+  const auto last = static_cast<std::uint8_t>(row[at - 1]);
+  const std::size_t length = 2 * bytes - ((last >> 4) == kEndSymbol ? 2 : (last & 0x0F) == kEndSymbol ? 1 : 0);
+  if (2 * bytes <= CellTexts::kInPlace) {
+    char* out = cells.slot(column);
+    for (std::size_t i = begin; i < at; ++i) {
+      const SymbolPair pair = kSymbolPairs[static_cast<std::uint8_t>(row[i])];
+      *out++ = pair.first;
+      *out++ = pair.second;
+    }
+    cells.setInPlace(column, length);
+    return;
+  }
+  std::string text;
+  text.reserve(2 * bytes);
+  for (std::size_t i = begin; i < at; ++i) {
+    const SymbolPair pair = kSymbolPairs[static_cast<std::uint8_t>(row[i])];
+    text.push_back(pair.first);
+    text.push_back(pair.second);
+  }
+  text.resize(length);
+  cells.set(column, text);
+}
+
 // Sets the cells a packed row changed, those of the `wanted` columns only (all without it).
 // Decoded straight into the cells, so a long export makes no allocation per cell.
-void readCellsInto(const std::string& row, std::vector<QByteArray>& cells, const std::vector<bool>* wanted = nullptr) {
+void readCellsInto(const std::string& row, CellTexts& cells, const std::vector<char>* wanted = nullptr) {
   std::size_t at = 0;
   while (at < row.size()) {
     const std::size_t head = takeNumber(row, at);
     const std::size_t column = head / 2;
-    if (column < cells.size() && (wanted == nullptr || (*wanted)[column])) {
-      takeText(row, at, head, cells[column]);
+    if (column < cells.size() && (wanted == nullptr || (*wanted)[column] != 0)) {
+      takeTextInto(row, at, head, cells, column);
     } else {
       skipText(row, at, head);
     }
@@ -198,8 +259,8 @@ bool HistoryTable::clear() {
   return true;
 }
 
-void HistoryTable::forEachRow(const std::function<void(const std::vector<QByteArray>& cells)>& visit) const {
-  std::vector<QByteArray> cells(static_cast<std::size_t>(columns_.size()));
+void HistoryTable::forEachRow(const std::function<void(const CellTexts& cells)>& visit) const {
+  CellTexts cells(static_cast<std::size_t>(columns_.size()));
   for (const std::string& row : rows_) {
     readCellsInto(row, cells);
     visit(cells);
@@ -216,16 +277,16 @@ HistoryTable::Reader::~Reader() {
   table_.trimToBound();
 }
 
-const std::vector<QByteArray>& HistoryTable::Reader::nextRow() {
+const CellTexts& HistoryTable::Reader::nextRow() {
   // No row is dropped while this reader lives, so the index still names the same row.
   readCellsInto(table_.rows_[next_++], cells_, wanted_.empty() ? nullptr : &wanted_);
   return cells_;
 }
 
 void HistoryTable::Reader::onlyColumns(const std::vector<int>& columns) {
-  wanted_.assign(cells_.size(), false);
+  wanted_.assign(cells_.size(), 0);
   for (int column : columns) {
-    if (column >= 0 && static_cast<std::size_t>(column) < wanted_.size()) wanted_[static_cast<std::size_t>(column)] = true;
+    if (column >= 0 && static_cast<std::size_t>(column) < wanted_.size()) wanted_[static_cast<std::size_t>(column)] = 1;
   }
 }
 
