@@ -1,7 +1,5 @@
 #include "monitor/history_csv.h"
 
-#include <fcntl.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cstring>
@@ -42,11 +40,13 @@ HistoryCsvExport::HistoryCsvExport(HistoryTable& table, const QString& path, boo
   buffer_.resize(static_cast<std::size_t>(std::max<qsizetype>(kChunkBytes, header.size())) + lineRoom_);
   std::memcpy(buffer_.data(), header.constData(), static_cast<std::size_t>(header.size()));
   buffered_ = static_cast<std::size_t>(header.size());
+  writer_ = std::make_unique<BackgroundFileWriter>(*file_);
 }
 
 HistoryCsvExport::~HistoryCsvExport() {
   // A rename under way is let finish: the file is then whole.
   if (commit_.valid()) commit_.wait();
+  writer_.reset();
   // Not finished (the window closed half way): the temporary file goes, the old file stays.
   if (file_->isOpen()) file_->cancelWriting();
 }
@@ -85,19 +85,17 @@ void HistoryCsvExport::startFinish() {
   if (commit_.valid()) return;
   writeRows(std::numeric_limits<std::size_t>::max());
   flush();
-  // Flushed here and checked: a short write while commit() flushes the last buffered bytes (a
-  // full disk) would otherwise go unnoticed and a cut file replace the old one.
-  if (ok_ && (!file_->flush() || file_->size() != bytesWritten_)) ok_ = false;
-  if (!ok_) {
+  if (!ok_ || !writer_) {
+    writer_.reset();
     if (file_->isOpen()) file_->cancelWriting();
     std::promise<bool> failed;
     failed.set_value(false);
     commit_ = failed.get_future();
     return;
   }
-  // The sync before the rename waits for the disk, tens of milliseconds for a long file. From
-  // here on only the worker uses the file; it is not touched again before the worker is done.
-  commit_ = std::async(std::launch::async, [file = file_.get()] { return file->commit(); });
+  // The sync before the rename waits for the disk, tens of milliseconds for a long file: the
+  // writer's thread does it after the last piece.
+  commit_ = writer_->commit();
 }
 
 std::optional<bool> HistoryCsvExport::finished() {
@@ -113,29 +111,12 @@ int HistoryCsvExport::percentDone() const {
 
 void HistoryCsvExport::flush() {
   if (ok_ && buffered_ > 0) {
-    const auto size = static_cast<qint64>(buffered_);
-    ok_ = file_->write(buffer_.data(), size) == size && file_->flush();
-    bytesWritten_ += size;
-    if (ok_) startWriteBack();
+    const std::size_t size = buffer_.size();
+    buffer_ = writer_->write(std::move(buffer_), buffered_);
+    if (buffer_.size() < size) buffer_.resize(size);
+    ok_ = !writer_->failed();
   }
   buffered_ = 0;
-}
-
-void HistoryCsvExport::startWriteBack() {
-  // The rename at the end waits until every byte is on the disk. Left to then, hundreds of
-  // megabytes would hold the window for a long moment: so each piece is sent to the disk as it
-  // is written, and a piece written a while ago is waited for, which takes no time by then.
-  const int fd = file_->handle();
-  if (fd < 0) return;
-  ::sync_file_range(fd, syncedBytes_, bytesWritten_ - syncedBytes_, SYNC_FILE_RANGE_WRITE);
-  constexpr qint64 kWaitBehind = qint64{4} * kChunkBytes;
-  if (bytesWritten_ - waitedBytes_ > 2 * kWaitBehind) {
-    const qint64 upTo = bytesWritten_ - kWaitBehind;
-    ::sync_file_range(fd, waitedBytes_, upTo - waitedBytes_,
-                      SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER);
-    waitedBytes_ = upTo;
-  }
-  syncedBytes_ = bytesWritten_;
 }
 
 bool CSV_DataTableToCSVFile(HistoryTable& table, const QString& path, bool exportAll) {

@@ -18,6 +18,7 @@
 #include <optional>
 #include <vector>
 
+#include "monitor/background_file_writer.h"
 #include "monitor/history_table.h"
 
 namespace vkc {
@@ -50,7 +51,6 @@ class HistoryCsvExport {
 
  private:
   void flush();
-  void startWriteBack();
 
   HistoryTable::Reader reader_;
   std::unique_ptr<QSaveFile> file_;
@@ -61,10 +61,8 @@ class HistoryCsvExport {
   std::size_t lineRoom_ = 0;
   std::vector<char> buffer_;
   std::size_t buffered_ = 0;
-  qint64 bytesWritten_ = 0;
-  qint64 syncedBytes_ = 0;  // sent to the disk
-  qint64 waitedBytes_ = 0;  // known to be on the disk
   bool ok_ = true;
+  std::unique_ptr<BackgroundFileWriter> writer_;  // from a successful open on
   std::future<bool> commit_;
 };
 

@@ -31,10 +31,10 @@ void putNumber(std::string& out, std::size_t value) {
   out.push_back(static_cast<char>(value));
 }
 
-std::size_t takeNumber(const std::string& in, std::size_t& at) {
+std::size_t takeNumber(const char*& at, const char* end) {
   std::size_t value = 0;
-  for (int shift = 0; at < in.size(); shift += 7) {
-    const auto byte = static_cast<std::uint8_t>(in[at++]);
+  for (int shift = 0; at < end; shift += 7) {
+    const auto byte = static_cast<std::uint8_t>(*at++);
     value |= static_cast<std::size_t>(byte & 0x7F) << shift;
     if ((byte & 0x80) == 0) break;
   }
@@ -64,116 +64,99 @@ void putCell(std::string& out, int column, const QByteArray& text) {
   if (half) put(kEndSymbol);
 }
 
-// Decodes the text at `at` of a packed cell (whose head says how it is stored) into `text`.
-void takeText(const std::string& row, std::size_t& at, std::size_t head, QByteArray& text) {
-  text.resize(0);  // keeps its capacity: most texts are as long as the one before
-  if ((head & 1) != 0) {
-    const std::size_t length = std::min(takeNumber(row, at), row.size() - at);
-    text.append(row.data() + at, static_cast<qsizetype>(length));
-    at += length;
-    return;
-  }
-  // Decoded on the stack and appended at once: a text appended a character at a time costs
-  // more than its decoding.
-  char decoded[64];
-  std::size_t length = 0;
-  while (at < row.size()) {
-    const auto byte = static_cast<std::uint8_t>(row[at++]);
-    const std::uint8_t high = byte >> 4;
-    const std::uint8_t low = byte & 0x0F;
-    if (length + 2 > sizeof decoded) {
-      text.append(decoded, static_cast<qsizetype>(length));
-      length = 0;
-    }
-    if (high == kEndSymbol) break;
-    decoded[length++] = kSymbols[high];
-    if (low == kEndSymbol) break;
-    decoded[length++] = kSymbols[low];
-  }
-  text.append(decoded, static_cast<qsizetype>(length));
-}
-
-// Steps over the 4-bit symbols of a packed text at `at`, up to and with its end symbol.
-void skipSymbols(const std::string& row, std::size_t& at) {
-  while (at < row.size()) {
-    const auto byte = static_cast<std::uint8_t>(row[at++]);
-    if ((byte >> 4) == kEndSymbol || (byte & 0x0F) == kEndSymbol) break;
-  }
-}
-
-// Steps over the text at `at` of a packed cell.
-void skipText(const std::string& row, std::size_t& at, std::size_t head) {
-  if ((head & 1) != 0) {
-    at += std::min(takeNumber(row, at), row.size() - at);
-    return;
-  }
-  skipSymbols(row, at);
-}
-
-// The two characters of each byte of packed symbols (an end symbol's character is never used).
-struct SymbolPair {
+// What a byte of packed symbols holds: its two characters, and how many of them are not
+// characters (2: the end symbol is its high half, 1: its low half, 0: no end symbol).
+struct SymbolByte {
   char first;
   char second;
+  std::uint8_t notText;
 };
-constexpr std::array<SymbolPair, 256> kSymbolPairs = [] {
-  std::array<SymbolPair, 256> pairs{};
-  for (std::size_t byte = 0; byte < pairs.size(); ++byte) {
-    pairs[byte] = {kSymbols[byte >> 4], kSymbols[byte & 0x0F]};
+constexpr std::array<SymbolByte, 256> kSymbolBytes = [] {
+  std::array<SymbolByte, 256> bytes{};
+  for (std::size_t byte = 0; byte < bytes.size(); ++byte) {
+    const std::size_t high = byte >> 4;
+    const std::size_t low = byte & 0x0F;
+    const std::uint8_t notText = high == kEndSymbol ? 2 : low == kEndSymbol ? 1 : 0;
+    bytes[byte] = {kSymbols[high], kSymbols[low], notText};
   }
-  return pairs;
+  return bytes;
 }();
 
-// Decodes the text at `at` of a packed cell into the column's place in `cells`. A number's
-// text fits a slot: its bytes are decoded two characters at a time straight into the slot.
-void takeTextInto(const std::string& row, std::size_t& at, std::size_t head, CellTexts& cells, std::size_t column) {
+// The decoding below walks plain pointers: a row's bytes never change while it is read, and
+// with the string itself the compiler would reload its size after every character written.
+
+// Steps over the text at `at` of a packed cell (whose head says how it is stored).
+void skipText(const char*& at, const char* end, std::size_t head) {
   if ((head & 1) != 0) {
-    const std::size_t length = std::min(takeNumber(row, at), row.size() - at);
-    cells.set(column, std::string_view(row.data() + at, length));
+    at += std::min(takeNumber(at, end), static_cast<std::size_t>(end - at));
+    return;
+  }
+  while (at < end) {
+    if (kSymbolBytes[static_cast<std::uint8_t>(*at++)].notText != 0) break;
+  }
+}
+
+// The symbols at `at` of a text too long for a slot, kept aside. Rare, and kept out of the
+// common path so that the common path is small enough to be inlined.
+[[gnu::noinline]] void takeLongTextInto(const char*& at, const char* end, CellTexts& cells, std::size_t column) {
+  std::string text;
+  while (at < end) {
+    const SymbolByte& byte = kSymbolBytes[static_cast<std::uint8_t>(*at++)];
+    if (byte.notText < 2) text.push_back(byte.first);
+    if (byte.notText < 1) text.push_back(byte.second);
+    if (byte.notText != 0) break;
+  }
+  cells.set(column, text);
+}
+
+// Decodes the text at `at` of a packed cell into the column's place in `cells`. A number's
+// text fits a slot: it is decoded two characters a byte straight into the slot, in one pass.
+void takeTextInto(const char*& at, const char* end, std::size_t head, CellTexts& cells, std::size_t column) {
+  if ((head & 1) != 0) {
+    const std::size_t length = std::min(takeNumber(at, end), static_cast<std::size_t>(end - at));
+    cells.set(column, std::string_view(at, length));
     at += length;
     return;
   }
-  const std::size_t begin = at;
-  skipSymbols(row, at);
-  const std::size_t bytes = at - begin;
-  if (bytes == 0) {
-    cells.setInPlace(column, 0);
-    return;
-  }
-  // The last byte holds the end symbol, in its high half (no character) or its low half.
-  const auto last = static_cast<std::uint8_t>(row[at - 1]);
-  const std::size_t length = 2 * bytes - ((last >> 4) == kEndSymbol ? 2 : (last & 0x0F) == kEndSymbol ? 1 : 0);
-  if (2 * bytes <= CellTexts::kInPlace) {
-    char* out = cells.slot(column);
-    for (std::size_t i = begin; i < at; ++i) {
-      const SymbolPair pair = kSymbolPairs[static_cast<std::uint8_t>(row[i])];
-      *out++ = pair.first;
-      *out++ = pair.second;
+  const char* const begin = at;
+  char* const slot = cells.slot(column);
+  char* out = slot;
+  const char* const slotEnd = begin + std::min<std::size_t>(CellTexts::kInPlace / 2, static_cast<std::size_t>(end - begin));
+  while (at < slotEnd) {
+    const SymbolByte& byte = kSymbolBytes[static_cast<std::uint8_t>(*at++)];
+    out[0] = byte.first;
+    out[1] = byte.second;
+    out += 2;
+    if (byte.notText != 0) {
+      cells.setInPlace(column, static_cast<std::size_t>(out - slot) - byte.notText);
+      return;
     }
-    cells.setInPlace(column, length);
-    return;
   }
-  std::string text;
-  text.reserve(2 * bytes);
-  for (std::size_t i = begin; i < at; ++i) {
-    const SymbolPair pair = kSymbolPairs[static_cast<std::uint8_t>(row[i])];
-    text.push_back(pair.first);
-    text.push_back(pair.second);
-  }
-  text.resize(length);
-  cells.set(column, text);
+  // No end within a slot's worth of bytes: a text too long for a slot (or a row cut short).
+  at = begin;
+  takeLongTextInto(at, end, cells, column);
 }
 
 // Sets the cells a packed row changed, those of the `wanted` columns only (all without it).
 // Decoded straight into the cells, so a long export makes no allocation per cell.
 void readCellsInto(const std::string& row, CellTexts& cells, const std::vector<char>* wanted = nullptr) {
-  std::size_t at = 0;
-  while (at < row.size()) {
-    const std::size_t head = takeNumber(row, at);
-    const std::size_t column = head / 2;
-    if (column < cells.size() && (wanted == nullptr || (*wanted)[column] != 0)) {
-      takeTextInto(row, at, head, cells, column);
+  const char* at = row.data();
+  const char* const end = at + row.size();
+  const std::size_t columns = cells.size();
+  const char* const isWanted = wanted != nullptr ? wanted->data() : nullptr;
+  while (at < end) {
+    // The heads of the first 64 columns take one byte.
+    std::size_t head = static_cast<std::uint8_t>(*at);
+    if (head < 0x80) {
+      ++at;
     } else {
-      skipText(row, at, head);
+      head = takeNumber(at, end);
+    }
+    const std::size_t column = head / 2;
+    if (column < columns && (isWanted == nullptr || isWanted[column] != 0)) {
+      takeTextInto(at, end, head, cells, column);
+    } else {
+      skipText(at, end, head);
     }
   }
 }
@@ -181,13 +164,13 @@ void readCellsInto(const std::string& row, CellTexts& cells, const std::vector<c
 // Calls `cell(column, text)` for every cell of a packed row.
 template <typename CellVisitor>
 void readCells(const std::string& row, CellVisitor&& cell) {
-  std::size_t at = 0;
-  QByteArray text;
-  while (at < row.size()) {
-    const std::size_t head = takeNumber(row, at);
-    const int column = static_cast<int>(head / 2);
-    takeText(row, at, head, text);
-    cell(column, text);
+  const char* at = row.data();
+  const char* const end = at + row.size();
+  CellTexts text(1);
+  while (at < end) {
+    const std::size_t head = takeNumber(at, end);
+    takeTextInto(at, end, head, text, 0);
+    cell(head / 2, text[0]);
   }
 }
 
@@ -237,8 +220,8 @@ void HistoryTable::dropOldest() {
   if (rows_.size() >= 2) {
     // The second row becomes the first: it takes over every cell it did not change.
     std::vector<std::optional<QByteArray>> cells(static_cast<std::size_t>(columns_.size()));
-    const auto keep = [&cells](int column, const QByteArray& text) {
-      if (column >= 0 && static_cast<std::size_t>(column) < cells.size()) cells[static_cast<std::size_t>(column)] = text;
+    const auto keep = [&cells](std::size_t column, std::string_view text) {
+      if (column < cells.size()) cells[column] = QByteArray(text.data(), static_cast<qsizetype>(text.size()));
     };
     readCells(rows_[0], keep);
     readCells(rows_[1], keep);
