@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <optional>
 
 namespace vkc {
@@ -65,21 +66,20 @@ void putCell(std::string& out, int column, const QByteArray& text) {
 }
 
 // What a byte of packed symbols holds: its two characters, and how many of them are not
-// characters (2: the end symbol is its high half, 1: its low half, 0: no end symbol).
-struct SymbolByte {
-  char first;
-  char second;
-  std::uint8_t notText;
-};
-constexpr std::array<SymbolByte, 256> kSymbolBytes = [] {
-  std::array<SymbolByte, 256> bytes{};
-  for (std::size_t byte = 0; byte < bytes.size(); ++byte) {
-    const std::size_t high = byte >> 4;
-    const std::size_t low = byte & 0x0F;
-    const std::uint8_t notText = high == kEndSymbol ? 2 : low == kEndSymbol ? 1 : 0;
-    bytes[byte] = {kSymbols[high], kSymbols[low], notText};
+// characters (2: the end symbol is its high half, 1: its low half, 0: no end symbol in it).
+// Two tables rather than one of records: a two-byte copy and a byte load per byte decoded.
+using SymbolPair = std::array<char, 2>;
+constexpr std::array<SymbolPair, 256> kSymbolPairs = [] {
+  std::array<SymbolPair, 256> pairs{};
+  for (std::size_t byte = 0; byte < pairs.size(); ++byte) pairs[byte] = {kSymbols[byte >> 4], kSymbols[byte & 0x0F]};
+  return pairs;
+}();
+constexpr std::array<std::uint8_t, 256> kNotText = [] {
+  std::array<std::uint8_t, 256> notText{};
+  for (std::size_t byte = 0; byte < notText.size(); ++byte) {
+    notText[byte] = (byte >> 4) == kEndSymbol ? 2 : (byte & 0x0F) == kEndSymbol ? 1 : 0;
   }
-  return bytes;
+  return notText;
 }();
 
 // The decoding below walks plain pointers: a row's bytes never change while it is read, and
@@ -91,9 +91,11 @@ void skipText(const char*& at, const char* end, std::size_t head) {
     at += std::min(takeNumber(at, end), static_cast<std::size_t>(end - at));
     return;
   }
-  while (at < end) {
-    if (kSymbolBytes[static_cast<std::uint8_t>(*at++)].notText != 0) break;
+  const char* in = at;
+  while (in < end) {
+    if (kNotText[static_cast<std::uint8_t>(*in++)] != 0) break;
   }
+  at = in;
 }
 
 // The symbols at `at` of a text too long for a slot, kept aside. Rare, and kept out of the
@@ -101,39 +103,40 @@ void skipText(const char*& at, const char* end, std::size_t head) {
 [[gnu::noinline]] void takeLongTextInto(const char*& at, const char* end, CellTexts& cells, std::size_t column) {
   std::string text;
   while (at < end) {
-    const SymbolByte& byte = kSymbolBytes[static_cast<std::uint8_t>(*at++)];
-    if (byte.notText < 2) text.push_back(byte.first);
-    if (byte.notText < 1) text.push_back(byte.second);
-    if (byte.notText != 0) break;
+    const auto byte = static_cast<std::uint8_t>(*at++);
+    if (kNotText[byte] < 2) text.push_back(kSymbolPairs[byte][0]);
+    if (kNotText[byte] < 1) text.push_back(kSymbolPairs[byte][1]);
+    if (kNotText[byte] != 0) break;
   }
   cells.set(column, text);
 }
 
 // Decodes the text at `at` of a packed cell into the column's place in `cells`. A number's
 // text fits a slot: it is decoded two characters a byte straight into the slot, in one pass.
-void takeTextInto(const char*& at, const char* end, std::size_t head, CellTexts& cells, std::size_t column) {
+inline void takeTextInto(const char*& at, const char* end, std::size_t head, CellTexts& cells, std::size_t column) {
   if ((head & 1) != 0) {
     const std::size_t length = std::min(takeNumber(at, end), static_cast<std::size_t>(end - at));
     cells.set(column, std::string_view(at, length));
     at += length;
     return;
   }
-  const char* const begin = at;
+  // Walked with a local pointer: the characters written could alias `at` itself, which would
+  // then be stored and loaded again for every byte.
+  const char* in = at;
   char* const slot = cells.slot(column);
   char* out = slot;
-  const char* const slotEnd = begin + std::min<std::size_t>(CellTexts::kInPlace / 2, static_cast<std::size_t>(end - begin));
-  while (at < slotEnd) {
-    const SymbolByte& byte = kSymbolBytes[static_cast<std::uint8_t>(*at++)];
-    out[0] = byte.first;
-    out[1] = byte.second;
+  const char* const slotEnd = in + std::min<std::size_t>(CellTexts::kInPlace / 2, static_cast<std::size_t>(end - in));
+  while (in < slotEnd) {
+    const auto byte = static_cast<std::uint8_t>(*in++);
+    std::memcpy(out, kSymbolPairs[byte].data(), 2);
     out += 2;
-    if (byte.notText != 0) {
-      cells.setInPlace(column, static_cast<std::size_t>(out - slot) - byte.notText);
+    if (kNotText[byte] != 0) {
+      at = in;
+      cells.setInPlace(column, static_cast<std::size_t>(out - slot) - kNotText[byte]);
       return;
     }
   }
   // No end within a slot's worth of bytes: a text too long for a slot (or a row cut short).
-  at = begin;
   takeLongTextInto(at, end, cells, column);
 }
 
