@@ -62,8 +62,10 @@ void BackgroundFileWriter::run() {
       // Committing, and every piece is written.
       const bool written = !failed_;
       lock.unlock();
-      committed_.set_value(written && finishFile());
+      const bool committed = written && finishFile();
       if (!written) file_.cancelWriting();
+      // Last: once the result is there, the owner may go on with the file.
+      committed_.set_value(committed);
       return;
     }
     Piece piece = std::move(queued_.front());

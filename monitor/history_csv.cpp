@@ -52,6 +52,7 @@ HistoryCsvExport::~HistoryCsvExport() {
 }
 
 bool HistoryCsvExport::writeRows(std::size_t maxRows) {
+  if (finishing_) return true;
   for (std::size_t i = 0; ok_ && i < maxRows && !reader_.atEnd(); ++i) {
     const CellTexts& cells = reader_.nextRow();
     // Each text is copied as a whole slot (see CellTexts::copyTo): the buffer keeps a line's
@@ -78,13 +79,14 @@ bool HistoryCsvExport::writeRows(std::size_t maxRows) {
 
 bool HistoryCsvExport::finish() {
   startFinish();
-  return commit_.get();
+  return commit_.valid() && commit_.get();
 }
 
 void HistoryCsvExport::startFinish() {
-  if (commit_.valid()) return;
+  if (finishing_) return;
   writeRows(std::numeric_limits<std::size_t>::max());
   flush();
+  finishing_ = true;  // from here on the file is the writer's, and no row is written any more
   if (!ok_ || !writer_) {
     writer_.reset();
     if (file_->isOpen()) file_->cancelWriting();
