@@ -1,7 +1,6 @@
 #include "monitor/history_csv.h"
 
-#include <fcntl.h>
-
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <limits>
@@ -24,70 +23,81 @@ HistoryCsvExport::HistoryCsvExport(HistoryTable& table, const QString& path, boo
     return;
   }
   const QStringList& columns = table.columns();
-  lastColumn_ = static_cast<int>(columns.size()) - 1;
-  for (int column = 0; column <= lastColumn_; ++column) {
-    if (exportAll || !columns[column].startsWith(QLatin1Char('_'))) exported_.push_back(column);
+  std::vector<int> exported;
+  QByteArray header;
+  for (int column = 0; column < columns.size(); ++column) {
+    if (!exportAll && columns[column].startsWith(QLatin1Char('_'))) continue;
+    exported.push_back(column);
+    exported_.push_back(static_cast<std::size_t>(column));
+    header += columns[column].toUtf8();
+    header += ';';
   }
-  reader_.onlyColumns(exported_);
-  buffer_.reserve(kChunkBytes + (1 << 16));
-  for (int column : exported_) field(columns[column].toUtf8(), column);
-  endLine();
+  reader_.onlyColumns(exported);
+  lastColumnExported_ = !exported.empty() && exported.back() == columns.size() - 1;
+  if (lastColumnExported_) header.chop(1);
+  header += "\r\n";
+  lineRoom_ = exported_.size() * (CellTexts::kInPlace + 1) + 2;
+  buffer_.resize(static_cast<std::size_t>(std::max<qsizetype>(kChunkBytes, header.size())) + lineRoom_);
+  std::memcpy(buffer_.data(), header.constData(), static_cast<std::size_t>(header.size()));
+  buffered_ = static_cast<std::size_t>(header.size());
+  writer_ = std::make_unique<BackgroundFileWriter>(*file_);
 }
 
 HistoryCsvExport::~HistoryCsvExport() {
   // A rename under way is let finish: the file is then whole.
   if (commit_.valid()) commit_.wait();
+  writer_.reset();
   // Not finished (the window closed half way): the temporary file goes, the old file stays.
   if (file_->isOpen()) file_->cancelWriting();
 }
 
 bool HistoryCsvExport::writeRows(std::size_t maxRows) {
+  if (finishing_) return true;
   for (std::size_t i = 0; ok_ && i < maxRows && !reader_.atEnd(); ++i) {
-    const std::vector<QByteArray>& cells = reader_.nextRow();
-    // The line is sized first and then copied in: an append per field costs more than the
-    // copying itself, and a full history has seventy million fields.
-    qsizetype length = static_cast<qsizetype>(exported_.size()) + 2;
-    for (int column : exported_) length += cells[static_cast<std::size_t>(column)].size();
-    const qsizetype at = buffer_.size();
-    buffer_.resize(at + length);
-    char* out = buffer_.data() + at;
-    for (int column : exported_) {
-      const QByteArray& text = cells[static_cast<std::size_t>(column)];
-      std::memcpy(out, text.constData(), static_cast<std::size_t>(text.size()));
-      out += text.size();
-      if (column != lastColumn_) *out++ = ';';
+    const CellTexts& cells = reader_.nextRow();
+    // Each text is copied as a whole slot (see CellTexts::copyTo): the buffer keeps a line's
+    // worst case free, so a line is written without a check per field.
+    const std::size_t room = lineRoom_ + cells.bytesAside();
+    if (buffer_.size() - buffered_ < room) {
+      flush();
+      if (buffer_.size() < room) buffer_.resize(room);
     }
+    char* const start = buffer_.data() + buffered_;
+    char* out = start;
+    for (const std::size_t column : exported_) {
+      out = cells.copyTo(column, out);
+      *out++ = ';';
+    }
+    if (lastColumnExported_) --out;
     *out++ = '\r';
     *out++ = '\n';
-    // One ";" fewer than sized when the table's last column is exported.
-    buffer_.resize(out - buffer_.constData());
-    if (buffer_.size() >= kChunkBytes) flush();
+    buffered_ += static_cast<std::size_t>(out - start);
+    if (buffered_ >= static_cast<std::size_t>(kChunkBytes)) flush();
   }
   return !ok_ || reader_.atEnd();
 }
 
 bool HistoryCsvExport::finish() {
   startFinish();
-  return commit_.get();
+  return commit_.valid() && commit_.get();
 }
 
 void HistoryCsvExport::startFinish() {
-  if (commit_.valid()) return;
+  if (finishing_) return;
   writeRows(std::numeric_limits<std::size_t>::max());
   flush();
-  // Flushed here and checked: a short write while commit() flushes the last buffered bytes (a
-  // full disk) would otherwise go unnoticed and a cut file replace the old one.
-  if (ok_ && (!file_->flush() || file_->size() != bytesWritten_)) ok_ = false;
-  if (!ok_) {
+  finishing_ = true;  // from here on the file is the writer's, and no row is written any more
+  if (!ok_ || !writer_) {
+    writer_.reset();
     if (file_->isOpen()) file_->cancelWriting();
     std::promise<bool> failed;
     failed.set_value(false);
     commit_ = failed.get_future();
     return;
   }
-  // The sync before the rename waits for the disk, tens of milliseconds for a long file. From
-  // here on only the worker uses the file; it is not touched again before the worker is done.
-  commit_ = std::async(std::launch::async, [file = file_.get()] { return file->commit(); });
+  // The sync before the rename waits for the disk, tens of milliseconds for a long file: the
+  // writer's thread does it after the last piece.
+  commit_ = writer_->commit();
 }
 
 std::optional<bool> HistoryCsvExport::finished() {
@@ -101,40 +111,14 @@ int HistoryCsvExport::percentDone() const {
   return static_cast<int>(reader_.rowsRead() * 100 / reader_.rowCount());
 }
 
-void HistoryCsvExport::field(const QByteArray& text, int column) {
-  buffer_.append(text);
-  if (column != lastColumn_) buffer_.append(';');
-}
-
-void HistoryCsvExport::endLine() {
-  buffer_.append("\r\n");
-  if (buffer_.size() >= kChunkBytes) flush();
-}
-
 void HistoryCsvExport::flush() {
-  if (ok_ && !buffer_.isEmpty()) {
-    ok_ = file_->write(buffer_) == buffer_.size() && file_->flush();
-    bytesWritten_ += buffer_.size();
-    if (ok_) startWriteBack();
+  if (ok_ && buffered_ > 0) {
+    const std::size_t size = buffer_.size();
+    buffer_ = writer_->write(std::move(buffer_), buffered_);
+    if (buffer_.size() < size) buffer_.resize(size);
+    ok_ = !writer_->failed();
   }
-  buffer_.resize(0);  // keeps its capacity for the next piece
-}
-
-void HistoryCsvExport::startWriteBack() {
-  // The rename at the end waits until every byte is on the disk. Left to then, hundreds of
-  // megabytes would hold the window for a long moment: so each piece is sent to the disk as it
-  // is written, and a piece written a while ago is waited for, which takes no time by then.
-  const int fd = file_->handle();
-  if (fd < 0) return;
-  ::sync_file_range(fd, syncedBytes_, bytesWritten_ - syncedBytes_, SYNC_FILE_RANGE_WRITE);
-  constexpr qint64 kWaitBehind = qint64{4} * kChunkBytes;
-  if (bytesWritten_ - waitedBytes_ > 2 * kWaitBehind) {
-    const qint64 upTo = bytesWritten_ - kWaitBehind;
-    ::sync_file_range(fd, waitedBytes_, upTo - waitedBytes_,
-                      SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER);
-    waitedBytes_ = upTo;
-  }
-  syncedBytes_ = bytesWritten_;
+  buffered_ = 0;
 }
 
 bool CSV_DataTableToCSVFile(HistoryTable& table, const QString& path, bool exportAll) {

@@ -4,12 +4,11 @@
 // follows, oldest first. A column whose name starts with "_" is exported only with `exportAll`.
 // A ";" follows every exported field except one of the table's last column.
 //
-// A full history is hundreds of megabytes, seconds of work: `HistoryCsvExport` writes it a
-// piece at a time, so the window goes on between the pieces. It holds the rows the table had
-// when it started (rows appended meanwhile belong to the next export) and writes the file
-// whole or not at all.
+// A full history is hundreds of megabytes: `HistoryCsvExport` makes its lines a piece at a
+// time, so the window goes on between the pieces, and a writer thread of its own writes them
+// to the disk meanwhile. It holds the rows the table had when it started (rows appended
+// meanwhile belong to the next export) and writes the file whole or not at all.
 
-#include <QByteArray>
 #include <QSaveFile>
 #include <QString>
 
@@ -19,6 +18,7 @@
 #include <optional>
 #include <vector>
 
+#include "monitor/background_file_writer.h"
 #include "monitor/history_table.h"
 
 namespace vkc {
@@ -33,14 +33,15 @@ class HistoryCsvExport {
   HistoryCsvExport& operator=(const HistoryCsvExport&) = delete;
 
   bool failed() const { return !ok_; }
-  // Writes up to `maxRows` further rows; true once every row is written (or writing failed).
+  // Makes the lines of up to `maxRows` further rows, handed to the writer a mebibyte at a time
+  // (waiting only while it is that far behind); true once every row is made (or writing failed).
   bool writeRows(std::size_t maxRows);
   // Once every row is written: the last piece is written and flushed, the size checked and
   // the file renamed over `path`. False when anything failed; the old file is then unchanged.
   bool finish();
-  // The same in two halves, for the event thread: `startFinish` writes the last piece and
-  // hands the wait for the disk and the rename to a worker thread (which touches nothing but
-  // the file); `finished` says, without waiting, whether that is done, and then how it went.
+  // The same in two halves, for the event thread: `startFinish` hands the last piece, the wait
+  // for the disk and the rename to the writer thread (which touches nothing but the file);
+  // `finished` says, without waiting, whether that is done, and then how it went.
   void startFinish();
   std::optional<bool> finished();
 
@@ -50,20 +51,20 @@ class HistoryCsvExport {
   int percentDone() const;
 
  private:
-  void field(const QByteArray& text, int column);
-  void endLine();
   void flush();
-  void startWriteBack();
 
   HistoryTable::Reader reader_;
   std::unique_ptr<QSaveFile> file_;
-  std::vector<int> exported_;
-  int lastColumn_ = -1;
-  QByteArray buffer_;
-  qint64 bytesWritten_ = 0;
-  qint64 syncedBytes_ = 0;  // sent to the disk
-  qint64 waitedBytes_ = 0;  // known to be on the disk
+  std::vector<std::size_t> exported_;
+  // The table's last column is exported: its field takes no ";".
+  bool lastColumnExported_ = false;
+  // The room a line needs at most beyond the texts kept aside (see CellTexts::copyTo).
+  std::size_t lineRoom_ = 0;
+  std::vector<char> buffer_;
+  std::size_t buffered_ = 0;
   bool ok_ = true;
+  bool finishing_ = false;
+  std::unique_ptr<BackgroundFileWriter> writer_;  // from a successful open on
   std::future<bool> commit_;
 };
 

@@ -1,6 +1,10 @@
 #include "monitor/history_table.h"
 
+#include <QByteArray>
+
 #include <algorithm>
+#include <array>
+#include <cstring>
 #include <optional>
 
 namespace vkc {
@@ -28,10 +32,10 @@ void putNumber(std::string& out, std::size_t value) {
   out.push_back(static_cast<char>(value));
 }
 
-std::size_t takeNumber(const std::string& in, std::size_t& at) {
+std::size_t takeNumber(const char*& at, const char* end) {
   std::size_t value = 0;
-  for (int shift = 0; at < in.size(); shift += 7) {
-    const auto byte = static_cast<std::uint8_t>(in[at++]);
+  for (int shift = 0; at < end; shift += 7) {
+    const auto byte = static_cast<std::uint8_t>(*at++);
     value |= static_cast<std::size_t>(byte & 0x7F) << shift;
     if ((byte & 0x80) == 0) break;
   }
@@ -61,58 +65,101 @@ void putCell(std::string& out, int column, const QByteArray& text) {
   if (half) put(kEndSymbol);
 }
 
-// Decodes the text at `at` of a packed cell (whose head says how it is stored) into `text`.
-void takeText(const std::string& row, std::size_t& at, std::size_t head, QByteArray& text) {
-  text.resize(0);  // keeps its capacity: most texts are as long as the one before
+// What a byte of packed symbols holds: its two characters, and how many of them are not
+// characters (2: the end symbol is its high half, 1: its low half, 0: no end symbol in it).
+// Two tables rather than one of records: a two-byte copy and a byte load per byte decoded.
+using SymbolPair = std::array<char, 2>;
+constexpr std::array<SymbolPair, 256> kSymbolPairs = [] {
+  std::array<SymbolPair, 256> pairs{};
+  for (std::size_t byte = 0; byte < pairs.size(); ++byte) pairs[byte] = {kSymbols[byte >> 4], kSymbols[byte & 0x0F]};
+  return pairs;
+}();
+constexpr std::array<std::uint8_t, 256> kNotText = [] {
+  std::array<std::uint8_t, 256> notText{};
+  for (std::size_t byte = 0; byte < notText.size(); ++byte) {
+    notText[byte] = (byte >> 4) == kEndSymbol ? 2 : (byte & 0x0F) == kEndSymbol ? 1 : 0;
+  }
+  return notText;
+}();
+
+// The decoding below walks plain pointers: a row's bytes never change while it is read, and
+// with the string itself the compiler would reload its size after every character written.
+
+// Steps over the text at `at` of a packed cell (whose head says how it is stored).
+void skipText(const char*& at, const char* end, std::size_t head) {
   if ((head & 1) != 0) {
-    const std::size_t length = std::min(takeNumber(row, at), row.size() - at);
-    text.append(row.data() + at, static_cast<qsizetype>(length));
+    at += std::min(takeNumber(at, end), static_cast<std::size_t>(end - at));
+    return;
+  }
+  const char* in = at;
+  while (in < end) {
+    if (kNotText[static_cast<std::uint8_t>(*in++)] != 0) break;
+  }
+  at = in;
+}
+
+// The symbols at `at` of a text too long for a slot, kept aside. Rare, and kept out of the
+// common path so that the common path is small enough to be inlined.
+[[gnu::noinline]] void takeLongTextInto(const char*& at, const char* end, CellTexts& cells, std::size_t column) {
+  std::string text;
+  while (at < end) {
+    const auto byte = static_cast<std::uint8_t>(*at++);
+    if (kNotText[byte] < 2) text.push_back(kSymbolPairs[byte][0]);
+    if (kNotText[byte] < 1) text.push_back(kSymbolPairs[byte][1]);
+    if (kNotText[byte] != 0) break;
+  }
+  cells.set(column, text);
+}
+
+// Decodes the text at `at` of a packed cell into the column's place in `cells`. A number's
+// text fits a slot: it is decoded two characters a byte straight into the slot, in one pass.
+inline void takeTextInto(const char*& at, const char* end, std::size_t head, CellTexts& cells, std::size_t column) {
+  if ((head & 1) != 0) {
+    const std::size_t length = std::min(takeNumber(at, end), static_cast<std::size_t>(end - at));
+    cells.set(column, std::string_view(at, length));
     at += length;
     return;
   }
-  // Decoded on the stack and appended at once: a text appended a character at a time costs
-  // more than its decoding.
-  char decoded[64];
-  std::size_t length = 0;
-  while (at < row.size()) {
-    const auto byte = static_cast<std::uint8_t>(row[at++]);
-    const std::uint8_t high = byte >> 4;
-    const std::uint8_t low = byte & 0x0F;
-    if (length + 2 > sizeof decoded) {
-      text.append(decoded, static_cast<qsizetype>(length));
-      length = 0;
+  // Walked with a local pointer: the characters written could alias `at` itself, which would
+  // then be stored and loaded again for every byte.
+  const char* in = at;
+  char* const slot = cells.slot(column);
+  char* out = slot;
+  const char* const slotEnd = in + std::min<std::size_t>(CellTexts::kInPlace / 2, static_cast<std::size_t>(end - in));
+  while (in < slotEnd) {
+    const auto byte = static_cast<std::uint8_t>(*in++);
+    std::memcpy(out, kSymbolPairs[byte].data(), 2);
+    out += 2;
+    if (kNotText[byte] != 0) {
+      at = in;
+      cells.setInPlace(column, static_cast<std::size_t>(out - slot) - kNotText[byte]);
+      return;
     }
-    if (high == kEndSymbol) break;
-    decoded[length++] = kSymbols[high];
-    if (low == kEndSymbol) break;
-    decoded[length++] = kSymbols[low];
   }
-  text.append(decoded, static_cast<qsizetype>(length));
-}
-
-// Steps over the text at `at` of a packed cell.
-void skipText(const std::string& row, std::size_t& at, std::size_t head) {
-  if ((head & 1) != 0) {
-    at += std::min(takeNumber(row, at), row.size() - at);
-    return;
-  }
-  while (at < row.size()) {
-    const auto byte = static_cast<std::uint8_t>(row[at++]);
-    if ((byte >> 4) == kEndSymbol || (byte & 0x0F) == kEndSymbol) break;
-  }
+  // No end within a slot's worth of bytes: a text too long for a slot (or a row cut short).
+  takeLongTextInto(at, end, cells, column);
 }
 
 // Sets the cells a packed row changed, those of the `wanted` columns only (all without it).
 // Decoded straight into the cells, so a long export makes no allocation per cell.
-void readCellsInto(const std::string& row, std::vector<QByteArray>& cells, const std::vector<bool>* wanted = nullptr) {
-  std::size_t at = 0;
-  while (at < row.size()) {
-    const std::size_t head = takeNumber(row, at);
-    const std::size_t column = head / 2;
-    if (column < cells.size() && (wanted == nullptr || (*wanted)[column])) {
-      takeText(row, at, head, cells[column]);
+void readCellsInto(const std::string& row, CellTexts& cells, const std::vector<char>* wanted = nullptr) {
+  const char* at = row.data();
+  const char* const end = at + row.size();
+  const std::size_t columns = cells.size();
+  const char* const isWanted = wanted != nullptr ? wanted->data() : nullptr;
+  while (at < end) {
+    // The heads of the first 64 columns take one byte.
+    std::size_t head = static_cast<std::uint8_t>(*at);
+    if (head < 0x80) {
+      ++at;
     } else {
-      skipText(row, at, head);
+      head = takeNumber(at, end);
+    }
+    const std::size_t column = head / 2;
+    if (column < columns && (isWanted == nullptr || isWanted[column] != 0)) {
+      takeTextInto(at, end, head, cells, column);
+    } else {
+      skipText(at, end, head);
     }
   }
 }
@@ -120,13 +167,13 @@ void readCellsInto(const std::string& row, std::vector<QByteArray>& cells, const
 // Calls `cell(column, text)` for every cell of a packed row.
 template <typename CellVisitor>
 void readCells(const std::string& row, CellVisitor&& cell) {
-  std::size_t at = 0;
-  QByteArray text;
-  while (at < row.size()) {
-    const std::size_t head = takeNumber(row, at);
-    const int column = static_cast<int>(head / 2);
-    takeText(row, at, head, text);
-    cell(column, text);
+  const char* at = row.data();
+  const char* const end = at + row.size();
+  CellTexts text(1);
+  while (at < end) {
+    const std::size_t head = takeNumber(at, end);
+    takeTextInto(at, end, head, text, 0);
+    cell(head / 2, text[0]);
   }
 }
 
@@ -176,8 +223,8 @@ void HistoryTable::dropOldest() {
   if (rows_.size() >= 2) {
     // The second row becomes the first: it takes over every cell it did not change.
     std::vector<std::optional<QByteArray>> cells(static_cast<std::size_t>(columns_.size()));
-    const auto keep = [&cells](int column, const QByteArray& text) {
-      if (column >= 0 && static_cast<std::size_t>(column) < cells.size()) cells[static_cast<std::size_t>(column)] = text;
+    const auto keep = [&cells](std::size_t column, std::string_view text) {
+      if (column < cells.size()) cells[column] = QByteArray(text.data(), static_cast<qsizetype>(text.size()));
     };
     readCells(rows_[0], keep);
     readCells(rows_[1], keep);
@@ -198,8 +245,8 @@ bool HistoryTable::clear() {
   return true;
 }
 
-void HistoryTable::forEachRow(const std::function<void(const std::vector<QByteArray>& cells)>& visit) const {
-  std::vector<QByteArray> cells(static_cast<std::size_t>(columns_.size()));
+void HistoryTable::forEachRow(const std::function<void(const CellTexts& cells)>& visit) const {
+  CellTexts cells(static_cast<std::size_t>(columns_.size()));
   for (const std::string& row : rows_) {
     readCellsInto(row, cells);
     visit(cells);
@@ -216,16 +263,16 @@ HistoryTable::Reader::~Reader() {
   table_.trimToBound();
 }
 
-const std::vector<QByteArray>& HistoryTable::Reader::nextRow() {
+const CellTexts& HistoryTable::Reader::nextRow() {
   // No row is dropped while this reader lives, so the index still names the same row.
   readCellsInto(table_.rows_[next_++], cells_, wanted_.empty() ? nullptr : &wanted_);
   return cells_;
 }
 
 void HistoryTable::Reader::onlyColumns(const std::vector<int>& columns) {
-  wanted_.assign(cells_.size(), false);
+  wanted_.assign(cells_.size(), 0);
   for (int column : columns) {
-    if (column >= 0 && static_cast<std::size_t>(column) < wanted_.size()) wanted_[static_cast<std::size_t>(column)] = true;
+    if (column >= 0 && static_cast<std::size_t>(column) < wanted_.size()) wanted_[static_cast<std::size_t>(column)] = 1;
   }
 }
 

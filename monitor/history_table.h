@@ -9,7 +9,6 @@
 // characters a byte (digits, separators, signs, "E"); the oldest row kept holds all its cells.
 // Every text comes back exactly as it was stored.
 
-#include <QByteArray>
 #include <QString>
 #include <QStringList>
 
@@ -19,6 +18,8 @@
 #include <functional>
 #include <string>
 #include <vector>
+
+#include "monitor/cell_texts.h"
 
 namespace vkc {
 
@@ -51,7 +52,7 @@ class HistoryTable {
 
   // Every row, oldest first, with one UTF-8 text per column (empty where nothing was stored,
   // also in columns added after the row was made). `cells` is reused from row to row.
-  void forEachRow(const std::function<void(const std::vector<QByteArray>& cells)>& visit) const;
+  void forEachRow(const std::function<void(const CellTexts& cells)>& visit) const;
 
   // Reads the rows there were when it was made, a few at a time, while rows go on being
   // appended between the pieces. While a reader lives the table keeps its oldest rows even
@@ -68,7 +69,7 @@ class HistoryTable {
     std::size_t rowsRead() const { return next_; }
     bool atEnd() const { return next_ >= end_; }
     // The next row's cells, as `forEachRow` gives them; only while not at the end.
-    const std::vector<QByteArray>& nextRow();
+    const CellTexts& nextRow();
     // From now on only these columns' cells are filled in (the others stay empty): reading
     // the rest would be wasted on an export of a few columns.
     void onlyColumns(const std::vector<int>& columns);
@@ -77,8 +78,8 @@ class HistoryTable {
     HistoryTable& table_;
     std::size_t next_ = 0;
     std::size_t end_;
-    std::vector<QByteArray> cells_;
-    std::vector<bool> wanted_;  // empty: every column
+    CellTexts cells_;
+    std::vector<char> wanted_;  // per column, non-zero when wanted; empty: every column
   };
 
   // Bytes held by the stored rows (their packed cells), for measuring.

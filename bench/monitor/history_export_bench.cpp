@@ -1,11 +1,12 @@
 // The monitor history's export at its bound (seven days at one row a second, 604,800 rows of
 // 117 columns) must never hold the event thread for more than 50 ms at a time, and take at most
-// three times a plain write of the same bytes (same durability: written, flushed, synced).
+// three times a plain write of the same bytes (into a new file in the same folder, in pieces of
+// the same size, synced as the export syncs).
 // Per run: the longest single piece of work the window waits for (opening and header, a piece
 // of rows, the final flush, sync and rename), and the whole export against the plain write.
-// Median and p99 over the runs, with the goals beside the figures.
+// Median and p99 over the runs, with the goals beside the figures and whether they held.
 //
-//   VKC_BENCH_DIR=/some/disk/folder taskset -c 2 bench_history_export
+//   VKC_BENCH_DIR=/some/disk/folder taskset -c 0,1 bench_history_export
 // (the folder defaults to the working directory: a RAM disk would hide the sync)
 
 #include <benchmark/benchmark.h>
@@ -19,6 +20,7 @@
 #include <chrono>
 #include <cmath>
 #include <random>
+#include <string>
 #include <thread>
 #include <unistd.h>
 
@@ -73,18 +75,23 @@ QString benchFolder() {
   return folder.isEmpty() ? QDir::currentPath() : QString::fromLocal8Bit(folder);
 }
 
-// The floor: the same bytes written in pieces of the same size, flushed and synced.
+// The floor: the same bytes written into a new file in the same folder, in pieces of the size
+// the export writes, then synced as the export's commit syncs (fdatasync) and closed.
 double plainWriteMs(const QByteArray& bytes, const QString& path) {
+  // Not over an old file: truncating hundreds of megabytes would be counted to the floor.
+  QFile::remove(path);
   const auto start = Clock::now();
   QFile file(path);
   if (!file.open(QIODevice::WriteOnly)) return -1.0;
   constexpr qsizetype kPiece = 1 << 20;
   for (qsizetype at = 0; at < bytes.size(); at += kPiece) file.write(bytes.constData() + at, std::min(kPiece, bytes.size() - at));
   file.flush();
-  ::fsync(file.handle());
+  ::fdatasync(file.handle());
   file.close();
   return msSince(start);
 }
+
+std::string goalLabel(bool held) { return held ? "met" : "MISSED"; }
 
 // Argument: 1 exports every column, 0 the named ones.
 void BM_HistoryExportLongestStall(benchmark::State& state) {
@@ -95,8 +102,15 @@ void BM_HistoryExportLongestStall(benchmark::State& state) {
   std::vector<double> pieces;
   std::vector<double> ratios;
   std::vector<double> finishes;
+  std::vector<double> exports;
+  std::vector<double> floors;
   double megabytes = 0.0;
   for (auto _ : state) {
+    // Into a new file, like the floor: replacing the last run's file would add the freeing of
+    // its blocks to the export alone.
+    state.PauseTiming();
+    QFile::remove(path);
+    state.ResumeTiming();
     double longest = 0.0;
     const auto start = Clock::now();
     auto step = Clock::now();
@@ -126,7 +140,9 @@ void BM_HistoryExportLongestStall(benchmark::State& state) {
     if (!exported.open(QIODevice::ReadOnly)) state.SkipWithError("the export is not there");
     const QByteArray bytes = exported.readAll();
     megabytes = static_cast<double>(bytes.size()) / 1e6;
-    ratios.push_back(exportMs / plainWriteMs(bytes, dir.filePath(QStringLiteral("plain.csv"))));
+    exports.push_back(exportMs);
+    floors.push_back(plainWriteMs(bytes, dir.filePath(QStringLiteral("plain.csv"))));
+    ratios.push_back(exportMs / floors.back());
   }
   state.counters["rows"] = static_cast<double>(table.rowCount());
   state.counters["MB"] = megabytes;
@@ -134,8 +150,15 @@ void BM_HistoryExportLongestStall(benchmark::State& state) {
   state.counters["stall_goal_ms"] = kStallGoalMs;
   bench::reportSpread(state, "piece_ms", pieces);
   bench::reportSpread(state, "finish_ms", finishes);
+  bench::reportSpread(state, "export_ms", exports);
+  bench::reportSpread(state, "plain_write_ms", floors);
   bench::reportSpread(state, "plain_write_ratio", ratios);
   state.counters["ratio_goal"] = kRatioGoal;
+  const bool stallHeld = bench::percentile(stalls, 0.99) <= kStallGoalMs;
+  const bool ratioHeld = bench::percentile(ratios, 0.5) <= kRatioGoal && bench::percentile(ratios, 0.99) <= kRatioGoal;
+  state.SetLabel(std::string(state.range(0) != 0 ? "every value" : "named columns") +
+                 "; goal stall_ms_p99 <= 50: " + goalLabel(stallHeld) +
+                 "; goal plain_write_ratio median and p99 <= 3x: " + goalLabel(ratioHeld));
 }
 BENCHMARK(BM_HistoryExportLongestStall)->Arg(0)->Arg(1)->Iterations(5)->Unit(benchmark::kMillisecond);
 

@@ -22,11 +22,13 @@ namespace {
 
 using Rows = std::vector<std::vector<QString>>;
 
+QString textOf(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
+
 Rows rowsOf(const HistoryTable& table) {
   Rows rows;
-  table.forEachRow([&rows](const std::vector<QByteArray>& cells) {
+  table.forEachRow([&rows](const CellTexts& cells) {
     std::vector<QString> row;
-    for (const QByteArray& cell : cells) row.push_back(QString::fromUtf8(cell));
+    for (std::size_t column = 0; column < cells.size(); ++column) row.push_back(textOf(cells[column]));
     rows.push_back(row);
   });
   return rows;
@@ -101,8 +103,8 @@ TEST(HistoryTable, AReaderGivesTheRowsOfItsStartWhileTheTableGoesOnAndKeepsThemP
     ASSERT_EQ(reader.rowCount(), 3U);
     Rows read;
     for (int i = 3; !reader.atEnd(); ++i) {
-      const std::vector<QByteArray>& cells = reader.nextRow();
-      read.push_back({QString::fromUtf8(cells[0]), QString::fromUtf8(cells[1])});
+      const CellTexts& cells = reader.nextRow();
+      read.push_back({textOf(cells[0]), textOf(cells[1])});
       // Logged between the pieces: past the bound, and no row the reader still needs is dropped.
       appendRow(table, {{"Time", QString::number(i)}, {"A", "2"}, {"B", "late"}});
       EXPECT_FALSE(table.clear());
