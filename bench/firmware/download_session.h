@@ -74,6 +74,7 @@ inline std::vector<std::string> payloadsOf(const QString& path) {
 struct WireRecord {
   std::atomic<std::uint64_t> bytes{0};
   std::atomic<std::uint64_t> payloadBytes{0};
+  std::atomic<std::uint64_t> payloadRequests{0};
   std::atomic<std::uint64_t> otherRequests{0};
   std::atomic<bool> recording{false};
   bool answeringPayload = false;
@@ -85,6 +86,7 @@ inline void countWireBytes(sim::Controller& controller, WireRecord& record) {
     record.bytes += text.size();
     if (kind == '<') {
       record.answeringPayload = text.find("?BS") != std::string_view::npos;
+      if (record.answeringPayload) ++record.payloadRequests;
       if (!record.answeringPayload) ++record.otherRequests;
       if (record.recording) record.requests.emplace_back(text);
     }

@@ -92,16 +92,17 @@ double requestLayerSeconds(Tool& tool, const std::vector<std::string>& payloads,
 struct DownloadFigures {
   double downloadSeconds = 0;  // from "Downloading hex file..." to "Verify downloaded application..."
   std::uint64_t downloadBytes = 0;
-  // Each cycle that downloaded from start to end: its seconds, and its time over the wire time
-  // of its bytes.
-  std::vector<double> cycleSeconds, cycleTimesFloor;
+  // Each cycle that downloaded from start to end: its time over the wire time of its bytes, and
+  // the floor's time for its payloads over its own time (with a floor between the cycles).
+  std::vector<double> cycleTimesFloor, cycleFloorSharePct;
   bool succeeded = false;
 };
 
-// One update of `path`, its cycles of ten steps back to back. `betweenCycles` runs after each
-// cycle that downloaded, outside the time of the download, with the payloads sent so far.
-DownloadFigures update(Tool& tool, const QString& path, const std::atomic<std::uint64_t>& bytes,
-                       const std::function<void(std::size_t)>& betweenCycles = {}) {
+// One update of `path`, its cycles of ten steps back to back. `floorBetweenCycles` runs after
+// each cycle that sent payloads, outside the time of the download: it gets the count of payloads
+// sent so far and returns the seconds it took.
+DownloadFigures update(Tool& tool, const QString& path, const WireRecord& wire,
+                       const std::function<double(std::size_t)>& floorBetweenCycles = {}) {
   DownloadFigures figures;
   Control& status = tool.control("label_BootloaderStatus");
   Clock::time_point started;
@@ -111,32 +112,30 @@ DownloadFigures update(Tool& tool, const QString& path, const std::atomic<std::u
   const auto watch = QObject::connect(&status, &Control::changed, [&] {
     if (status.text() == QLatin1String("Downloading hex file...")) {
       started = Clock::now();
-      bytesAtStart = bytes;
+      bytesAtStart = wire.bytes;
       downloading = true;
     } else if (status.text() == QLatin1String("Verify downloaded application...")) {
       figures.downloadSeconds = secondsSince(started) - pausedSeconds;
-      figures.downloadBytes = bytes - bytesAtStart;
+      figures.downloadBytes = wire.bytes - bytesAtStart;
       downloading = false;
     }
   });
   tool.control("textBox_BootloaderPath").setText(path);
   tool.gbButton_Bootloader = true;
-  Control& progress = tool.control("progressBar_Bootloader");
   while (tool.gbButton_Bootloader && (tool.state.gbServiceComOK || tool.state.gbBootloaderComOK)) {
     const bool downloadCycle = downloading;
-    const std::uint64_t bytesBefore = bytes;
+    const std::uint64_t bytesBefore = wire.bytes;
+    const std::uint64_t payloadsBefore = wire.payloadRequests;
     const auto cycleStart = Clock::now();
     tool.sequence.BootloaderRun();
     const double cycleSeconds = secondsSince(cycleStart);
-    if (downloadCycle && downloading && bytes > bytesBefore) {
-      figures.cycleSeconds.push_back(cycleSeconds);
-      figures.cycleTimesFloor.push_back(cycleSeconds / wireSeconds(bytes - bytesBefore));
-      if (betweenCycles) {
-        const auto pauseStart = Clock::now();
-        // Ten lines a payload: the payloads sent so far.
-        betweenCycles(static_cast<std::size_t>((progress.value() + 9) / 10));
-        pausedSeconds += secondsSince(pauseStart);
-      }
+    const bool wholeCycle = downloadCycle && downloading && wire.bytes > bytesBefore;
+    if (wholeCycle) figures.cycleTimesFloor.push_back(cycleSeconds / wireSeconds(wire.bytes - bytesBefore));
+    if (floorBetweenCycles && wire.payloadRequests > payloadsBefore) {
+      const auto pauseStart = Clock::now();
+      const double floorSeconds = floorBetweenCycles(wire.payloadRequests);
+      if (downloading) pausedSeconds += secondsSince(pauseStart);
+      if (wholeCycle) figures.cycleFloorSharePct.push_back(100.0 * floorSeconds / cycleSeconds);
     }
   }
   QObject::disconnect(watch);
@@ -185,7 +184,7 @@ void BM_PtyDownloadAgainstWireFloor(benchmark::State& state) {
     }
     tool = std::make_unique<Tool>(0, sim->emptySysfs.path().toStdString());
     if (!tool->connect("USB", "")) return state.SkipWithError("not connected again");
-    const DownloadFigures figures = update(*tool, path, sim->wire.bytes);
+    const DownloadFigures figures = update(*tool, path, sim->wire);
     if (!figures.succeeded) return state.SkipWithError(updateFailure(*tool).c_str());
     state.SetIterationTime(figures.downloadSeconds);
     floor = wireSeconds(figures.downloadBytes);
@@ -236,16 +235,15 @@ void BM_TcpDownloadAgainstRoundTrips(benchmark::State& state) {
     std::size_t floorSent = 0;
     double floorSeconds = 0;
     bool floorFailed = false;
-    std::vector<double> floorCycleSeconds;
-    const DownloadFigures figures = update(*tool, path, wire.bytes, [&](std::size_t sent) {
+    const DownloadFigures figures = update(*tool, path, wire, [&](std::size_t sent) {
       const std::size_t until = std::min(sent, payloads.size());
       const std::vector<std::string> chunk(payloads.begin() + static_cast<std::ptrdiff_t>(floorSent),
                                            payloads.begin() + static_cast<std::ptrdiff_t>(until));
       const double seconds = requestLayerSeconds(*floorTool, chunk, chunk.size());
       floorFailed = floorFailed || seconds < 0;
       floorSeconds += seconds;
-      floorCycleSeconds.push_back(seconds);
       floorSent = until;
+      return seconds;
     });
     if (!figures.succeeded) return state.SkipWithError(updateFailure(*tool).c_str());
     if (floorFailed || floorSent != payloads.size()) return state.SkipWithError("the floor's requests failed");
@@ -253,9 +251,7 @@ void BM_TcpDownloadAgainstRoundTrips(benchmark::State& state) {
     downloadS.push_back(figures.downloadSeconds);
     roundTripUs.push_back(floorSeconds / static_cast<double>(payloads.size()) * 1e6);
     ofRoundTripsPct.push_back(100.0 * floorSeconds / figures.downloadSeconds);
-    for (std::size_t k = 0; k < std::min(floorCycleSeconds.size(), figures.cycleSeconds.size()); ++k) {
-      pairSharePct.push_back(100.0 * floorCycleSeconds[k] / figures.cycleSeconds[k]);
-    }
+    pairSharePct.insert(pairSharePct.end(), figures.cycleFloorSharePct.begin(), figures.cycleFloorSharePct.end());
   }
   vkc::bench::reportSpread(state, "download_s", downloadS);
   state.counters["payloads"] = static_cast<double>(payloads.size());
