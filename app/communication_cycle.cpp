@@ -83,8 +83,12 @@ void CommunicationCycle::runServiceBlock() {
     // Counted in cycles alone, the block would follow the cycle's length: every half second
     // during a download over USB, every few milliseconds over TCP, and its reads of the values
     // took a twentieth of the line. Nothing of the update waits for the block; it keeps the
-    // values and the monitor moving at a slow pace meanwhile.
-    if (!cyclesDue || now - lastServiceBlock_ < kServiceBlockPeriodDuringUpdate) return;
+    // values and the monitor moving at a slow pace meanwhile. A request someone raised (a
+    // button, a remote write) is served in one cycle out of eleven, as ever.
+    RequestFlags others = flags_;
+    others.gbButton_Bootloader = false;
+    const bool requestWaits = !(others == RequestFlags{});
+    if (!cyclesDue || (!requestWaits && now - lastServiceBlock_ < kServiceBlockPeriodDuringUpdate)) return;
   }
   for (CycleSlot slot : {CycleSlot::PAR_ConfigCyclicRead, CycleSlot::ServiceEvents, CycleSlot::ServiceSpecialFunctions,
                          CycleSlot::AutoTune_Run, CycleSlot::LUT_Run, CycleSlot::GetFlashStatus,

@@ -20,8 +20,8 @@ class CommunicationCycle {
  public:
   using Clock = std::function<std::chrono::steady_clock::time_point()>;
   // While a firmware update runs, the service block runs in one cycle out of eleven, and no
-  // sooner than this after its last run; the controller's state is read no sooner than a second
-  // after the last reading.
+  // sooner than this after its last run unless a request waits for it; the controller's state
+  // is read no sooner than a second after the last reading.
   static constexpr std::chrono::seconds kServiceBlockPeriodDuringUpdate{5};
   static constexpr std::chrono::seconds kStateInfoPeriodDuringUpdate{1};
 

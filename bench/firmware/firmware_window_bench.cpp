@@ -30,6 +30,7 @@
 #include "bench/support/spread.h"
 #include "controls/scripted_dialogs.h"
 #include "link/sleeper.h"
+#include "sim/tcp_server.h"
 #include "tests/faults/remote_client.h"
 
 namespace vkc::bench {
@@ -38,13 +39,14 @@ namespace {
 constexpr auto kStatusPollInterval = std::chrono::milliseconds(20);
 
 struct Window {
+  explicit Window(std::uint16_t controllerPort) : form(dialogs, sleeper, settings, controllerPort) {}
   Control& control(const char* name) { return form.controls()[QLatin1String(name)]; }
 
   QTemporaryDir settingsDir;
   QSettings settings{settingsDir.filePath(QStringLiteral("settings.ini")), QSettings::IniFormat};
   ScriptedDialogs dialogs;
   ThreadSleeper sleeper;
-  Form1 form{dialogs, sleeper, settings};
+  Form1 form;
   std::uint16_t remotePort = test::RemoteClient::freePort();
 };
 
@@ -122,15 +124,29 @@ double bareSampleCapacity(PtySim& sim, const std::vector<std::string>& payloads)
 
 struct WindowFigures {
   double downloadSeconds = 0;
+  double floorSeconds = 0;
   std::uint64_t payloadBytes = 0, otherBytes = 0, otherRequests = 0;
   std::vector<double> statusReplyMs;
 };
 
-// One update of `path` in a window connected to `sim`; nothing on failure, with `error` set.
-std::optional<WindowFigures> updateInTheWindow(PtySim& sim, const QString& path, std::string& error) {
-  Window window;
-  window.form.Form1_Load({QStringLiteral("vkc-service"), QStringLiteral("/SeSoTCP_Interface"),
-                          QString::number(window.remotePort)});
+// How the window reaches the simulated controller whose bytes `wire` counts: over the extra
+// serial port of a pseudo-terminal, or over TCP to `controllerPort`. With `floor`, each cycle
+// that sent payloads ends with a step that gets the count of payloads sent so far and returns
+// the seconds it took, which are no part of the download's time.
+struct WindowLink {
+  WireRecord& wire;
+  std::uint16_t controllerPort = 0;  // 0: the pseudo-terminal
+  std::function<double(std::size_t)> floor;
+};
+
+// One update of `path` in a window; nothing on failure, with `error` set.
+std::optional<WindowFigures> updateInTheWindow(const WindowLink& to, const QString& path, std::string& error) {
+  WireRecord& wire = to.wire;
+  Window window(to.controllerPort ? to.controllerPort : EthernetLink::kControllerPort);
+  QStringList arguments{QStringLiteral("vkc-service"), QStringLiteral("/SeSoTCP_Interface"),
+                        QString::number(window.remotePort)};
+  if (to.controllerPort) arguments << QStringLiteral("/IP") << QStringLiteral("127.0.0.1");
+  window.form.Form1_Load(arguments);
   LinkState& link = window.form.link();
   if (!runUntil([&] { return link.gbServiceComOK; }, std::chrono::seconds(20))) {
     error = "the window did not connect";
@@ -142,18 +158,29 @@ std::optional<WindowFigures> updateInTheWindow(PtySim& sim, const QString& path,
   std::uint64_t bytesAtStart = 0, payloadBytesAtStart = 0, otherRequestsAtStart = 0;
   std::unique_ptr<StatusPoller> poller;
   bool downloadEnded = false;
+  double pausedSeconds = 0;
+  std::uint64_t payloadsAtCycleStart = 0;
+  if (to.floor) {
+    window.form.cycleSlots().add(CycleSlot::PAR_ConfigValidate, [&] { payloadsAtCycleStart = wire.payloadRequests; });
+    window.form.cycleSlots().add(CycleSlot::CalculateMonitorCHxActualOutputPower, [&] {
+      if (wire.payloadRequests == payloadsAtCycleStart) return;
+      const auto pauseStart = Clock::now();
+      figures.floorSeconds += to.floor(wire.payloadRequests);
+      if (poller && !downloadEnded) pausedSeconds += secondsSince(pauseStart);
+    });
+  }
   const auto watch = QObject::connect(&status, &Control::changed, [&] {
     if (status.text() == QLatin1String("Downloading hex file...") && !poller) {
       started = Clock::now();
-      bytesAtStart = sim.wire.bytes;
-      payloadBytesAtStart = sim.wire.payloadBytes;
-      otherRequestsAtStart = sim.wire.otherRequests;
+      bytesAtStart = wire.bytes;
+      payloadBytesAtStart = wire.payloadBytes;
+      otherRequestsAtStart = wire.otherRequests;
       poller = std::make_unique<StatusPoller>(window.remotePort);
     } else if (status.text() == QLatin1String("Verify downloaded application...") && poller && !downloadEnded) {
-      figures.downloadSeconds = secondsSince(started);
-      figures.payloadBytes = sim.wire.payloadBytes - payloadBytesAtStart;
-      figures.otherBytes = sim.wire.bytes - bytesAtStart - figures.payloadBytes;
-      figures.otherRequests = sim.wire.otherRequests - otherRequestsAtStart;
+      figures.downloadSeconds = secondsSince(started) - pausedSeconds;
+      figures.payloadBytes = wire.payloadBytes - payloadBytesAtStart;
+      figures.otherBytes = wire.bytes - bytesAtStart - figures.payloadBytes;
+      figures.otherRequests = wire.otherRequests - otherRequestsAtStart;
       figures.statusReplyMs = poller->replyMs();
       downloadEnded = true;
     }
@@ -204,7 +231,7 @@ void BM_PtyDownloadInTheWindowAgainstWireFloor(benchmark::State& state) {
     if (bare < 0) return state.SkipWithError("the bare client had no answer");
     bareCapacityPct.push_back(100.0 * bare);
     std::string error;
-    const std::optional<WindowFigures> figures = updateInTheWindow(*sim, path, error);
+    const std::optional<WindowFigures> figures = updateInTheWindow({sim->wire, 0, {}}, path, error);
     if (!figures) return state.SkipWithError(error.c_str());
     state.SetIterationTime(figures->downloadSeconds);
     floor = wireSeconds(figures->payloadBytes);
@@ -228,6 +255,54 @@ void BM_PtyDownloadInTheWindowAgainstWireFloor(benchmark::State& state) {
   state.SetLabel("the window's cycles; goal capacity_pct_median and _p01 >= 95 %: " + verdict(held));
 }
 BENCHMARK(BM_PtyDownloadInTheWindowAgainstWireFloor)->Iterations(5)->UseManualTime()->Unit(benchmark::kSecond);
+
+// Over TCP the floor is the request layer's own round trips of the same payloads to a second
+// simulated controller, sent at the end of each of the window's cycles that sent payloads (and
+// kept out of the download's time), so that floor and window meet the same load.
+void BM_TcpDownloadInTheWindowAgainstRoundTrips(benchmark::State& state) {
+  const QString& path = megabyteHexFile();
+  if (path.isEmpty()) return state.SkipWithError("objcopy made no hex file");
+  const std::vector<std::string> payloads = payloadsOf(path);
+  std::vector<double> downloadS, ofRoundTripsPct, otherRequests, statusReplyMs;
+  for (auto _ : state) {
+    WireRecord wire, floorWire;
+    sim::TcpServer server, floorServer;
+    countWireBytes(server.controller(), wire);
+    countWireBytes(floorServer.controller(), floorWire);
+    if (!server.start(0) || !floorServer.start(0)) return state.SkipWithError("cannot listen");
+    BenchLink floorLink(floorServer.port());
+    if (!floorLink.connect("Ethernet", "127.0.0.1")) return state.SkipWithError("the floor did not connect");
+    for (const char* command : {"?BC00000001", "?BC00000002"}) floorLink.requests.BL_Query(0, 11, command);
+    std::size_t floorSent = 0;
+    bool floorFailed = false;
+    const auto floor = [&](std::size_t sent) {
+      const auto start = Clock::now();
+      for (; floorSent < std::min(sent, payloads.size()); ++floorSent) {
+        const std::string& payload = payloads[floorSent];
+        floorFailed = floorFailed ||
+                      floorLink.requests.BL_Query(0, static_cast<std::uint32_t>(payload.size()), payload.data()) != 0;
+      }
+      return secondsSince(start);
+    };
+    std::string error;
+    const std::optional<WindowFigures> figures = updateInTheWindow({wire, server.port(), floor}, path, error);
+    if (!figures) return state.SkipWithError(error.c_str());
+    if (floorFailed || floorSent != payloads.size()) return state.SkipWithError("the floor's requests failed");
+    state.SetIterationTime(figures->downloadSeconds);
+    downloadS.push_back(figures->downloadSeconds);
+    ofRoundTripsPct.push_back(100.0 * figures->floorSeconds / figures->downloadSeconds);
+    otherRequests.push_back(static_cast<double>(figures->otherRequests));
+    statusReplyMs.insert(statusReplyMs.end(), figures->statusReplyMs.begin(), figures->statusReplyMs.end());
+  }
+  reportSpread(state, "download_s", downloadS);
+  reportShareSpread(state, "of_round_trips_pct", ofRoundTripsPct);
+  reportSpread(state, "other_requests", otherRequests);
+  reportSpread(state, "status_reply_ms", statusReplyMs);
+  const double slow = percentile(ofRoundTripsPct, 0.01);
+  const bool held = percentile(ofRoundTripsPct, 0.5) >= kTcpCapacityGoalPct && slow >= kTcpCapacityGoalPct;
+  state.SetLabel("the window's cycles; goal of_round_trips_pct_median and _p01 >= 90 %: " + verdict(held));
+}
+BENCHMARK(BM_TcpDownloadInTheWindowAgainstRoundTrips)->Iterations(5)->UseManualTime()->Unit(benchmark::kSecond);
 
 }  // namespace
 }  // namespace vkc::bench

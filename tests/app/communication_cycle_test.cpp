@@ -196,6 +196,25 @@ TEST_F(CycleFixture, AnUpdateKeepsTheServiceBlockAndTheStateReadToASlowPace) {
   }
 }
 
+// Only the reading is slowed: a button or remote request raised during an update is served in
+// the block's next turn of the eleven cycles, also when its time would not have come yet.
+TEST_F(CycleFixture, ARequestRaisedDuringAnUpdateIsServedWithinElevenCycles) {
+  link.gbServiceComOK = true;
+  runCycle();
+  flags.gbButton_Bootloader = true;
+  flags.gbButton_ReadConfig_Clicked = true;
+  std::vector<int> serviceBlockCycles;
+  for (int i = 1; i <= 30; ++i) {
+    now += std::chrono::milliseconds(1);
+    runCycle();
+    if (serviceBlockRan()) {
+      serviceBlockCycles.push_back(i);
+      flags.gbButton_ReadConfig_Clicked = false;  // as the block's step serves it
+    }
+  }
+  EXPECT_EQ(serviceBlockCycles, std::vector<int>{11});
+}
+
 TEST_F(CycleFixture, SlotsHoldSeveralStepsAndTestsCanStandInForOne) {
   cycleSlots.add(CycleSlot::SetStateInfo, [this] { calls << QStringLiteral("second SetStateInfo"); });
   EXPECT_EQ(runCycle().mid(2, 3),
