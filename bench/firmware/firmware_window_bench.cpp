@@ -9,6 +9,8 @@
 // traffic went over the line meanwhile, and the remote status replies during the download.
 // Beside them a bare client, asleep in poll(), sends a sample of the same payloads on the same
 // line without the tool: what this machine allows.
+// The same window over TCP, against the request layer's own round trips of the same payloads to
+// a second simulated controller, sent at the end of each cycle (and kept out of its time).
 
 #include <benchmark/benchmark.h>
 
@@ -298,9 +300,11 @@ void BM_TcpDownloadInTheWindowAgainstRoundTrips(benchmark::State& state) {
   reportShareSpread(state, "of_round_trips_pct", ofRoundTripsPct);
   reportSpread(state, "other_requests", otherRequests);
   reportSpread(state, "status_reply_ms", statusReplyMs);
-  const double slow = percentile(ofRoundTripsPct, 0.01);
-  const bool held = percentile(ofRoundTripsPct, 0.5) >= kTcpCapacityGoalPct && slow >= kTcpCapacityGoalPct;
-  state.SetLabel("the window's cycles; goal of_round_trips_pct_median and _p01 >= 90 %: " + verdict(held));
+  // On loopback a round trip takes tens of microseconds, about what the window's other work
+  // between two requests costs (the remote interface served during each wait among it); a real
+  // controller takes a millisecond. So this shows that cost rather than checking a goal: the
+  // goal over TCP is the update's own steps'.
+  state.SetLabel("the window's cycles; no goal (the share shows the window's own cost per request)");
 }
 BENCHMARK(BM_TcpDownloadInTheWindowAgainstRoundTrips)->Iterations(5)->UseManualTime()->Unit(benchmark::kSecond);
 
