@@ -14,14 +14,15 @@ constexpr int kCyclesSkippedDuringUpdate = 10;
 
 CommunicationCycle::CommunicationCycle(ControlModel& controls, LinkState& link, RequestFlags& flags,
                                        RequestLayer& requests, const CycleSlots& cycleSlots,
-                                       RequestGate& gate, CycleActivity& activity)
+                                       RequestGate& gate, CycleActivity& activity, Clock clock)
     : controls_(controls),
       link_(link),
       flags_(flags),
       requests_(requests),
       slots_(cycleSlots),
       gate_(gate),
-      activity_(activity) {}
+      activity_(activity),
+      clock_(clock ? std::move(clock) : [] { return std::chrono::steady_clock::now(); }) {}
 
 void CommunicationCycle::CommunicationManagement() {
   if (activity_.busy()) return;
@@ -62,15 +63,32 @@ void CommunicationCycle::runCycle() {
 
 void CommunicationCycle::runAlways() {
   slots_.run(CycleSlot::DSO_Run);
-  slots_.run(CycleSlot::SetStateInfo);
+  // A download runs a cycle every few milliseconds; a request for the state in each of them
+  // took a hundredth of the line. The download's own requests notice a lost controller, and an
+  // update that ends (a lost link included) lets the next cycle read the state at once.
+  const auto now = clock_();
+  if (!flags_.gbButton_Bootloader || now - lastStateInfo_ >= kStateInfoPeriodDuringUpdate) {
+    slots_.run(CycleSlot::SetStateInfo);
+    lastStateInfo_ = now;
+  }
   slots_.run(CycleSlot::SeSoTCP_Run);
   slots_.run(CycleSlot::CalculateMonitorCHxActualOutputPower);
 }
 
 void CommunicationCycle::runServiceBlock() {
-  if (flags_.gbButton_Bootloader && scalerWhileBootloader_ != 0) {
+  const auto now = clock_();
+  if (flags_.gbButton_Bootloader) {
+    const bool cyclesDue = scalerWhileBootloader_ == 0;
     if (scalerWhileBootloader_ > 0) --scalerWhileBootloader_;
-    return;
+    // Counted in cycles alone, the block would follow the cycle's length: every half second
+    // during a download over USB, every few milliseconds over TCP, and its reads of the values
+    // took a twentieth of the line. Nothing of the update waits for the block; it keeps the
+    // values and the monitor moving at a slow pace meanwhile. A request someone raised (a
+    // button, a remote write) is served in one cycle out of eleven, as ever.
+    RequestFlags others = flags_;
+    others.gbButton_Bootloader = false;
+    const bool requestWaits = !(others == RequestFlags{});
+    if (!cyclesDue || (!requestWaits && now - lastServiceBlock_ < kServiceBlockPeriodDuringUpdate)) return;
   }
   for (CycleSlot slot : {CycleSlot::PAR_ConfigCyclicRead, CycleSlot::ServiceEvents, CycleSlot::ServiceSpecialFunctions,
                          CycleSlot::AutoTune_Run, CycleSlot::LUT_Run, CycleSlot::GetFlashStatus,
@@ -78,6 +96,7 @@ void CommunicationCycle::runServiceBlock() {
     slots_.run(slot);
   }
   scalerWhileBootloader_ = kCyclesSkippedDuringUpdate;
+  lastServiceBlock_ = now;
 }
 
 }  // namespace vkc

@@ -33,7 +33,8 @@ Form1::Form1(Dialogs& dialogs, Sleeper& sleeper, QSettings& settings, std::uint1
                                unattendedDialogs_, debug_, sleeper, settings, startupOptions_, activity_, attendance_,
                                messages_},
                FeatureRegistries{cycleSlots_, afterConnect_, timers_, remoteCommands_, requestGate_}),
-      cycle_(controls_, link_, flags_, requests_, cycleSlots_, requestGate_, activity_) {
+      cycle_(controls_, link_, flags_, requests_, cycleSlots_, requestGate_, activity_,
+             [&sleeper] { return sleeper.now(); }) {
   controls_.add(ControlKind::Window, QStringLiteral("Form1"), kDesignTitle);
   createWindowControls(controls_);
   messages_.addListener([this](const LoggedMessage& message) { echo_.message(message); });

@@ -44,7 +44,7 @@ runs=(
   "request layer|$build/bench/link/bench_link --benchmark_filter=BM_PtyRequestLayerAgainstBareRoundTrip"
   "reading all values|$build/bench/params/bench_params --benchmark_filter=BM_ConnectReadOverTcp|BM_ColdConnectReadWithWireTime"
   "recorder|$build/bench/recorder/bench_recorder --benchmark_filter=BM_RecorderOverPtyWithWireTime"
-  "firmware download|$build/bench/firmware/bench_firmware --benchmark_filter=BM_PtyDownloadAgainstWireFloor|BM_TcpDownloadAgainstRoundTrips|BM_PtyReadLimitsAndReadAllAgainstWireFloor"
+  "firmware download|$build/bench/firmware/bench_firmware --benchmark_filter=BM_PtyDownload|BM_TcpDownloadAgainstRoundTrips|BM_PtyReadLimitsAndReadAllAgainstWireFloor"
   "start-up|python3 bench/app/startup.py --build $build"
   "replies at random moments|python3 bench/remote/random_arrival.py --build $build --count 500"
   "remote reply times|python3 bench/remote/remote_latency.py --build $build --wire-time"

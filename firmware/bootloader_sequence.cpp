@@ -19,8 +19,10 @@ namespace {
 constexpr int kStepsPerCycle = 10;
 constexpr std::size_t kCommandLength = 11;  // "?BC" and the command number in 8 hex digits
 constexpr std::size_t kFlagDigits = 8;
-// The cycle runs as fast as it can while the file goes out.
-constexpr int kDownloadIntervalMs = 1;
+// The cycle runs as fast as it can while the file goes out: the next one as soon as the event
+// loop has served what waits (the window's repaint, remote clients), with no pause of the timer
+// between (a pause of 1 ms after every ten payloads cost the download 2 % of the wire).
+constexpr int kDownloadIntervalMs = 0;
 constexpr int kLongWaitMs = 2000;
 constexpr int kNoDelayWaitMs = 1;
 
@@ -190,7 +192,7 @@ void BootloaderSequence::succeed() {
     dialogs_.showMessage({kSuccess, QStringLiteral("Bootloader"), MessageButtons::OK, MessageIcon::Information, {}});
   }
   timer.setEnabled(timerWasRunning);
-  // The 1-ms interval stays: the controller now reboots, the next request fails and the
+  // The download's interval stays: the controller now reboots, the next request fails and the
   // connection manager takes over with its own intervals.
   status_ = BootloaderSeSoTcpStatuses::Successful;
   endedAt_ = clock_();

@@ -14,6 +14,9 @@ class Sleeper {
  public:
   virtual ~Sleeper() = default;
   virtual void sleepMs(unsigned milliseconds) = 0;
+  // The clock these pauses pass on, for whatever is paced by time between them: the steady
+  // clock, or the simulated time of sleepers that pass none.
+  virtual std::chrono::steady_clock::time_point now() { return std::chrono::steady_clock::now(); }
   // A pause of at most `limit` that ends as soon as `link` has received bytes; returns how much
   // of it passed (more than nothing). A pause that runs to its end counts as exactly `limit`,
   // however late the system woke us, so a controller that stays silent costs the same pauses

@@ -1,13 +1,14 @@
-// The firmware download of a 1 MB Intel HEX file against the simulated controller:
+// The firmware download of a 1 MB Intel HEX file against the simulated controller, as
+// back-to-back steps of the update (what the update itself costs; the window's own cycles are
+// measured in firmware_window_bench.cpp):
 // - over the pseudo-terminal at 1 Mbaud with wire time, against the wire floor (every byte of
 //   every request and answer at 10 bits a byte, 1,000,000 bits a second);
-// - over TCP, against the payload count times the request layer's round trip of a download
-//   payload measured in the same run.
-// Each runs as the window does (ten steps a cycle, then the pause the communication timer
-// asks for) and as back-to-back steps, which is what the update itself costs. The figures are
-// the median and the 99th percentile of every run (a best of the runs would hide the slow ones
-// a user meets as well). Over the pseudo-terminal each cycle of the download is also set
-// against the wire time of its own bytes (median and 99th percentile of that ratio). Each
+// - over TCP, against the request layer's own round trips of the same payloads to a second
+//   simulated controller, timed between the tool's cycles so that floor and tool share the load
+//   of the moment.
+// The figures are the median and the slow end of every run (a best of the runs would hide the
+// slow ones a user meets as well). Over the pseudo-terminal each cycle of the download is also
+// set against the wire time of its own bytes (median and 99th percentile of that ratio). Each
 // label names the goal its figure is checked against.
 // And what a user with an adapter waits for after connecting: ReadLimits plus ReadAll over the
 // pseudo-terminal at 1 Mbaud with wire time, against its wire floor (median and 99th
@@ -21,82 +22,30 @@
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
-#include <poll.h>
-#include <stdlib.h>
 #include <unistd.h>
-
-#include <QTemporaryDir>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "bench/firmware/download_session.h"
 #include "bench/support/bench_link.h"
 #include "bench/support/spread.h"
 #include "firmware/bootloader_sequence.h"
 #include "link/connection_manager.h"
-#include "link/serial_port_ftdi.h"
-#include "link/serial_termios.h"
-#include "sim/serial_link.h"
 #include "sim/tcp_server.h"
-#include "tests/firmware/hex_files.h"
 #include "tests/params/engine_fixture.h"
 
 namespace vkc::test {
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-constexpr double kBitsPerByte = 10.0;
-constexpr double kLineSpeed = 1000000.0;
-// objcopy writes 16 bytes a line: this much binary makes about 1 MB of Intel HEX.
-constexpr int kBinaryBytes = 372 * 1024;
-// Where the controller's firmware lives: a file this large needs linear address records.
-constexpr unsigned kFlashAddress = 0x08000000;
-
-double secondsSince(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
-double wireSeconds(std::uint64_t bytes) { return static_cast<double>(bytes) * kBitsPerByte / kLineSpeed; }
-
-// The file, made once for every benchmark.
-const QString& megabyteHexFile() {
-  static QTemporaryDir dir;
-  static const QString path = makeHexFile(dir.filePath(QStringLiteral("firmware.hex")), kBinaryBytes, 7, kFlashAddress);
-  return path;
-}
-
-// The download payloads the file makes.
-std::vector<std::string> payloadsOf(const QString& path) {
-  std::vector<std::string> payloads;
-  FirmwareSource source;
-  if (!source.fopen(path)) return payloads;
-  HexPayloadBuilder builder;
-  while (!builder.atEnd(source)) {
-    const DownloadPayload payload = builder.next(source);
-    if (payload.sendable()) payloads.push_back(payload.text);
-  }
-  return payloads;
-}
-
-// Counts every byte of every request and answer the simulated controller handles and, while
-// `recording` is set, keeps the requests in `requests`.
-struct WireRecord {
-  std::atomic<std::uint64_t> bytes{0};
-  std::atomic<bool> recording{false};
-  std::vector<std::string> requests;
-};
-void countWireBytes(sim::Controller& controller, WireRecord& record) {
-  controller.setLogger([&record](char kind, std::string_view text) {
-    if (kind == '<' || kind == '>') record.bytes += text.size();
-    if (kind == '<' && record.recording) record.requests.emplace_back(text);
-  });
-  // The clear is no part of the download.
-  controller.device().bootloader().settings().clearTime = std::chrono::milliseconds(0);
-}
+using namespace vkc::bench;
 
 // The link parts as the window wires them, with real 1-ms pauses, and the firmware update and
 // the parameter engine on them.
@@ -143,27 +92,31 @@ double requestLayerSeconds(Tool& tool, const std::vector<std::string>& payloads,
 struct DownloadFigures {
   double downloadSeconds = 0;  // from "Downloading hex file..." to "Verify downloaded application..."
   std::uint64_t downloadBytes = 0;
-  // Each cycle that downloaded from start to end: its time over the wire time of its bytes.
-  std::vector<double> cycleTimesFloor;
+  // Each cycle that downloaded from start to end: its time over the wire time of its bytes, and
+  // the floor's time for its payloads over its own time (with a floor between the cycles).
+  std::vector<double> cycleTimesFloor, cycleFloorSharePct;
   bool succeeded = false;
 };
 
-// One update of `path`. With `cycleGap` each cycle of ten steps is followed by the pause of the
-// communication timer, as in the window.
-DownloadFigures update(Tool& tool, const QString& path, const std::atomic<std::uint64_t>& bytes, bool cycleGap) {
+// One update of `path`, its cycles of ten steps back to back. `floorBetweenCycles` runs after
+// each cycle that sent payloads, outside the time of the download: it gets the count of payloads
+// sent so far and returns the seconds it took.
+DownloadFigures update(Tool& tool, const QString& path, const WireRecord& wire,
+                       const std::function<double(std::size_t)>& floorBetweenCycles = {}) {
   DownloadFigures figures;
   Control& status = tool.control("label_BootloaderStatus");
   Clock::time_point started;
   std::uint64_t bytesAtStart = 0;
   bool downloading = false;
+  double pausedSeconds = 0;
   const auto watch = QObject::connect(&status, &Control::changed, [&] {
     if (status.text() == QLatin1String("Downloading hex file...")) {
       started = Clock::now();
-      bytesAtStart = bytes;
+      bytesAtStart = wire.bytes;
       downloading = true;
     } else if (status.text() == QLatin1String("Verify downloaded application...")) {
-      figures.downloadSeconds = secondsSince(started);
-      figures.downloadBytes = bytes - bytesAtStart;
+      figures.downloadSeconds = secondsSince(started) - pausedSeconds;
+      figures.downloadBytes = wire.bytes - bytesAtStart;
       downloading = false;
     }
   });
@@ -171,14 +124,19 @@ DownloadFigures update(Tool& tool, const QString& path, const std::atomic<std::u
   tool.gbButton_Bootloader = true;
   while (tool.gbButton_Bootloader && (tool.state.gbServiceComOK || tool.state.gbBootloaderComOK)) {
     const bool downloadCycle = downloading;
-    const std::uint64_t bytesBefore = bytes;
+    const std::uint64_t bytesBefore = wire.bytes;
+    const std::uint64_t payloadsBefore = wire.payloadRequests;
     const auto cycleStart = Clock::now();
     tool.sequence.BootloaderRun();
     const double cycleSeconds = secondsSince(cycleStart);
-    if (downloadCycle && downloading && bytes > bytesBefore) {
-      figures.cycleTimesFloor.push_back(cycleSeconds / wireSeconds(bytes - bytesBefore));
+    const bool wholeCycle = downloadCycle && downloading && wire.bytes > bytesBefore;
+    if (wholeCycle) figures.cycleTimesFloor.push_back(cycleSeconds / wireSeconds(wire.bytes - bytesBefore));
+    if (floorBetweenCycles && wire.payloadRequests > payloadsBefore) {
+      const auto pauseStart = Clock::now();
+      const double floorSeconds = floorBetweenCycles(wire.payloadRequests);
+      if (downloading) pausedSeconds += secondsSince(pauseStart);
+      if (wholeCycle) figures.cycleFloorSharePct.push_back(100.0 * floorSeconds / cycleSeconds);
     }
-    if (cycleGap) std::this_thread::sleep_for(std::chrono::milliseconds(tool.control("timer_com").value()));
   }
   QObject::disconnect(watch);
   figures.succeeded = tool.sequence.BootloaderSeSoTcpStatus() == BootloaderSeSoTcpStatuses::Successful;
@@ -192,89 +150,7 @@ std::string updateFailure(Tool& tool) {
                                      .toStdString();
 }
 
-// How a bare client waits for an answer: asleep in poll() as a program that shares the machine
-// does, or asking the line without pause, which keeps a core busy and never waits for the
-// scheduler to wake it.
-enum class BareWait { Asleep, Awake };
-constexpr BareWait kBareWaits[] = {BareWait::Asleep, BareWait::Awake};
-const char* nameOf(BareWait wait) { return wait == BareWait::Asleep ? "bare_asleep" : "bare_awake"; }
-
-// Until the line has bytes: true, or false after a second without.
-bool bareWaitForBytes(int fd, BareWait wait) {
-  if (wait == BareWait::Asleep) {
-    pollfd line{fd, POLLIN, 0};
-    return ::poll(&line, 1, 1000) == 1 && (line.revents & POLLIN);
-  }
-  const auto until = Clock::now() + std::chrono::seconds(1);
-  for (std::uint32_t waiting = 0; Clock::now() < until;) {
-    if (!serial::inputQueueSize(fd, waiting)) return false;
-    if (waiting > 0) return true;
-  }
-  return false;
-}
-
-// Sends `frames` one after the other as a bare client would: write a frame, then wait for its
-// answer and read until it is complete. The seconds that takes, or a negative number when an
-// answer does not come within a second.
-double bareReplaySeconds(int fd, const std::vector<std::string>& frames, BareWait wait) {
-  const auto start = Clock::now();
-  char buffer[4096];
-  for (const std::string& frame : frames) {
-    if (::write(fd, frame.data(), frame.size()) != static_cast<ssize_t>(frame.size())) return -1;
-    for (bool complete = false; !complete;) {
-      if (!bareWaitForBytes(fd, wait)) return -1;
-      const ssize_t n = ::read(fd, buffer, sizeof buffer);
-      complete = n > 0 && buffer[n - 1] == '\r';
-    }
-  }
-  return secondsSince(start);
-}
-
-struct PtySim {
-  PtySim() {
-    path = dir.path().toStdString() + "/vkc-sim-pty";
-    server.controller().setWireTime(true);
-    countWireBytes(server.controller(), wire);
-    ok = server.startPty(path);
-    ::setenv(kExtraSerialPortsVariable, path.c_str(), 1);
-  }
-  ~PtySim() { ::unsetenv(kExtraSerialPortsVariable); }
-  QTemporaryDir dir;
-  QTemporaryDir emptySysfs;
-  std::string path;
-  WireRecord wire;
-  sim::SerialServer server;
-  bool ok = false;
-};
-
-// The recorded session (its activation and clear, then the sample's payloads) sent again by a
-// bare client: the wire time of the payloads' bytes over the time they took, or a negative
-// number when an answer did not come.
-double bareReplayCapacity(PtySim& sim, BareWait wait) {
-  const std::vector<std::string>& frames = sim.wire.requests;
-  if (frames.size() < 2) return -1;
-  const int fd = ::open(sim.path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return -1;
-  double capacity = -1;
-  if (bareReplaySeconds(fd, {frames.begin(), frames.begin() + 2}, wait) >= 0) {
-    const std::uint64_t before = sim.wire.bytes;
-    const double seconds = bareReplaySeconds(fd, {frames.begin() + 2, frames.end()}, wait);
-    if (seconds > 0) capacity = wireSeconds(sim.wire.bytes - before) / seconds;
-  }
-  ::close(fd);
-  return capacity;
-}
-
-// The capacity goals: the share of the wire (pseudo-terminal) or of the request layer's own
-// round trips (TCP) that the download reaches in its slow runs (`_p01`, the low end of a share)
-// as well as in the typical one.
-constexpr double kPtyCapacityGoalPct = 95.0;
-constexpr double kTcpCapacityGoalPct = 90.0;
-
-std::string verdict(bool held) { return held ? "held" : "MISSED"; }
-
 void BM_PtyDownloadAgainstWireFloor(benchmark::State& state) {
-  const bool cycleGap = state.range(0) != 0;
   const QString& path = megabyteHexFile();
   if (path.isEmpty()) return state.SkipWithError("objcopy made no hex file");
   const std::vector<std::string> payloads = payloadsOf(path);
@@ -308,7 +184,7 @@ void BM_PtyDownloadAgainstWireFloor(benchmark::State& state) {
     }
     tool = std::make_unique<Tool>(0, sim->emptySysfs.path().toStdString());
     if (!tool->connect("USB", "")) return state.SkipWithError("not connected again");
-    const DownloadFigures figures = update(*tool, path, sim->wire.bytes, cycleGap);
+    const DownloadFigures figures = update(*tool, path, sim->wire);
     if (!figures.succeeded) return state.SkipWithError(updateFailure(*tool).c_str());
     state.SetIterationTime(figures.downloadSeconds);
     floor = wireSeconds(figures.downloadBytes);
@@ -330,49 +206,65 @@ void BM_PtyDownloadAgainstWireFloor(benchmark::State& state) {
   }
   state.counters["file_MB"] = static_cast<double>(QFileInfo(path).size()) / 1e6;
   const bool held = vkc::bench::percentile(capacityPct, 0.5) >= kPtyCapacityGoalPct && slowCapacity >= kPtyCapacityGoalPct;
-  state.SetLabel(std::string(cycleGap ? "cycles with the timer pause" : "back-to-back steps") +
-                 "; goal: capacity_pct_median and _p01 >= 95: " + verdict(held));
+  state.SetLabel("back-to-back steps; goal capacity_pct_median and _p01 >= 95 %: " + verdict(held));
 }
-BENCHMARK(BM_PtyDownloadAgainstWireFloor)->Arg(1)->Arg(0)->Iterations(5)->UseManualTime()->Unit(benchmark::kSecond);
+BENCHMARK(BM_PtyDownloadAgainstWireFloor)->Iterations(5)->UseManualTime()->Unit(benchmark::kSecond);
 
+// The floor over TCP is the request layer's own round trips of the same payloads to a second
+// simulated controller, sent between the tool's cycles: the payloads of each cycle once more,
+// straight through a request layer, so that each pair of tool cycle and floor meets the same
+// load of the machine (a floor timed in a pass of its own met another load, and the share
+// swung from 66 to 117 %).
 void BM_TcpDownloadAgainstRoundTrips(benchmark::State& state) {
-  const bool cycleGap = state.range(0) != 0;
   const QString& path = megabyteHexFile();
   if (path.isEmpty()) return state.SkipWithError("objcopy made no hex file");
   const std::vector<std::string> payloads = payloadsOf(path);
-  std::vector<double> downloadS, roundTripUs, ofRoundTripsPct;
+  std::vector<double> downloadS, roundTripUs, ofRoundTripsPct, pairSharePct;
   for (auto _ : state) {
-    WireRecord wire;
-    sim::TcpServer server;
+    WireRecord wire, floorWire;
+    sim::TcpServer server, floorServer;
     countWireBytes(server.controller(), wire);
-    if (!server.start(0)) return state.SkipWithError("cannot listen");
+    countWireBytes(floorServer.controller(), floorWire);
+    if (!server.start(0) || !floorServer.start(0)) return state.SkipWithError("cannot listen");
     auto tool = std::make_unique<Tool>(server.port());
-    if (!tool->connect("Ethernet", "127.0.0.1")) return state.SkipWithError("not connected");
-
-    // The same download sent straight through the request layer.
-    startDownloadSession(*tool);
-    const double roundTrips = requestLayerSeconds(*tool, payloads, payloads.size());
-    if (roundTrips < 0) return state.SkipWithError("request failed");
-
-    const DownloadFigures figures = update(*tool, path, wire.bytes, cycleGap);
+    auto floorTool = std::make_unique<Tool>(floorServer.port());
+    if (!tool->connect("Ethernet", "127.0.0.1") || !floorTool->connect("Ethernet", "127.0.0.1")) {
+      return state.SkipWithError("not connected");
+    }
+    startDownloadSession(*floorTool);
+    std::size_t floorSent = 0;
+    double floorSeconds = 0;
+    bool floorFailed = false;
+    const DownloadFigures figures = update(*tool, path, wire, [&](std::size_t sent) {
+      const std::size_t until = std::min(sent, payloads.size());
+      const std::vector<std::string> chunk(payloads.begin() + static_cast<std::ptrdiff_t>(floorSent),
+                                           payloads.begin() + static_cast<std::ptrdiff_t>(until));
+      const double seconds = requestLayerSeconds(*floorTool, chunk, chunk.size());
+      floorFailed = floorFailed || seconds < 0;
+      floorSeconds += seconds;
+      floorSent = until;
+      return seconds;
+    });
     if (!figures.succeeded) return state.SkipWithError(updateFailure(*tool).c_str());
+    if (floorFailed || floorSent != payloads.size()) return state.SkipWithError("the floor's requests failed");
     state.SetIterationTime(figures.downloadSeconds);
     downloadS.push_back(figures.downloadSeconds);
-    roundTripUs.push_back(roundTrips / static_cast<double>(payloads.size()) * 1e6);
-    ofRoundTripsPct.push_back(100.0 * roundTrips / figures.downloadSeconds);
+    roundTripUs.push_back(floorSeconds / static_cast<double>(payloads.size()) * 1e6);
+    ofRoundTripsPct.push_back(100.0 * floorSeconds / figures.downloadSeconds);
+    pairSharePct.insert(pairSharePct.end(), figures.cycleFloorSharePct.begin(), figures.cycleFloorSharePct.end());
   }
   vkc::bench::reportSpread(state, "download_s", downloadS);
   state.counters["payloads"] = static_cast<double>(payloads.size());
   vkc::bench::reportSpread(state, "round_trip_us", roundTripUs);
   vkc::bench::reportShareSpread(state, "of_round_trips_pct", ofRoundTripsPct);
+  // The same share cycle by cycle: how far single pairs scatter.
+  vkc::bench::reportSpread(state, "cycle_pair_pct", pairSharePct);
+  vkc::bench::reportShareSpread(state, "cycle_pair_pct", pairSharePct);
   const double slowShare = vkc::bench::percentile(ofRoundTripsPct, 0.01);
-  // On a link this fast the timer's pauses between cycles set the pace, not the steps: the goal
-  // is the steps' own.
-  if (cycleGap) return state.SetLabel("cycles with the timer pause; no goal (the timer's pauses set the pace)");
   const bool held = vkc::bench::percentile(ofRoundTripsPct, 0.5) >= kTcpCapacityGoalPct && slowShare >= kTcpCapacityGoalPct;
-  state.SetLabel("back-to-back steps; goal: of_round_trips_pct_median and _p01 >= 90: " + verdict(held));
+  state.SetLabel("back-to-back steps; goal of_round_trips_pct_median and _p01 >= 90 %: " + verdict(held));
 }
-BENCHMARK(BM_TcpDownloadAgainstRoundTrips)->Arg(1)->Arg(0)->Iterations(5)->UseManualTime()->Unit(benchmark::kSecond);
+BENCHMARK(BM_TcpDownloadAgainstRoundTrips)->Iterations(5)->UseManualTime()->Unit(benchmark::kSecond);
 
 // What the update itself adds per payload: reading the file and building its payloads.
 void BM_BuildPayloadsOfTheFile(benchmark::State& state) {

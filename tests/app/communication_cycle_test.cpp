@@ -4,6 +4,7 @@
 
 #include <QStringList>
 
+#include <chrono>
 #include <utility>
 #include <vector>
 
@@ -29,7 +30,9 @@ struct CycleFixture : ::testing::Test {
   CycleSlots cycleSlots;
   RequestGate gate{link, flags, controls, debug};
   CycleActivity activity;
-  CommunicationCycle cycle{controls, link, flags, requests, cycleSlots, gate, activity};
+  // A simulated clock: each test moves it as its cycles would take.
+  std::chrono::steady_clock::time_point now = std::chrono::steady_clock::time_point() + std::chrono::hours(1);
+  CommunicationCycle cycle{controls, link, flags, requests, cycleSlots, gate, activity, [this] { return now; }};
   QStringList calls;
 
   CycleFixture() {
@@ -146,21 +149,70 @@ TEST_F(CycleFixture, AResetBelongsToTheConnectionItWasAskedOn) {
   EXPECT_EQ(link.FTDI_QueryTimeout, 100u);
 }
 
-TEST_F(CycleFixture, FirmwareUpdateRunsTheServiceBlockInOneCycleOutOfEleven) {
+// While an update runs, the service block runs in one cycle out of eleven and at most every five
+// seconds, the state is read at most once a second: however long a cycle takes, the download
+// keeps the line (a download over TCP takes a millisecond a cycle, over USB about 45 ms). Once the
+// update has ended, both run in the next cycle again.
+TEST_F(CycleFixture, AnUpdateKeepsTheServiceBlockAndTheStateReadToASlowPace) {
+  using std::chrono::milliseconds;
+  struct Case {
+    const char* name;
+    milliseconds cycle;
+    int cycles;
+    std::vector<int> serviceBlockCycles;  // the cycles of the update that ran the block
+    int stateReads;
+  };
+  const Case cases[] = {
+      {"download over TCP", milliseconds(1), 12000, {5000, 10000}, 12},
+      {"download over USB", milliseconds(46), 240, {109, 218}, 10},
+      {"cycles of a second (the waiting states)", milliseconds(1000), 24, {11, 22}, 24},
+  };
+  link.gbServiceComOK = true;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    flags.gbButton_Bootloader = false;
+    runCycle();
+    ASSERT_TRUE(serviceBlockRan());
+    ASSERT_TRUE(calls.contains(QStringLiteral("SetStateInfo")));
+    flags.gbButton_Bootloader = true;
+    std::vector<int> serviceBlockCycles;
+    int stateReads = 0;
+    for (int i = 1; i <= c.cycles; ++i) {
+      now += c.cycle;
+      runCycle();
+      if (serviceBlockRan()) serviceBlockCycles.push_back(i);
+      stateReads += calls.count(QStringLiteral("SetStateInfo"));
+      // The update's own steps and the remote server's run in every cycle.
+      ASSERT_TRUE(calls.contains(QStringLiteral("BootloaderRun")));
+      ASSERT_TRUE(calls.contains(QStringLiteral("SeSoTCP_Run")));
+    }
+    EXPECT_EQ(serviceBlockCycles, c.serviceBlockCycles);
+    EXPECT_EQ(stateReads, c.stateReads);
+    flags.gbButton_Bootloader = false;
+    now += c.cycle;
+    runCycle();
+    EXPECT_TRUE(serviceBlockRan());
+    EXPECT_TRUE(calls.contains(QStringLiteral("SetStateInfo")));
+  }
+}
+
+// Only the reading is slowed: a button or remote request raised during an update is served in
+// the block's next turn of the eleven cycles, also when its time would not have come yet.
+TEST_F(CycleFixture, ARequestRaisedDuringAnUpdateIsServedWithinElevenCycles) {
   link.gbServiceComOK = true;
   runCycle();
-  EXPECT_TRUE(serviceBlockRan());
   flags.gbButton_Bootloader = true;
-  QString pattern;
-  for (int i = 0; i < 22; ++i) {
+  flags.gbButton_ReadConfig_Clicked = true;
+  std::vector<int> serviceBlockCycles;
+  for (int i = 1; i <= 30; ++i) {
+    now += std::chrono::milliseconds(1);
     runCycle();
-    pattern += serviceBlockRan() ? QLatin1Char('X') : QLatin1Char('.');
-    EXPECT_TRUE(calls.contains(QStringLiteral("BootloaderRun")));
+    if (serviceBlockRan()) {
+      serviceBlockCycles.push_back(i);
+      flags.gbButton_ReadConfig_Clicked = false;  // as the block's step serves it
+    }
   }
-  EXPECT_EQ(pattern, QStringLiteral("..........X..........X"));
-  flags.gbButton_Bootloader = false;
-  runCycle();
-  EXPECT_TRUE(serviceBlockRan());
+  EXPECT_EQ(serviceBlockCycles, std::vector<int>{11});
 }
 
 TEST_F(CycleFixture, SlotsHoldSeveralStepsAndTestsCanStandInForOne) {

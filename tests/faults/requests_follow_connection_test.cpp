@@ -144,9 +144,9 @@ TEST_F(RequestsFollowConnection, ARequestDroppedWithItsConnectionIsAnsweredAsFai
   EXPECT_FALSE(receivedStartingWith("RS"));
 }
 
-// During a firmware update the service block runs in one cycle out of eleven: the reply of a
-// remote "Write Config" waits for that cycle, and a controller lost before it gets no write and
-// the script hears of it.
+// During a firmware update the service block runs in one cycle out of eleven (and the values'
+// reading only every few seconds): the reply of a remote "Write Config" waits for that cycle, and
+// a controller lost before it gets no write and the script hears of it.
 TEST_F(RequestsFollowConnection, ARemoteWriteDuringAFirmwareUpdateIsAnsweredOnceItWasDone) {
   writeFile(w_.inPath("app.hex"), intelHex(60000));
   w_.dialogs.paths[QStringLiteral("openFileDialog_hex")] = w_.inPath("app.hex");
@@ -160,8 +160,6 @@ TEST_F(RequestsFollowConnection, ARemoteWriteDuringAFirmwareUpdateIsAnsweredOnce
     control("button_UpdateDevice").click();
     ASSERT_TRUE(w_.form.flags().gbButton_Bootloader);
     ASSERT_TRUE(cycleUntil(downloading));
-    // The service block just ran: the next ten cycles skip it.
-    ASSERT_TRUE(cycleUntil([this] { return receivedStartingWith("?PX"); }));
     received_.clear();
 
     control("textBox_PAR_TEMP1_REGUL_NOM").setText(QStringLiteral("36"));

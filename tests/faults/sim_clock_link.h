@@ -24,6 +24,9 @@ class SimClockSleeper : public Sleeper {
  public:
   explicit SimClockSleeper(sim::Controller& sim) : sim_(sim) {}
   void sleepMs(unsigned milliseconds) override { sim_.advance(std::chrono::milliseconds(milliseconds)); }
+  std::chrono::steady_clock::time_point now() override {
+    return std::chrono::steady_clock::time_point() + std::chrono::hours(1) + sim_.now();
+  }
 
  private:
   sim::Controller& sim_;

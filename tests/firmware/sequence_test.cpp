@@ -67,7 +67,7 @@ TEST_F(SequenceFixture, UpdatesTheControllerWithAnObjcopyFile) {
   EXPECT_TRUE(sequence.BootloaderSeSoTcpErrorText().isEmpty());
   EXPECT_EQ(sequence.state(), State::OpenFile);
   EXPECT_TRUE(fileIsFree(path));
-  EXPECT_EQ(timer().value(), 1);
+  EXPECT_EQ(timer().value(), 0);  // the download's: no pause between its cycles
   EXPECT_FALSE(timer().enabled());  // the cycle re-arms it, not the sequence
 
   // The controller installs, reboots and comes back with the new version.
@@ -253,7 +253,7 @@ TEST_F(SequenceFixture, AnErrorOrCancelGivesTheCycleTheSelectedLinksInterval) {
     bootloader().settings().errorStage = sim::BootloaderErrorStage::Download;
     start(path);
     stepUntil(State::DownloadLines);
-    ASSERT_EQ(timer().value(), 1);
+    ASSERT_EQ(timer().value(), 0);  // no pause between the download's cycles
     if (c.cancel) {
       EXPECT_EQ(sequence.cancel(/*inABox=*/false), BootloaderSequence::CancelResult::Cancelled);
     } else {

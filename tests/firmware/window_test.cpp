@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QEventLoop>
+#include <QTimer>
+
 #include "tests/firmware/window_fixture.h"
 
 namespace vkc::test {
@@ -279,6 +282,42 @@ TEST(FirmwareWindow, CancelStopsTheUpdateBeforeTheBootCommandOnly) {
   EXPECT_EQ(window.remote({cancelCommand}),
             QStringLiteral("SeSo Exception: the boot command has been sent, the update can no longer be cancelled"));
   EXPECT_EQ(window.remote({QStringLiteral("Get Status")}), QStringLiteral("Successful|100|"));
+}
+
+// The window's own timer drives the download: its cycles follow each other without a pause of
+// the timer, and between two of them the event loop serves whatever waits (a repaint of the
+// progress, a remote client's bytes), here a call posted from inside each download cycle.
+TEST(FirmwareWindow, TheTimerRunsTheDownloadWithoutPausesAndTheEventLoopRunsBetweenItsCycles) {
+  FirmwareWindow window;
+  window.connect();
+  const QString path = makeHexFile(window.dir.filePath(QStringLiteral("app.hex")), 20000);
+  window.control("textBox_BootloaderPath").setText(path);
+  window.control("button_UpdateDevice").setEnabled(true);
+  window.control("button_UpdateDevice").click();
+  runUntilDownloading(window);
+  Control& timer = window.control("timer_com");
+  EXPECT_EQ(timer.value(), 0);
+
+  QObject context;
+  QEventLoop loop;
+  int downloadCycles = 0, posted = 0, served = 0, cyclesWithACallWaiting = 0;
+  window.form.cycleSlots().add(CycleSlot::SeSoTCP_Run, [&] {
+    if (!window.form.flags().gbButton_Bootloader) return loop.quit();
+    ++downloadCycles;
+    if (served < posted) ++cyclesWithACallWaiting;
+    ++posted;
+    QMetaObject::invokeMethod(&context, [&] { ++served; }, Qt::QueuedConnection);
+  });
+  // Only a hang ends here.
+  QTimer::singleShot(std::chrono::minutes(2), &loop, [&loop] { loop.exit(1); });
+  timer.setEnabled(true);
+  ASSERT_EQ(loop.exec(), 0);
+  timer.setEnabled(false);
+
+  EXPECT_EQ(window.bootloader().collectedText(), linesWithoutEnds(readFile(path)));
+  EXPECT_EQ(window.remote({QStringLiteral("Get Status")}), QStringLiteral("Successful|100|"));
+  EXPECT_GT(downloadCycles, 5);
+  EXPECT_EQ(cyclesWithACallWaiting, 0);
 }
 
 }  // namespace

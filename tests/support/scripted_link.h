@@ -52,6 +52,10 @@ class CountingSleeper : public Sleeper {
     ++pauses;
     totalMs += milliseconds;
   }
+  // Only the counted pauses pass time.
+  std::chrono::steady_clock::time_point now() override {
+    return std::chrono::steady_clock::time_point() + std::chrono::hours(1) + std::chrono::milliseconds(totalMs);
+  }
   int pauses = 0;
   unsigned totalMs = 0;
 };
