@@ -38,7 +38,7 @@ ALLOWED = {
 SIGPIPE_BIT = 1 << (13 - 1)
 
 
-def swap(path, stop):
+def swap(path, stop, swapped):
     fifo, regular = path + ".fifo", path + ".new"
     while not stop.is_set():
         try:
@@ -54,6 +54,7 @@ def swap(path, stop):
         with open(regular, "wb") as f:
             f.write(b"[SRV_PAR]\r\nlabel_not_a_row=1\r\n")
         os.rename(regular, path)
+        swapped.set()
 
 
 def ignored_signals(pid):
@@ -76,16 +77,21 @@ def main():
                XDG_CONFIG_HOME=os.path.join(work, "config"), XDG_DATA_HOME=os.path.join(work, "data"))
     tool = subprocess.Popen([args.service, "/Unattended", "/IP", "127.0.0.1", "/SeSoTCP_Interface", str(remote_port)],
                             env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    path = os.path.join(work, "swapped")
-    stop = threading.Event()
-    swapper = threading.Thread(target=swap, args=(path, stop))
     failures = []
+    swappers = []
     try:
         remote = Remote(remote_port)
         if not ignored_signals(tool.pid) & SIGPIPE_BIT:
             failures.append("SIGPIPE is not ignored by the tool")
-        swapper.start()
-        for command, allowed in ALLOWED.items():
+        for number, (command, allowed) in enumerate(ALLOWED.items()):
+            # A path of its own per command: a log the recorder wrote into the regular file is no
+            # configuration, and the import would rightly say so.
+            path = os.path.join(work, f"swapped{number}")
+            stop, swapped = threading.Event(), threading.Event()
+            swapper = threading.Thread(target=swap, args=(path, stop, swapped))
+            swappers.append((swapper, stop))
+            swapper.start()
+            swapped.wait()
             for attempt in range(args.tries):
                 try:
                     reply = remote.request(f"{command}|{path}")
@@ -97,15 +103,15 @@ def main():
                     break
                 if reply == ">OK" and command == "Recorder Log|Start":
                     remote.request("Recorder Log|Stop")
-        stop.set()
-        swapper.join()
+            stop.set()
+            swapper.join()
         if tool.poll() is not None:
             failures.append(f"the tool ended with exit code {tool.returncode}")
         elif not failures and remote.request("Is Connected") not in {">ERROR COM", ">OK"}:
             failures.append("the tool no longer answers")
     finally:
-        stop.set()
-        if swapper.is_alive():
+        for swapper, stop in swappers:
+            stop.set()
             swapper.join()
         if tool.poll() is None:
             tool.terminate()
