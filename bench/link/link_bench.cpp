@@ -254,7 +254,9 @@ void BM_PtyRequestLayerAgainstBareRoundTrip(benchmark::State& state) {
   state.counters["median_times_bare"] = vkc::bench::percentile(layer, 0.5) / vkc::bench::percentile(bare, 0.5);
   state.counters["wire_us"] = kVersionQueryWireUs;
   state.counters["median_times_wire"] = vkc::bench::percentile(layer, 0.5) / kVersionQueryWireUs;
-  state.SetLabel("wire time; goal: median_times_bare <= 1.10 (a bare client's pace)");
+  const bool held = state.counters["median_times_bare"] <= 1.10;
+  state.SetLabel(std::string("wire time; goal: median_times_bare <= 1.10 (a bare client's pace): ") +
+                 (held ? "held" : "MISSED"));
 }
 BENCHMARK(BM_PtyRequestLayerAgainstBareRoundTrip)->MinTime(2.0)->Unit(benchmark::kMicrosecond)->UseRealTime();
 

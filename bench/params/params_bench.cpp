@@ -227,7 +227,9 @@ void BM_ColdConnectReadWithWireTime(benchmark::State& state) {
   vkc::bench::reportSpread(state, "ms", ms);
   vkc::bench::reportSpread(state, "wire_ms", wireMs);
   vkc::bench::reportSpread(state, "times_wire", timesWire);
-  state.SetLabel("cold, wire time; goal: times_wire_median <= 1.25 (one request's ratio on the pseudo-terminal)");
+  const bool held = vkc::bench::percentile(timesWire, 0.5) <= 1.25;
+  state.SetLabel(std::string("cold, wire time; goal: times_wire_median <= 1.25 (one request's ratio on the "
+                             "pseudo-terminal): ") + (held ? "held" : "MISSED"));
 }
 BENCHMARK(BM_ColdConnectReadWithWireTime)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 
