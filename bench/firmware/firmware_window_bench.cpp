@@ -16,7 +16,6 @@
 
 #include <poll.h>
 
-#include <QCoreApplication>
 #include <QEventLoop>
 #include <QSettings>
 #include <QTimer>
@@ -310,12 +309,3 @@ BENCHMARK(BM_TcpDownloadInTheWindowAgainstRoundTrips)->Iterations(5)->UseManualT
 
 }  // namespace
 }  // namespace vkc::bench
-
-int main(int argc, char** argv) {
-  QCoreApplication application(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}

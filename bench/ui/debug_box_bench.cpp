@@ -68,15 +68,3 @@ void BM_DebugLineInAFullBox(benchmark::State& state) {
 BENCHMARK(BM_DebugLineInAFullBox)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
-
-// The application must exist before the first widget and end after the last one, so this
-// program has its own main (the library's main is then not linked in).
-int main(int argc, char** argv) {
-  if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication application(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
