@@ -10,7 +10,6 @@
 #include <QTimer>
 
 #include <algorithm>
-
 #include <chrono>
 #include <functional>
 #include <string>
@@ -220,34 +219,30 @@ QByteArray largeConfiguration(std::int64_t which) {
   }
 }
 
-void BM_ImportConfigStall(benchmark::State& state) {
+// The longest stall of `action` on the large file of the case (the benchmark's argument), with
+// the window connected to a controller.
+void stallOnLargeFile(benchmark::State& state, const std::function<void(FilesFixture&, const QString&)>& action) {
   ensureApplication();
   FilesFixture f;
   f.connect();
   const QString file = f.path("large.ini");
   if (!writeAll(file, largeConfiguration(state.range(0)))) state.SkipWithError("cannot write the test file");
-  reportClickStall(state, [&] { f.importFrom(file); });
+  reportClickStall(state, [&] { action(f, file); });
+}
+
+void BM_ImportConfigStall(benchmark::State& state) {
+  stallOnLargeFile(state, [](FilesFixture& f, const QString& file) { f.importFrom(file); });
 }
 BENCHMARK(BM_ImportConfigStall)->DenseRange(0, 3)->Iterations(15)->Unit(benchmark::kMillisecond);
 
 void BM_ExportConfigIntoExistingStall(benchmark::State& state) {
-  ensureApplication();
-  FilesFixture f;
-  f.connect();
-  const QString file = f.path("large.ini");
-  if (!writeAll(file, largeConfiguration(state.range(0)))) state.SkipWithError("cannot write the test file");
-  reportClickStall(state, [&] { f.exportTo(file); });
+  stallOnLargeFile(state, [](FilesFixture& f, const QString& file) { f.exportTo(file); });
 }
 BENCHMARK(BM_ExportConfigIntoExistingStall)->DenseRange(0, 3)->Iterations(15)->Unit(benchmark::kMillisecond);
 
 void BM_CompareConfigStall(benchmark::State& state) {
-  ensureApplication();
-  FilesFixture f;
-  f.connect();
-  const QString file = f.path("large.ini");
-  if (!writeAll(file, largeConfiguration(state.range(0)))) state.SkipWithError("cannot write the test file");
   // The file's values differ from the controller's: the review table is answered with no tick.
-  reportClickStall(state, [&] {
+  stallOnLargeFile(state, [](FilesFixture& f, const QString& file) {
     f.dialogs.queueReview(std::nullopt);
     f.clickWithFile("button_CompareConfig", file);
   });
