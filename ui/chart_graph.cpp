@@ -14,7 +14,57 @@ constexpr qsizetype kPiecePoints = 32;
 
 bool drawable(const QPointF& point) { return std::isfinite(point.x()) && std::isfinite(point.y()); }
 
+// How far a point left out may lie from the segment drawn in its place: a fifth of a pixel,
+// which a smoothed line of two pixels does not show.
+constexpr double kStraightTolerancePx = 0.2;
+
 }  // namespace
+
+QVector<QPointF> withoutStraightRuns(const QVector<QPointF>& lines) {
+  // From each kept point (the anchor) a segment may end at the next points as long as every
+  // point passed over lies within the tolerance of it: each point narrows the directions the
+  // segment may take to its own cone, and a point outside them, or back towards the anchor,
+  // ends the segment at the point before, which anchors the next. A gap is kept as it is.
+  QVector<QPointF> kept;
+  kept.reserve(lines.size());
+  const qsizetype size = lines.size();
+  qsizetype i = 0;
+  while (i < size) {
+    kept.append(lines[i]);
+    if (!drawable(lines[i])) {
+      ++i;
+      continue;
+    }
+    const QPointF anchor = lines[i];
+    double lowest = -M_PI;
+    double highest = M_PI;
+    double farthest = 0.0;
+    qsizetype last = i;  // the farthest point the segment from the anchor may end at
+    qsizetype next = i + 1;
+    for (; next < size && drawable(lines[next]); ++next) {
+      const QPointF step = lines[next] - anchor;
+      const double distance = std::hypot(step.x(), step.y());
+      if (distance > kStraightTolerancePx) {
+        const double direction = std::atan2(step.y(), step.x());
+        if (direction < lowest || direction > highest || distance < farthest) break;
+        const double spread = std::asin(kStraightTolerancePx / distance);
+        lowest = std::max(lowest, direction - spread);
+        highest = std::min(highest, direction + spread);
+        farthest = distance;
+      }
+      last = next;
+    }
+    if (last == i) {
+      ++i;  // a lone point before a gap or the end
+    } else if (next < size && drawable(lines[next])) {
+      i = last;  // the segment ends at `last`, which starts the next one
+    } else {
+      kept.append(lines[last]);  // the run ends with this segment
+      i = next;
+    }
+  }
+  return kept;
+}
 
 void drawWideLineInPieces(QCPPainter& painter, const QVector<QPointF>& lines) {
   // An empty point ends a run of the line (a gap); each run is drawn in pieces.
@@ -47,7 +97,7 @@ void ChartGraph::drawLinePlot(QCPPainter* painter, const QVector<QPointF>& lines
     return;
   }
   applyDefaultAntialiasingHint(painter);
-  drawWideLineInPieces(*painter, lines);
+  drawWideLineInPieces(*painter, withoutStraightRuns(lines));
 }
 
 }  // namespace vkc

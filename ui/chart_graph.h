@@ -17,6 +17,11 @@ namespace vkc {
 // painter's wide pen in pieces that share their end points.
 void drawWideLineInPieces(QCPPainter& painter, const QVector<QPointF>& lines);
 
+// `lines` without the points that lie within a fifth of a pixel of the straight segment drawn
+// past them: the same picture with a wide pen, drawn with far fewer segments where a line runs
+// straight or curves slowly. Gaps (non-finite points) stay where they are.
+QVector<QPointF> withoutStraightRuns(const QVector<QPointF>& lines);
+
 class ChartGraph : public QCPGraph {
  public:
   ChartGraph(QCPAxis* keyAxis, QCPAxis* valueAxis) : QCPGraph(keyAxis, valueAxis) {}

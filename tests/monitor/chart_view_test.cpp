@@ -13,6 +13,7 @@
 #include <cmath>
 #include <iterator>
 #include <limits>
+#include <random>
 #include <vector>
 
 #include "monitor/monitor_chart.h"
@@ -330,6 +331,67 @@ TEST(ChartGraphPieces, AWideLineDrawnInPiecesLooksLikeTheLineDrawnWhole) {
     EXPECT_GT(lineInWhole, 5000) << smooth;
     EXPECT_LT(differing, lineInWhole / 500) << smooth;  // a few edge pixels where pieces meet
   }
+}
+
+// Distance of `p` from the segment from `a` to `b`.
+double distanceFromSegment(QPointF p, QPointF a, QPointF b) {
+  const QPointF ab = b - a;
+  const double length2 = QPointF::dotProduct(ab, ab);
+  const double t = length2 > 0 ? std::clamp(QPointF::dotProduct(p - a, ab) / length2, 0.0, 1.0) : 0.0;
+  const QPointF nearest = a + t * ab;
+  return std::hypot(p.x() - nearest.x(), p.y() - nearest.y());
+}
+
+TEST(ChartGraphStraightRuns, PointsLeftOutLieWithinAFifthOfAPixelOfWhatIsDrawnAndGapsStay) {
+  const double gap = std::nan("");
+  struct Case {
+    const char* name;
+    QVector<QPointF> lines;
+    qsizetype keptAtMost;  // -1: no bound (only the distances are checked)
+  };
+  QVector<QPointF> straight, corner, slowSine, noise, withGap, backwards;
+  for (int i = 0; i < 100; ++i) straight.append({i * 1.5, 40.0 + i * 0.25});
+  for (int i = 0; i < 100; ++i) corner.append({i * 1.5, i < 50 ? 10.0 + i : 110.0 - i});
+  for (int i = 0; i < 600; ++i) slowSine.append({i * 1.5, 250.0 + 200.0 * std::sin(i * 2.0 * M_PI / 600.0)});
+  std::mt19937 rng(3);
+  std::uniform_real_distribution<double> jitter(-0.6, 0.6);
+  for (int i = 0; i < 600; ++i) noise.append({i * 1.5, 100.0 + jitter(rng)});
+  for (int i = 0; i < 30; ++i) withGap.append({i * 1.5, i == 10 || i == 12 ? gap : 20.0});
+  backwards = {{0, 0}, {0, 100}, {0, 50}, {0, 150}};
+  const std::vector<Case> cases = {
+      {"a straight line is its two ends", straight, 2},
+      {"a corner keeps its corner", corner, 3},
+      {"a slow sine is drawn with far fewer points", slowSine, 150},
+      {"noise of a pixel keeps its turns", noise, -1},
+      {"a gap stays a gap, a lone point between gaps stays", withGap, 7},
+      {"a line that turns back on itself keeps every turn", backwards, 4},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QVector<QPointF> kept = withoutStraightRuns(c.lines);
+    if (c.keptAtMost >= 0) EXPECT_LE(kept.size(), c.keptAtMost);
+    // Every kept point is one of the line's, in order; each point left out lies within the
+    // tolerance of the kept segment that passes it; gaps are kept exactly where they were.
+    qsizetype k = 0;
+    qsizetype previousKept = -1;
+    for (qsizetype i = 0; i < c.lines.size(); ++i) {
+      const QPointF& point = c.lines[i];
+      const bool isGap = !std::isfinite(point.y());
+      const bool isKept = k < kept.size() && (isGap ? !std::isfinite(kept[k].y()) : kept[k] == point);
+      if (isGap) ASSERT_TRUE(isKept) << "gap at " << i;
+      if (isKept) {
+        previousKept = i;
+        ++k;
+        continue;
+      }
+      ASSERT_GE(previousKept, 0) << "the first point was left out";
+      ASSERT_LT(k, kept.size()) << "the last point was left out";
+      ASSERT_TRUE(std::isfinite(kept[k].y())) << "a point before a gap was left out at " << i;
+      EXPECT_LE(distanceFromSegment(point, c.lines[previousKept], kept[k]), 0.2 + 1e-9) << "point " << i;
+    }
+    EXPECT_EQ(k, kept.size()) << "a kept point that is none of the line's";
+  }
+  EXPECT_EQ(withoutStraightRuns(backwards), backwards);
 }
 
 // A chart on a tab that is not selected draws nothing, however many samples come in; it draws
