@@ -20,11 +20,20 @@ constexpr double kStraightTolerancePx = 0.2;
 
 }  // namespace
 
+namespace {
+
+double cross(const QPointF& a, const QPointF& b) { return a.x() * b.y() - a.y() * b.x(); }
+
+}  // namespace
+
 QVector<QPointF> withoutStraightRuns(const QVector<QPointF>& lines) {
   // From each kept point (the anchor) a segment may end at the next points as long as every
   // point passed over lies within the tolerance of it: each point narrows the directions the
-  // segment may take to its own cone, and a point outside them, or back towards the anchor,
-  // ends the segment at the point before, which anchors the next. A gap is kept as it is.
+  // segment may take to its own cone (kept as its two edges, `lowest` and `highest`), and a
+  // point outside them, or back towards the anchor, ends the segment at the point before,
+  // which anchors the next. A gap is kept as it is. Cross products instead of angles: this
+  // runs for every point of every wide line drawn.
+  constexpr double kTolerance2 = kStraightTolerancePx * kStraightTolerancePx;
   QVector<QPointF> kept;
   kept.reserve(lines.size());
   const qsizetype size = lines.size();
@@ -36,21 +45,31 @@ QVector<QPointF> withoutStraightRuns(const QVector<QPointF>& lines) {
       continue;
     }
     const QPointF anchor = lines[i];
-    double lowest = -M_PI;
-    double highest = M_PI;
-    double farthest = 0.0;
+    bool narrowed = false;  // no cone yet: any direction
+    QPointF lowest, highest;
+    double farthest2 = 0.0;
     qsizetype last = i;  // the farthest point the segment from the anchor may end at
     qsizetype next = i + 1;
     for (; next < size && drawable(lines[next]); ++next) {
       const QPointF step = lines[next] - anchor;
-      const double distance = std::hypot(step.x(), step.y());
-      if (distance > kStraightTolerancePx) {
-        const double direction = std::atan2(step.y(), step.x());
-        if (direction < lowest || direction > highest || distance < farthest) break;
-        const double spread = std::asin(kStraightTolerancePx / distance);
-        lowest = std::max(lowest, direction - spread);
-        highest = std::min(highest, direction + spread);
-        farthest = distance;
+      const double distance2 = QPointF::dotProduct(step, step);
+      if (distance2 > kTolerance2) {
+        if (distance2 < farthest2) break;
+        if (narrowed && (cross(lowest, step) < 0.0 || cross(step, highest) < 0.0)) break;
+        // The cone's edges: the step turned by the angle whose sine is tolerance / distance.
+        const double sine = std::sqrt(kTolerance2 / distance2);
+        const double cosine = std::sqrt(1.0 - sine * sine);
+        const QPointF down(step.x() * cosine + step.y() * sine, step.y() * cosine - step.x() * sine);
+        const QPointF up(step.x() * cosine - step.y() * sine, step.y() * cosine + step.x() * sine);
+        if (!narrowed) {
+          lowest = down;
+          highest = up;
+          narrowed = true;
+        } else {
+          if (cross(lowest, down) > 0.0) lowest = down;
+          if (cross(up, highest) > 0.0) highest = up;
+        }
+        farthest2 = distance2;
       }
       last = next;
     }
