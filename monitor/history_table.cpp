@@ -1,17 +1,22 @@
 #include "monitor/history_table.h"
 
 #include <algorithm>
-#include <optional>
 
 namespace vkc {
 namespace {
 
 // A packed row is a run of cells. Each cell starts with a number (7 bits a byte, the high bit
-// saying "more") that holds the column times two, plus one when the text follows as raw UTF-8
-// (its length as such a number, then the bytes). Otherwise the text follows as 4-bit symbols,
-// two a byte, high half first, ended by the end symbol (a lone last symbol is padded with it).
+// saying "more") that holds the column times two, plus one when the text follows as raw UTF-8.
+// A text is stored as its change from the column's text in the row before: how many of that
+// text's first bytes it keeps, then the rest. Values that move a little (a temperature's last
+// digits, the seconds of the time) so keep most of their bytes. Raw: the kept count and the
+// rest's length as such numbers, then the rest's bytes. Otherwise 4-bit symbols, two a byte,
+// high half first: the kept count (at most 14), the rest's characters, then the end symbol (a
+// lone last symbol is padded with it). Decoding therefore goes from the oldest row kept, which
+// keeps nothing of a row before, to the newest.
 constexpr char kSymbols[] = "0123456789.,-+E";
 constexpr std::uint8_t kEndSymbol = 15;
+constexpr std::size_t kMostKeptInSymbols = kEndSymbol - 1;
 
 int symbolOf(char c) {
   for (int i = 0; i < kEndSymbol; ++i) {
@@ -38,14 +43,20 @@ std::size_t takeNumber(const std::string& in, std::size_t& at) {
   return value;
 }
 
-void putCell(std::string& out, int column, const QByteArray& text) {
+// `text` as its change from `before`, the column's text in the row before (empty: none).
+void putCell(std::string& out, int column, const QByteArray& text, const QByteArray& before) {
   const bool packable = std::all_of(text.begin(), text.end(), [](char c) { return symbolOf(c) >= 0; });
+  std::size_t kept = 0;
+  const std::size_t most = static_cast<std::size_t>(std::min(text.size(), before.size()));
+  while (kept < most && text[static_cast<qsizetype>(kept)] == before[static_cast<qsizetype>(kept)]) ++kept;
   putNumber(out, static_cast<std::size_t>(column) * 2 + (packable ? 0 : 1));
   if (!packable) {
-    putNumber(out, static_cast<std::size_t>(text.size()));
-    out.append(text.constData(), static_cast<std::size_t>(text.size()));
+    putNumber(out, kept);
+    putNumber(out, static_cast<std::size_t>(text.size()) - kept);
+    out.append(text.constData() + kept, static_cast<std::size_t>(text.size()) - kept);
     return;
   }
+  kept = std::min(kept, kMostKeptInSymbols);
   std::uint8_t pending = 0;
   bool half = false;
   const auto put = [&](std::uint8_t symbol) {
@@ -56,16 +67,19 @@ void putCell(std::string& out, int column, const QByteArray& text) {
     }
     half = !half;
   };
-  for (char c : text) put(static_cast<std::uint8_t>(symbolOf(c)));
+  put(static_cast<std::uint8_t>(kept));
+  for (qsizetype i = static_cast<qsizetype>(kept); i < text.size(); ++i) put(static_cast<std::uint8_t>(symbolOf(text[i])));
   put(kEndSymbol);
   if (half) put(kEndSymbol);
 }
 
-// Decodes the text at `at` of a packed cell (whose head says how it is stored) into `text`.
+// Decodes the text at `at` of a packed cell (whose head says how it is stored) into `text`,
+// which holds the column's text of the row before.
 void takeText(const std::string& row, std::size_t& at, std::size_t head, QByteArray& text) {
-  text.resize(0);  // keeps its capacity: most texts are as long as the one before
   if ((head & 1) != 0) {
+    const std::size_t kept = std::min(takeNumber(row, at), static_cast<std::size_t>(text.size()));
     const std::size_t length = std::min(takeNumber(row, at), row.size() - at);
+    text.resize(static_cast<qsizetype>(kept));  // keeps its capacity: most texts are as long as the one before
     text.append(row.data() + at, static_cast<qsizetype>(length));
     at += length;
     return;
@@ -74,25 +88,36 @@ void takeText(const std::string& row, std::size_t& at, std::size_t head, QByteAr
   // more than its decoding.
   char decoded[64];
   std::size_t length = 0;
+  bool first = true;
+  const auto take = [&](std::uint8_t symbol) {
+    if (first) {
+      text.resize(std::min<qsizetype>(symbol, text.size()));
+      first = false;
+      return;
+    }
+    if (length == sizeof decoded) {
+      text.append(decoded, static_cast<qsizetype>(length));
+      length = 0;
+    }
+    decoded[length++] = kSymbols[symbol];
+  };
   while (at < row.size()) {
     const auto byte = static_cast<std::uint8_t>(row[at++]);
     const std::uint8_t high = byte >> 4;
     const std::uint8_t low = byte & 0x0F;
-    if (length + 2 > sizeof decoded) {
-      text.append(decoded, static_cast<qsizetype>(length));
-      length = 0;
-    }
     if (high == kEndSymbol) break;
-    decoded[length++] = kSymbols[high];
+    take(high);
     if (low == kEndSymbol) break;
-    decoded[length++] = kSymbols[low];
+    take(low);
   }
+  if (first) text.resize(0);
   text.append(decoded, static_cast<qsizetype>(length));
 }
 
 // Steps over the text at `at` of a packed cell.
 void skipText(const std::string& row, std::size_t& at, std::size_t head) {
   if ((head & 1) != 0) {
+    takeNumber(row, at);
     at += std::min(takeNumber(row, at), row.size() - at);
     return;
   }
@@ -102,8 +127,9 @@ void skipText(const std::string& row, std::size_t& at, std::size_t head) {
   }
 }
 
-// Sets the cells a packed row changed, those of the `wanted` columns only (all without it).
-// Decoded straight into the cells, so a long export makes no allocation per cell.
+// Sets the cells a packed row changed, those of the `wanted` columns only (all without it);
+// `cells` holds the row before's texts. Decoded straight into the cells, so a long export
+// makes no allocation per cell.
 void readCellsInto(const std::string& row, std::vector<QByteArray>& cells, const std::vector<bool>* wanted = nullptr) {
   std::size_t at = 0;
   while (at < row.size()) {
@@ -114,19 +140,6 @@ void readCellsInto(const std::string& row, std::vector<QByteArray>& cells, const
     } else {
       skipText(row, at, head);
     }
-  }
-}
-
-// Calls `cell(column, text)` for every cell of a packed row.
-template <typename CellVisitor>
-void readCells(const std::string& row, CellVisitor&& cell) {
-  std::size_t at = 0;
-  QByteArray text;
-  while (at < row.size()) {
-    const std::size_t head = takeNumber(row, at);
-    const int column = static_cast<int>(head / 2);
-    takeText(row, at, head, text);
-    cell(column, text);
   }
 }
 
@@ -164,7 +177,7 @@ void HistoryTable::appendRow() {
   const QString empty;
   for (std::size_t column = 0; column < filling_.size(); ++column) {
     const QString& before = column < newest_.size() ? newest_[column] : empty;
-    if (filling_[column] != before) putCell(packed, static_cast<int>(column), filling_[column].toUtf8());
+    if (filling_[column] != before) putCell(packed, static_cast<int>(column), filling_[column].toUtf8(), before.toUtf8());
   }
   packed.shrink_to_fit();
   rows_.push_back(std::move(packed));
@@ -174,16 +187,15 @@ void HistoryTable::appendRow() {
 
 void HistoryTable::dropOldest() {
   if (rows_.size() >= 2) {
-    // The second row becomes the first: it takes over every cell it did not change.
-    std::vector<std::optional<QByteArray>> cells(static_cast<std::size_t>(columns_.size()));
-    const auto keep = [&cells](int column, const QByteArray& text) {
-      if (column >= 0 && static_cast<std::size_t>(column) < cells.size()) cells[static_cast<std::size_t>(column)] = text;
-    };
-    readCells(rows_[0], keep);
-    readCells(rows_[1], keep);
+    // The second row becomes the first: it takes over every cell it did not change, and its
+    // texts keep nothing of a row before.
+    std::vector<QByteArray> cells(static_cast<std::size_t>(columns_.size()));
+    readCellsInto(rows_[0], cells);
+    readCellsInto(rows_[1], cells);
     std::string merged;
+    const QByteArray none;
     for (std::size_t column = 0; column < cells.size(); ++column) {
-      if (cells[column] && !cells[column]->isEmpty()) putCell(merged, static_cast<int>(column), *cells[column]);
+      if (!cells[column].isEmpty()) putCell(merged, static_cast<int>(column), cells[column], none);
     }
     merged.shrink_to_fit();
     rows_[1] = std::move(merged);

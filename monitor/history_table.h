@@ -5,9 +5,10 @@
 // unbounded table would take all memory within days.
 //
 // A row holds over a hundred number texts, most of them unchanged from the row before. So a
-// row stores only the cells that differ from the previous row, each text packed at two
-// characters a byte (digits, separators, signs, "E"); the oldest row kept holds all its cells.
-// Every text comes back exactly as it was stored.
+// row stores only the cells that differ from the previous row, each as the first bytes it
+// keeps of the column's text before and the rest, packed at two characters a byte (digits,
+// separators, signs, "E"); the oldest row kept holds all its cells. Every text comes back
+// exactly as it was stored.
 
 #include <QByteArray>
 #include <QString>
