@@ -9,10 +9,16 @@ the per-sample CPU share and the memory growth after the warm-up.
 
     python3 bench/app/connected_tool.py --build build-release --minutes 30
     python3 bench/app/connected_tool.py --build build-release --minutes 30 --page tabPage_Chart
+    # the chart's time compressed fifty times: full after 8.4 minutes, then three of its hours
+    python3 bench/app/connected_tool.py --build build-release --page tabPage_Chart --chart-period-ms 10 \
+        --warm-up-minutes 9 --minutes 13
 
 The window opens on its first page, or with --page on that page (the tool is then started as
 `bench/app/vkc_tool_on_page`, the same window with that page selected, so the build folder
-needs the benchmarks). The chart's own cost with its tab shown and hidden is also measured
+needs the benchmarks). With --chart-period-ms the monitor chart samples that often instead of
+every 500 ms, so its seven hours of samples (its bound) fill in minutes; the memory goal (growth
+below 0.2 kB/s) is for the time after the chart is full, which the script says when the
+warm-up is shorter. The chart's own cost with its tab shown and hidden is also measured
 in compressed time by `bench_monitor --benchmark_filter=BM_ChartSteadyHalfHourCpu`.
 """
 import argparse
@@ -22,8 +28,11 @@ import sys
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "common"))
-from tool_session import (after_warm_up, free_port, percentile, resident_kb, scratch_folder, start_sim,  # noqa: E402
-                          start_tool, stop, stretches, tool_env)
+from tool_session import (after_warm_up, beside_goal, chart_fill_seconds, free_port, peak_resident_kb,  # noqa: E402
+                          percentile, resident_kb, scratch_folder, start_sim, start_tool, stop, stretches, tool_env,
+                          tool_on_page)
+
+GOAL_KB_PER_S = 0.2
 
 TICKS = os.sysconf("SC_CLK_TCK")
 
@@ -42,6 +51,7 @@ def main():
     parser.add_argument("--sample-seconds", type=float, default=5)
     parser.add_argument("--stretch-minutes", type=float, default=5)
     parser.add_argument("--page", help="the page shown, e.g. tabPage_Chart (default: the first)")
+    parser.add_argument("--chart-period-ms", type=int, help="the monitor chart samples this often (with --page)")
     args = parser.parse_args()
 
     work = scratch_folder("vkc-connected-")
@@ -49,7 +59,7 @@ def main():
     env = tool_env(work, VKC_CONTROLLER_PORT=str(sim_port))
     sim = start_sim(args.build, "--port", str(sim_port))
     time.sleep(0.5)
-    program = [os.path.join(args.build, "bench", "app", "vkc_tool_on_page"), args.page] if args.page else None
+    program = tool_on_page(args.build, args.page, args.chart_period_ms) if args.page else None
     tool = start_tool(args.build, ["/IP", "127.0.0.1"], env, program)
     samples = []  # (seconds since start, cpu seconds, resident kB)
     try:
@@ -60,6 +70,7 @@ def main():
                 sys.exit(f"the tool ended with status {tool.returncode}")
             samples.append((time.monotonic() - begin, cpu_seconds(tool.pid), resident_kb(tool.pid)))
             time.sleep(args.sample_seconds)
+        peak_kb = peak_resident_kb(tool.pid)
     finally:
         stop(tool, sim)
 
@@ -71,9 +82,15 @@ def main():
     steady = after_warm_up(samples, args.warm_up_minutes * 60)
     shares = [100 * (b[1] - a[1]) / (b[0] - a[0]) for a, b in zip(steady, steady[1:])]
     seconds = steady[-1][0] - steady[0][0]
+    growth = (steady[-1][2] - steady[0][2]) / seconds
+    if args.page == "tabPage_Chart" and args.warm_up_minutes * 60 < chart_fill_seconds(args.chart_period_ms):
+        print(f"note: the chart reaches its bound only after {chart_fill_seconds(args.chart_period_ms) / 60:.0f} min; "
+              f"its samples are part of the growth")
     print(f"after {args.warm_up_minutes:g} min warm-up: core % median {statistics.median(shares):.2f}, "
           f"p99 {percentile(shares, 0.99):.2f}, whole {100 * (steady[-1][1] - steady[0][1]) / seconds:.2f}; "
-          f"RSS growth {(steady[-1][2] - steady[0][2]) / seconds:.2f} kB/s")
+          f"RSS growth {beside_goal(growth, GOAL_KB_PER_S, 'kB/s')} over {seconds / 60:.1f} min; "
+          f"peak RSS {peak_kb / 1024:.1f} MB"
+          + (f"; chart sampling every {args.chart_period_ms} ms" if args.chart_period_ms else ""))
 
 
 if __name__ == "__main__":

@@ -1,6 +1,9 @@
 // The whole tool as vkc-service starts it, with one page of the window shown from the start, so
 // that connected_tool.py --page measures the connected tool with that page in use.
-//   vkc_tool_on_page PAGE [the tool's switches...]     PAGE: a page's name, e.g. tabPage_Chart
+//   vkc_tool_on_page [--chart-period-ms MS] PAGE [the tool's switches...]
+// PAGE: a page's name, e.g. tabPage_Chart. --chart-period-ms compresses the monitor chart's
+// time: it samples every MS milliseconds instead of every 500, so the seven hours its series
+// hold at most pass in minutes and a benchmark sees the chart at its bound.
 
 #include <QApplication>
 #include <QSettings>
@@ -17,8 +20,19 @@ int main(int argc, char* argv[]) {
   vkc::nameTheApplication();
   QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
   QStringList arguments = QApplication::arguments();
+  std::optional<int> chartPeriodMs;
+  if (arguments.size() >= 3 && arguments[1] == QLatin1String("--chart-period-ms")) {
+    bool ok = false;
+    chartPeriodMs = arguments[2].toInt(&ok);
+    if (!ok || *chartPeriodMs < 1) {
+      std::fprintf(stderr, "--chart-period-ms takes a whole number of milliseconds, at least 1: %s\n",
+                   qPrintable(arguments[2]));
+      return 2;
+    }
+    arguments.remove(1, 2);
+  }
   if (arguments.size() < 2) {
-    std::fputs("usage: vkc_tool_on_page PAGE [the tool's switches...]\n", stderr);
+    std::fputs("usage: vkc_tool_on_page [--chart-period-ms MS] PAGE [the tool's switches...]\n", stderr);
     return 2;
   }
   const QString page = arguments.takeAt(1);
@@ -38,5 +52,6 @@ int main(int argc, char* argv[]) {
     return 2;
   }
   tabs.setSelectedIndex(static_cast<int>(index));
+  if (chartPeriodMs) tool->form().controls()[QStringLiteral("timer_ChartRun")].setValue(*chartPeriodMs);
   return QApplication::exec();
 }
