@@ -1,6 +1,7 @@
 #include "monitor/history_table.h"
 
 #include <algorithm>
+#include <string_view>
 
 namespace vkc {
 namespace {
@@ -33,7 +34,7 @@ void putNumber(std::string& out, std::size_t value) {
   out.push_back(static_cast<char>(value));
 }
 
-std::size_t takeNumber(const std::string& in, std::size_t& at) {
+std::size_t takeNumber(std::string_view in, std::size_t& at) {
   std::size_t value = 0;
   for (int shift = 0; at < in.size(); shift += 7) {
     const auto byte = static_cast<std::uint8_t>(in[at++]);
@@ -75,7 +76,7 @@ void putCell(std::string& out, int column, const QByteArray& text, const QByteAr
 
 // Decodes the text at `at` of a packed cell (whose head says how it is stored) into `text`,
 // which holds the column's text of the row before.
-void takeText(const std::string& row, std::size_t& at, std::size_t head, QByteArray& text) {
+void takeText(std::string_view row, std::size_t& at, std::size_t head, QByteArray& text) {
   if ((head & 1) != 0) {
     const std::size_t kept = std::min(takeNumber(row, at), static_cast<std::size_t>(text.size()));
     const std::size_t length = std::min(takeNumber(row, at), row.size() - at);
@@ -115,7 +116,7 @@ void takeText(const std::string& row, std::size_t& at, std::size_t head, QByteAr
 }
 
 // Steps over the text at `at` of a packed cell.
-void skipText(const std::string& row, std::size_t& at, std::size_t head) {
+void skipText(std::string_view row, std::size_t& at, std::size_t head) {
   if ((head & 1) != 0) {
     takeNumber(row, at);
     at += std::min(takeNumber(row, at), row.size() - at);
@@ -130,7 +131,7 @@ void skipText(const std::string& row, std::size_t& at, std::size_t head) {
 // Sets the cells a packed row changed, those of the `wanted` columns only (all without it);
 // `cells` holds the row before's texts. Decoded straight into the cells, so a long export
 // makes no allocation per cell.
-void readCellsInto(const std::string& row, std::vector<QByteArray>& cells, const std::vector<bool>* wanted = nullptr) {
+void readCellsInto(std::string_view row, std::vector<QByteArray>& cells, const std::vector<bool>* wanted = nullptr) {
   std::size_t at = 0;
   while (at < row.size()) {
     const std::size_t head = takeNumber(row, at);
@@ -154,7 +155,7 @@ void HistoryTable::setMaxRows(std::size_t maxRows) {
 
 void HistoryTable::trimToBound() {
   if (readers_ > 0) return;
-  while (rows_.size() > maxRows_) dropOldest();
+  while (rowCount() > maxRows_) dropOldest();
 }
 
 int HistoryTable::addColumn(const QString& name) {
@@ -179,47 +180,79 @@ void HistoryTable::appendRow() {
     const QString& before = column < newest_.size() ? newest_[column] : empty;
     if (filling_[column] != before) putCell(packed, static_cast<int>(column), filling_[column].toUtf8(), before.toUtf8());
   }
-  packed.shrink_to_fit();
-  rows_.push_back(std::move(packed));
+  store(packed);
   newest_ = filling_;
   trimToBound();
 }
 
-void HistoryTable::dropOldest() {
-  if (rows_.size() >= 2) {
-    // The second row becomes the first: it takes over every cell it did not change, and its
-    // texts keep nothing of a row before.
-    std::vector<QByteArray> cells(static_cast<std::size_t>(columns_.size()));
-    readCellsInto(rows_[0], cells);
-    readCellsInto(rows_[1], cells);
-    std::string merged;
-    const QByteArray none;
-    for (std::size_t column = 0; column < cells.size(); ++column) {
-      if (!cells[column].isEmpty()) putCell(merged, static_cast<int>(column), cells[column], none);
-    }
-    merged.shrink_to_fit();
-    rows_[1] = std::move(merged);
+void HistoryTable::store(const std::string& packed) {
+  if (!hasFirst_) {
+    first_ = packed;
+    hasFirst_ = true;
+    return;
   }
-  rows_.pop_front();
+  if (blocks_.empty() || blocks_.back().size() + packed.size() > blocks_.back().capacity()) {
+    blocks_.emplace_back().reserve(std::max(kBlockBytes, packed.size()));
+  }
+  std::string& block = blocks_.back();
+  places_.push_back({static_cast<std::uint32_t>(firstBlock_ + blocks_.size() - 1), static_cast<std::uint32_t>(block.size()),
+                     static_cast<std::uint32_t>(packed.size())});
+  block.append(packed);
+}
+
+std::string_view HistoryTable::rowAt(std::size_t index) const {
+  if (index == 0) return first_;
+  const Place& place = places_[index - 1];
+  return std::string_view(blocks_[place.block - firstBlock_]).substr(place.offset, place.length);
+}
+
+void HistoryTable::dropOldest() {
+  if (places_.empty()) {
+    first_.clear();
+    hasFirst_ = false;
+    return;
+  }
+  // The second row becomes the first: it takes over every cell it did not change, and its
+  // texts keep nothing of a row before.
+  std::vector<QByteArray> cells(static_cast<std::size_t>(columns_.size()));
+  readCellsInto(rowAt(0), cells);
+  readCellsInto(rowAt(1), cells);
+  std::string merged;
+  const QByteArray none;
+  for (std::size_t column = 0; column < cells.size(); ++column) {
+    if (!cells[column].isEmpty()) putCell(merged, static_cast<int>(column), cells[column], none);
+  }
+  first_ = std::move(merged);
+  first_.shrink_to_fit();
+  places_.pop_front();
+  // A block goes once the last row in it has gone.
+  while (!blocks_.empty() && (places_.empty() || places_.front().block != firstBlock_)) {
+    blocks_.pop_front();
+    ++firstBlock_;
+  }
 }
 
 bool HistoryTable::clear() {
   if (readers_ > 0) return false;
-  std::deque<std::string>().swap(rows_);
+  std::string().swap(first_);
+  hasFirst_ = false;
+  std::deque<std::string>().swap(blocks_);
+  std::deque<Place>().swap(places_);
+  firstBlock_ = 0;
   newest_.clear();
   return true;
 }
 
 void HistoryTable::forEachRow(const std::function<void(const std::vector<QByteArray>& cells)>& visit) const {
   std::vector<QByteArray> cells(static_cast<std::size_t>(columns_.size()));
-  for (const std::string& row : rows_) {
-    readCellsInto(row, cells);
+  for (std::size_t row = 0; row < rowCount(); ++row) {
+    readCellsInto(rowAt(row), cells);
     visit(cells);
   }
 }
 
 HistoryTable::Reader::Reader(HistoryTable& table)
-    : table_(table), end_(table.rows_.size()), cells_(static_cast<std::size_t>(table.columns_.size())) {
+    : table_(table), end_(table.rowCount()), cells_(static_cast<std::size_t>(table.columns_.size())) {
   ++table_.readers_;
 }
 
@@ -230,7 +263,7 @@ HistoryTable::Reader::~Reader() {
 
 const std::vector<QByteArray>& HistoryTable::Reader::nextRow() {
   // No row is dropped while this reader lives, so the index still names the same row.
-  readCellsInto(table_.rows_[next_++], cells_, wanted_.empty() ? nullptr : &wanted_);
+  readCellsInto(table_.rowAt(next_++), cells_, wanted_.empty() ? nullptr : &wanted_);
   return cells_;
 }
 
@@ -242,8 +275,8 @@ void HistoryTable::Reader::onlyColumns(const std::vector<int>& columns) {
 }
 
 std::size_t HistoryTable::packedBytes() const {
-  std::size_t bytes = 0;
-  for (const std::string& row : rows_) bytes += row.capacity();
+  std::size_t bytes = first_.capacity() + places_.size() * sizeof(Place);
+  for (const std::string& block : blocks_) bytes += block.capacity();
   return bytes;
 }
 

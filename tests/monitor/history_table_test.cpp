@@ -133,6 +133,43 @@ TEST(HistoryTable, TextsThatKeepPartOfTheTextBeforeComeBackExactlyAlsoPastTheBou
   }
 }
 
+// Rows lie one after another in blocks that go when their last row has gone: many rows (and
+// one far longer than a block) across many blocks, under a bound, must read back as stored,
+// and the table must hold no more bytes after ten times its bound of rows than after two.
+TEST(HistoryTable, RowsAcrossManyBlocksReadBackAndTheBytesHeldStopGrowingAtTheBound) {
+  constexpr std::size_t kBound = 1000;
+  HistoryTable table(kBound);
+  const auto rowText = [](std::size_t i, int column) { return QString::number(i * 7919 % 100003 + column * 0.25); };
+  const QString longText = QString(200 * 1024, QLatin1Char('x'));
+  std::size_t bytesAtTwice = 0;
+  for (std::size_t i = 0; i < 10 * kBound; ++i) {
+    table.newRow();
+    table.setCell(table.addColumn(QStringLiteral("Time")), QString::number(i));
+    for (int column = 0; column < 8; ++column) {
+      table.setCell(table.addColumn(QStringLiteral("C%1").arg(column)), rowText(i, column));
+    }
+    table.setCell(table.addColumn(QStringLiteral("Long")), i == 2 * kBound - 10 ? longText : QString());
+    table.appendRow();
+    if (i == 2 * kBound - 1) {
+      const Rows rows = rowsOf(table);
+      ASSERT_EQ(rows.size(), kBound);
+      for (std::size_t r = 0; r < kBound; ++r) {
+        const std::size_t n = kBound + r;
+        EXPECT_EQ(rows[r][0], QString::number(n));
+        EXPECT_EQ(rows[r][5], rowText(n, 4)) << "row " << n;
+        EXPECT_EQ(rows[r][9], n == 2 * kBound - 10 ? longText : QString()) << "row " << n;
+      }
+      bytesAtTwice = table.packedBytes();
+    }
+  }
+  const Rows rows = rowsOf(table);
+  ASSERT_EQ(rows.size(), kBound);
+  for (std::size_t r = 0; r < kBound; ++r) EXPECT_EQ(rows[r][8], rowText(9 * kBound + r, 7)) << "row " << r;
+  // The long text's block is gone too; what is left is the rows of the bound.
+  EXPECT_LT(table.packedBytes(), bytesAtTwice);
+  EXPECT_LT(table.packedBytes(), kBound * 100);
+}
+
 struct ExportCase {
   bool exportAll;
   const char* content;
