@@ -10,17 +10,18 @@ it, import it again, load a lookup table and fetch the recorder's data.
 The warm-up comes first and is stated with the figures: --warm-up-rounds rounds back to back
 (the debug output box then holds its bound of lines: each round adds a few lines of import and
 export reports, and the box fills in about 1,700 rounds), then --warm-up-minutes at the
-measured pace (on the Chart page, time for the chart to reach its bound). Then --minutes at
+measured pace (with --chart-period-ms, until the chart is full too). Then --minutes at
 --rounds-per-second, with the tool's resident memory sampled from /proc; the script prints its
-growth per stretch and over the whole measured time, in kB/s beside the goal, and the peak.
+growth per stretch and, fitted over every sample of the measured time, in kB/s beside the
+goal, and the peak.
 
     # CI-sized, ten times the commands (about 12 minutes):
     python3 bench/app/memory_under_script.py --build build-rel --minutes 5 --tenfold --time-scale 10
     # the long form, an hour at the script's own pace:
     python3 bench/app/memory_under_script.py --build build-rel --minutes 60 --time-scale 10
-    # on the Chart page, the chart's time compressed fifty times (it is full after 8.4 minutes):
+    # on the Chart page, the chart's time compressed (the warm-up waits until it is full):
     python3 bench/app/memory_under_script.py --build build-rel --minutes 10 --tenfold --page tabPage_Chart \\
-        --chart-period-ms 10 --warm-up-minutes 4
+        --chart-period-ms 10
 
 --tenfold sends ten times the rounds per second (5 instead of 0.5). --page needs the
 benchmarks in the build folder (the tool is then `bench/app/vkc_tool_on_page`). Everything goes
@@ -33,9 +34,9 @@ import sys
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "common"))
-from tool_session import (Remote, beside_goal, chart_fill_seconds, free_port, peak_resident_kb,  # noqa: E402
-                          resident_kb, scratch_folder, start_sim, start_tool, stop, stretches, tool_env,
-                          tool_on_page)
+from tool_session import (Remote, beside_goal, chart_cuts, chart_fill_seconds, free_port,  # noqa: E402
+                          growth_kb_per_s, peak_resident_kb, resident_kb, scratch_folder, start_sim, start_tool, stop,
+                          stretches, tool_env, tool_on_page)
 
 GOAL_KB_PER_S = 0.2
 TABLE = "Instruction;Field 1;Field 2\n" + "".join(f"WAIT;TIME;{i}\n" for i in range(1, 200)) + "EOF;;\n"
@@ -103,7 +104,7 @@ def main():
     parser.add_argument("--time-scale", type=float, default=1, help="the simulated controller's clock speed")
     parser.add_argument("--rounds-per-second", type=float, default=0.5)
     parser.add_argument("--tenfold", action="store_true", help="ten times the rounds per second")
-    parser.add_argument("--sample-seconds", type=float, default=10)
+    parser.add_argument("--sample-seconds", type=float, default=2)
     parser.add_argument("--stretch-minutes", type=float, default=5)
     parser.add_argument("--page", help="the page shown, e.g. tabPage_Chart (default: the first)")
     parser.add_argument("--chart-period-ms", type=int, help="the monitor chart samples this often (with --page)")
@@ -116,7 +117,8 @@ def main():
     sim_port, remote_port = free_port(), free_port()
     env = tool_env(work, VKC_CONTROLLER_PORT=str(sim_port))
     sim = start_sim(args.build, "--port", str(sim_port), "--time-scale", f"{args.time_scale:g}")
-    program = tool_on_page(args.build, args.page, args.chart_period_ms) if args.page else None
+    cuts_file = os.path.join(work, "chart-cuts")
+    program = tool_on_page(args.build, args.page, args.chart_period_ms, cuts_file) if args.page else None
     tool = start_tool(args.build, ["/IP", "127.0.0.1", "/SeSoTCP_Interface", str(remote_port)], env, program)
     samples = []  # (seconds since the measured time began, resident kB, rounds so far)
     try:
@@ -128,6 +130,13 @@ def main():
             script.round()
         back_to_back = time.monotonic() - started
         script.at_pace(args.warm_up_minutes * 60, pace, args.sample_seconds, None)
+        if args.chart_period_ms:
+            # With the chart's time compressed the warm-up also waits for the chart to be full.
+            give_up = time.monotonic() + 3 * chart_fill_seconds(args.chart_period_ms)
+            while chart_cuts(cuts_file) == 0:
+                if time.monotonic() > give_up:
+                    sys.exit("the chart did not reach its bound")
+                script.at_pace(10, pace, args.sample_seconds, None)
         warm_up = time.monotonic() - started
         warm_kb = resident_kb(tool.pid)
         script.at_pace(args.minutes * 60, pace, args.sample_seconds, samples)
@@ -141,14 +150,15 @@ def main():
         print(f"{start[0] / 60:>4.0f}-{sample[0] / 60:<4.0f}{sample[2] - start[2]:>8}{sample[1] / 1024:>9.1f}"
               f"{(sample[1] - start[1]) / seconds:>17.2f}")
     first, last = samples[0], samples[-1]
-    growth = (last[1] - first[1]) / (last[0] - first[0])
+    growth = growth_kb_per_s(samples, 1)
     per_round = (last[1] - first[1]) / max(1, last[2] - first[2])
     print(f"warm-up: {args.warm_up_rounds} rounds back to back ({back_to_back / 60:.1f} min), then "
           f"{args.warm_up_minutes:g} min at the measured pace; {warm_up / 60:.1f} min in all, RSS then "
           f"{warm_kb / 1024:.1f} MB")
-    if args.page == "tabPage_Chart" and warm_up < chart_fill_seconds(args.chart_period_ms):
-        print(f"note: the chart reaches its bound only after {chart_fill_seconds(args.chart_period_ms) / 60:.0f} min; "
-              f"its samples are part of the growth")
+    if args.chart_period_ms:
+        print(f"the warm-up lasted until the chart was full (its first cut); {chart_cuts(cuts_file)} cuts in all")
+    elif args.page == "tabPage_Chart":
+        print(f"note: the chart is full only after {chart_fill_seconds() / 3600:.0f} h; its samples are part of the growth")
     print(f"after the warm-up: RSS growth {beside_goal(growth, GOAL_KB_PER_S, 'kB/s')} over "
           f"{(last[0] - first[0]) / 60:.1f} min, {per_round:.2f} kB per round, {last[2] - first[2]} rounds at "
           f"{pace:g}/s{' (tenfold)' if args.tenfold else ''}; peak RSS {peak_kb / 1024:.1f} MB; "

@@ -2,7 +2,7 @@
 build folder: a scratch folder removed at the end, the scratch home the tool gets, starting and
 stopping the two programs, the tool on one page (its monitor chart's time compressed where
 asked), and the figures (percentile, stretches, the samples after the warm-up, resident memory
-now and at its peak, a figure beside its goal). The line client on the remote interface and the free ports are the
+now and at its peak, its growth fitted over the samples, a figure beside its goal). The line client on the remote interface and the free ports are the
 end-to-end tests' own (tests/support/remote_line.py), re-exported here, so the benchmarks and
 the tests speak to the tool the same way.
 """
@@ -55,11 +55,23 @@ CHART_MAX_SAMPLES = 50400
 CHART_PERIOD_MS = 500
 
 
-def tool_on_page(build, page, chart_period_ms=None):
+def tool_on_page(build, page, chart_period_ms=None, chart_cuts=None):
     """The command of the tool with `page` shown from the start (bench/app/vkc_tool_on_page);
-    with `chart_period_ms` its monitor chart samples that often instead of every 500 ms."""
+    with `chart_period_ms` its monitor chart samples that often instead of every 500 ms; with
+    `chart_cuts` (a file) it adds a line there each time the chart drops its oldest hour."""
     period = ["--chart-period-ms", str(chart_period_ms)] if chart_period_ms else []
-    return [os.path.join(build, "bench", "app", "vkc_tool_on_page"), *period, page]
+    cuts = ["--chart-cuts", chart_cuts] if chart_cuts else []
+    return [os.path.join(build, "bench", "app", "vkc_tool_on_page"), *period, *cuts, page]
+
+
+def chart_cuts(path):
+    """How often the monitor chart of a tool started with `chart_cuts=path` has dropped its
+    oldest hour so far: once it has, the chart is at its bound."""
+    try:
+        with open(path) as cuts:
+            return sum(1 for _ in cuts)
+    except FileNotFoundError:
+        return 0
 
 
 def chart_fill_seconds(chart_period_ms=None):
@@ -92,6 +104,17 @@ def peak_resident_kb(pid):
             if line.startswith("VmHWM:"):
                 return int(line.split()[1])
     return 0
+
+
+def growth_kb_per_s(samples, kb_field):
+    """The growth of resident memory in kB/s: the least-squares slope over every sample (its
+    time in seconds first, its kB in `kb_field`), so the ups and downs of freed and taken
+    memory (megabytes at times) weigh less than they would at two end points."""
+    times = [sample[0] for sample in samples]
+    kbs = [sample[kb_field] for sample in samples]
+    mean_t, mean_kb = sum(times) / len(times), sum(kbs) / len(kbs)
+    spread = sum((t - mean_t) ** 2 for t in times)
+    return sum((t - mean_t) * (kb - mean_kb) for t, kb in zip(times, kbs)) / spread if spread else 0.0
 
 
 def beside_goal(value, goal, unit):
