@@ -8,10 +8,9 @@
 // it is full.
 
 #include <QApplication>
+#include <QFile>
 #include <QSettings>
 #include <QStyleFactory>
-
-#include <QFile>
 
 #include <cstdio>
 #include <optional>
@@ -65,10 +64,9 @@ int main(int argc, char* argv[]) {
     return 2;
   }
   tabs.setSelectedIndex(static_cast<int>(index));
-  vkc::Control& chart = tool->form().controls()[QStringLiteral("chart1")];
   if (chartPeriodMs) tool->form().controls()[QStringLiteral("timer_ChartRun")].setValue(*chartPeriodMs);
   if (!chartCuts.isEmpty()) {
-    vkc::ChartModel* model = vkc::chartModelOf(chart);
+    vkc::ChartModel* model = vkc::chartModelOf(tool->form().controls()[QStringLiteral("chart1")]);
     if (model == nullptr) {
       std::fputs("the window has no monitor chart\n", stderr);
       return 3;
