@@ -159,9 +159,11 @@ def main():
         print(f"the warm-up lasted until the chart was full (its first cut); {chart_cuts(cuts_file)} cuts in all")
     elif args.page == "tabPage_Chart":
         print(f"note: the chart is full only after {chart_fill_seconds() / 3600:.0f} h; its samples are part of the growth")
+    rounds, seconds = last[2] - first[2], last[0] - first[0]
     print(f"after the warm-up: RSS growth {beside_goal(growth, GOAL_KB_PER_S, 'kB/s')} over "
-          f"{(last[0] - first[0]) / 60:.1f} min, {per_round:.2f} kB per round, {last[2] - first[2]} rounds at "
-          f"{pace:g}/s{' (tenfold)' if args.tenfold else ''}; peak RSS {peak_kb / 1024:.1f} MB; "
+          f"{seconds / 60:.1f} min, {per_round:.2f} kB per round, {rounds} rounds "
+          f"({rounds / seconds:.2f}/s of {pace:g}/s asked{', tenfold' if args.tenfold else ''}); "
+          f"peak RSS {peak_kb / 1024:.1f} MB; "
           f"simulated controller at {args.time_scale:g}x"
           + (f"; chart sampling every {args.chart_period_ms} ms" if args.chart_period_ms else ""))
 
