@@ -18,8 +18,9 @@ The window opens on its first page, or with --page on that page (the tool is the
 needs the benchmarks). With --chart-period-ms the monitor chart samples that often instead of
 every 500 ms, so its seven hours of samples (its bound) fill in minutes; the warm-up then lasts
 until the chart is full (its first cut, which the tool reports), and the memory goal (growth
-below 0.2 kB/s, fitted over the samples after the warm-up) is checked for the time after. The chart's own cost with its tab shown and hidden is also measured
-in compressed time by `bench_monitor --benchmark_filter=BM_ChartSteadyHalfHourCpu`.
+below 0.2 kB/s, fitted over the samples after the warm-up) is checked for the time after.
+The chart's own cost with its tab shown and hidden is also measured in compressed time by
+`bench_monitor --benchmark_filter=BM_ChartSteadyHalfHourCpu`.
 """
 import argparse
 import os
@@ -91,7 +92,8 @@ def main():
         print(f"the chart was full (its first cut) after {full / 60:.1f} min")
         warm_up = max(warm_up, full)
     elif args.page == "tabPage_Chart":
-        print(f"note: the chart is full only after {chart_fill_seconds() / 3600:.0f} h; its samples are part of the growth")
+        print(f"note: the chart is full only after {chart_fill_seconds() / 3600:.0f} h; "
+              f"its samples are part of the growth")
     steady = after_warm_up(samples, warm_up)
     shares = [100 * (b[1] - a[1]) / (b[0] - a[0]) for a, b in zip(steady, steady[1:])]
     seconds = steady[-1][0] - steady[0][0]

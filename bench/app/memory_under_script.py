@@ -158,7 +158,8 @@ def main():
     if args.chart_period_ms:
         print(f"the warm-up lasted until the chart was full (its first cut); {chart_cuts(cuts_file)} cuts in all")
     elif args.page == "tabPage_Chart":
-        print(f"note: the chart is full only after {chart_fill_seconds() / 3600:.0f} h; its samples are part of the growth")
+        print(f"note: the chart is full only after {chart_fill_seconds() / 3600:.0f} h; "
+              f"its samples are part of the growth")
     rounds, seconds = last[2] - first[2], last[0] - first[0]
     print(f"after the warm-up: RSS growth {beside_goal(growth, GOAL_KB_PER_S, 'kB/s')} over "
           f"{seconds / 60:.1f} min, {per_round:.2f} kB per round, {rounds} rounds "
