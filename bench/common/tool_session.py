@@ -3,8 +3,9 @@ build folder: a scratch folder removed at the end, the scratch home the tool get
 stopping the two programs, the tool on one page (its monitor chart's time compressed where
 asked), and the figures (percentile, stretches, the samples after the warm-up, resident memory
 now and at its peak, its growth fitted over the samples, a figure beside its goal). The line
-client on the remote interface and the free ports are the end-to-end tests' own (tests/support/remote_line.py), re-exported here, so the benchmarks and
-the tests speak to the tool the same way.
+client on the remote interface and the free ports are the end-to-end tests' own
+(tests/support/remote_line.py), re-exported here, so the benchmarks and the tests speak to the
+tool the same way.
 """
 import atexit
 import os
