@@ -51,6 +51,26 @@ class CellTexts {
     }
     return out + length;
   }
+  std::size_t length(std::size_t column) const { return lengths_[column]; }
+  // Keeps the first `kept` bytes of the column's text (at most its length) and puts `rest`
+  // after them.
+  void setAfter(std::size_t column, std::size_t kept, std::string_view rest) {
+    const std::size_t before = lengths_[column];
+    const std::size_t length = kept + rest.size();
+    if (length <= kInPlace) {
+      if (before > kInPlace && kept > 0) std::memcpy(slot(column), aside_[column].data(), kept);
+      if (!rest.empty()) std::memcpy(slot(column) + kept, rest.data(), rest.size());
+    } else {
+      std::string& aside = aside_[column];
+      if (before <= kInPlace) {
+        aside.assign(slot(column), kept);
+      } else {
+        aside.resize(kept);
+      }
+      aside.append(rest);
+    }
+    setLength(column, length);
+  }
   // The bytes of all texts kept aside: what a row's texts may take beyond a slot each.
   std::size_t bytesAside() const { return bytesAside_; }
 

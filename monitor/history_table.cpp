@@ -5,17 +5,23 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
-#include <optional>
+#include <string_view>
 
 namespace vkc {
 namespace {
 
 // A packed row is a run of cells. Each cell starts with a number (7 bits a byte, the high bit
-// saying "more") that holds the column times two, plus one when the text follows as raw UTF-8
-// (its length as such a number, then the bytes). Otherwise the text follows as 4-bit symbols,
-// two a byte, high half first, ended by the end symbol (a lone last symbol is padded with it).
+// saying "more") that holds the column times two, plus one when the text follows as raw UTF-8.
+// A text is stored as its change from the column's text in the row before: how many of that
+// text's first bytes it keeps, then the rest. Values that move a little (a temperature's last
+// digits, the seconds of the time) so keep most of their bytes. Raw: the kept count and the
+// rest's length as such numbers, then the rest's bytes. Otherwise 4-bit symbols, two a byte,
+// high half first: the kept count (at most 14), the rest's characters, then the end symbol (a
+// lone last symbol is padded with it). Decoding therefore goes from the oldest row kept, which
+// keeps nothing of a row before, to the newest.
 constexpr char kSymbols[] = "0123456789.,-+E";
 constexpr std::uint8_t kEndSymbol = 15;
+constexpr std::size_t kMostKeptInSymbols = kEndSymbol - 1;
 
 int symbolOf(char c) {
   for (int i = 0; i < kEndSymbol; ++i) {
@@ -42,14 +48,20 @@ std::size_t takeNumber(const char*& at, const char* end) {
   return value;
 }
 
-void putCell(std::string& out, int column, const QByteArray& text) {
+// `text` as its change from `before`, the column's text in the row before (empty: none).
+void putCell(std::string& out, int column, std::string_view text, std::string_view before) {
   const bool packable = std::all_of(text.begin(), text.end(), [](char c) { return symbolOf(c) >= 0; });
+  std::size_t kept = 0;
+  const std::size_t most = std::min(text.size(), before.size());
+  while (kept < most && text[kept] == before[kept]) ++kept;
   putNumber(out, static_cast<std::size_t>(column) * 2 + (packable ? 0 : 1));
   if (!packable) {
-    putNumber(out, static_cast<std::size_t>(text.size()));
-    out.append(text.constData(), static_cast<std::size_t>(text.size()));
+    putNumber(out, kept);
+    putNumber(out, text.size() - kept);
+    out.append(text.data() + kept, text.size() - kept);
     return;
   }
+  kept = std::min(kept, kMostKeptInSymbols);
   std::uint8_t pending = 0;
   bool half = false;
   const auto put = [&](std::uint8_t symbol) {
@@ -60,7 +72,8 @@ void putCell(std::string& out, int column, const QByteArray& text) {
     }
     half = !half;
   };
-  for (char c : text) put(static_cast<std::uint8_t>(symbolOf(c)));
+  put(static_cast<std::uint8_t>(kept));
+  for (std::size_t i = kept; i < text.size(); ++i) put(static_cast<std::uint8_t>(symbolOf(text[i])));
   put(kEndSymbol);
   if (half) put(kEndSymbol);
 }
@@ -88,6 +101,7 @@ constexpr std::array<std::uint8_t, 256> kNotText = [] {
 // Steps over the text at `at` of a packed cell (whose head says how it is stored).
 void skipText(const char*& at, const char* end, std::size_t head) {
   if ((head & 1) != 0) {
+    takeNumber(at, end);  // the kept count
     at += std::min(takeNumber(at, end), static_cast<std::size_t>(end - at));
     return;
   }
@@ -98,34 +112,62 @@ void skipText(const char*& at, const char* end, std::size_t head) {
   at = in;
 }
 
-// The symbols at `at` of a text too long for a slot, kept aside. Rare, and kept out of the
-// common path so that the common path is small enough to be inlined.
-[[gnu::noinline]] void takeLongTextInto(const char*& at, const char* end, CellTexts& cells, std::size_t column) {
-  std::string text;
+// The symbols of the cell at `at` (its first byte holds the kept count) for a text that does
+// not fit a slot, or follows one that did not: the `kept` first bytes of the column's text
+// before, then the rest. Rare, and kept out of the common path so that the common path is
+// small enough to be inlined.
+[[gnu::noinline]] void takeLongTextInto(const char*& at, const char* end, CellTexts& cells, std::size_t column,
+                                        std::size_t kept) {
+  std::string text(cells[column].substr(0, kept));
+  bool first = true;
   while (at < end) {
     const auto byte = static_cast<std::uint8_t>(*at++);
-    if (kNotText[byte] < 2) text.push_back(kSymbolPairs[byte][0]);
-    if (kNotText[byte] < 1) text.push_back(kSymbolPairs[byte][1]);
-    if (kNotText[byte] != 0) break;
+    const std::uint8_t notText = kNotText[byte];
+    if (!first && notText < 2) text.push_back(kSymbolPairs[byte][0]);
+    if (notText < 1) text.push_back(kSymbolPairs[byte][1]);
+    first = false;
+    if (notText != 0) break;
   }
   cells.set(column, text);
 }
 
-// Decodes the text at `at` of a packed cell into the column's place in `cells`. A number's
-// text fits a slot: it is decoded two characters a byte straight into the slot, in one pass.
+// Decodes the text at `at` of a packed cell into the column's place in `cells`, which holds
+// the column's text of the row before. A number's text fits a slot: its kept bytes stay where
+// they are and the rest is decoded two characters a byte straight into the slot, in one pass.
 inline void takeTextInto(const char*& at, const char* end, std::size_t head, CellTexts& cells, std::size_t column) {
   if ((head & 1) != 0) {
+    const std::size_t kept = std::min(takeNumber(at, end), cells.length(column));
     const std::size_t length = std::min(takeNumber(at, end), static_cast<std::size_t>(end - at));
-    cells.set(column, std::string_view(at, length));
+    cells.setAfter(column, kept, std::string_view(at, length));
     at += length;
     return;
   }
   // Walked with a local pointer: the characters written could alias `at` itself, which would
   // then be stored and loaded again for every byte.
   const char* in = at;
+  if (in == end) {
+    cells.set(column, {});  // a row cut short
+    return;
+  }
+  const auto head2 = static_cast<std::uint8_t>(*in);
+  const std::size_t before = cells.length(column);
+  const std::size_t kept = std::min<std::size_t>(head2 >> 4, before);
+  if (before > CellTexts::kInPlace || kNotText[head2] == 2) {
+    takeLongTextInto(at, end, cells, column, kept);
+    return;
+  }
+  ++in;
   char* const slot = cells.slot(column);
-  char* out = slot;
-  const char* const slotEnd = in + std::min<std::size_t>(CellTexts::kInPlace / 2, static_cast<std::size_t>(end - in));
+  if (kNotText[head2] == 1) {  // nothing after the kept bytes
+    at = in;
+    cells.setInPlace(column, kept);
+    return;
+  }
+  char* out = slot + kept;
+  *out++ = kSymbols[head2 & 0x0F];
+  // Two characters a byte, never past the slot's end.
+  const std::size_t room = CellTexts::kInPlace - kept - 1;
+  const char* const slotEnd = in + std::min<std::size_t>(room / 2, static_cast<std::size_t>(end - in));
   while (in < slotEnd) {
     const auto byte = static_cast<std::uint8_t>(*in++);
     std::memcpy(out, kSymbolPairs[byte].data(), 2);
@@ -136,13 +178,14 @@ inline void takeTextInto(const char*& at, const char* end, std::size_t head, Cel
       return;
     }
   }
-  // No end within a slot's worth of bytes: a text too long for a slot (or a row cut short).
-  takeLongTextInto(at, end, cells, column);
+  // No end within the slot: a text too long for it (or a row cut short). The kept bytes are
+  // still in the slot.
+  takeLongTextInto(at, end, cells, column, kept);
 }
 
 // Sets the cells a packed row changed, those of the `wanted` columns only (all without it).
 // Decoded straight into the cells, so a long export makes no allocation per cell.
-void readCellsInto(const std::string& row, CellTexts& cells, const std::vector<char>* wanted = nullptr) {
+void readCellsInto(std::string_view row, CellTexts& cells, const std::vector<char>* wanted = nullptr) {
   const char* at = row.data();
   const char* const end = at + row.size();
   const std::size_t columns = cells.size();
@@ -164,19 +207,6 @@ void readCellsInto(const std::string& row, CellTexts& cells, const std::vector<c
   }
 }
 
-// Calls `cell(column, text)` for every cell of a packed row.
-template <typename CellVisitor>
-void readCells(const std::string& row, CellVisitor&& cell) {
-  const char* at = row.data();
-  const char* const end = at + row.size();
-  CellTexts text(1);
-  while (at < end) {
-    const std::size_t head = takeNumber(at, end);
-    takeTextInto(at, end, head, text, 0);
-    cell(head / 2, text[0]);
-  }
-}
-
 }  // namespace
 
 HistoryTable::HistoryTable(std::size_t maxRows) : maxRows_(std::max<std::size_t>(maxRows, 1)) {}
@@ -188,7 +218,7 @@ void HistoryTable::setMaxRows(std::size_t maxRows) {
 
 void HistoryTable::trimToBound() {
   if (readers_ > 0) return;
-  while (rows_.size() > maxRows_) dropOldest();
+  while (rowCount() > maxRows_) dropOldest();
 }
 
 int HistoryTable::addColumn(const QString& name) {
@@ -211,50 +241,84 @@ void HistoryTable::appendRow() {
   const QString empty;
   for (std::size_t column = 0; column < filling_.size(); ++column) {
     const QString& before = column < newest_.size() ? newest_[column] : empty;
-    if (filling_[column] != before) putCell(packed, static_cast<int>(column), filling_[column].toUtf8());
+    if (filling_[column] == before) continue;
+    const QByteArray text = filling_[column].toUtf8();
+    const QByteArray beforeText = before.toUtf8();
+    putCell(packed, static_cast<int>(column), std::string_view(text.constData(), static_cast<std::size_t>(text.size())),
+            std::string_view(beforeText.constData(), static_cast<std::size_t>(beforeText.size())));
   }
-  packed.shrink_to_fit();
-  rows_.push_back(std::move(packed));
+  store(packed);
   newest_ = filling_;
   trimToBound();
 }
 
-void HistoryTable::dropOldest() {
-  if (rows_.size() >= 2) {
-    // The second row becomes the first: it takes over every cell it did not change.
-    std::vector<std::optional<QByteArray>> cells(static_cast<std::size_t>(columns_.size()));
-    const auto keep = [&cells](std::size_t column, std::string_view text) {
-      if (column < cells.size()) cells[column] = QByteArray(text.data(), static_cast<qsizetype>(text.size()));
-    };
-    readCells(rows_[0], keep);
-    readCells(rows_[1], keep);
-    std::string merged;
-    for (std::size_t column = 0; column < cells.size(); ++column) {
-      if (cells[column] && !cells[column]->isEmpty()) putCell(merged, static_cast<int>(column), *cells[column]);
-    }
-    merged.shrink_to_fit();
-    rows_[1] = std::move(merged);
+void HistoryTable::store(const std::string& packed) {
+  if (!hasFirst_) {
+    first_ = packed;
+    hasFirst_ = true;
+    return;
   }
-  rows_.pop_front();
+  if (blocks_.empty() || blocks_.back().size() + packed.size() > blocks_.back().capacity()) {
+    blocks_.emplace_back().reserve(std::max(kBlockBytes, packed.size()));
+  }
+  std::string& block = blocks_.back();
+  places_.push_back({static_cast<std::uint32_t>(firstBlock_ + blocks_.size() - 1), static_cast<std::uint32_t>(block.size()),
+                     static_cast<std::uint32_t>(packed.size())});
+  block.append(packed);
+}
+
+std::string_view HistoryTable::rowAt(std::size_t index) const {
+  if (index == 0) return first_;
+  const Place& place = places_[index - 1];
+  return std::string_view(blocks_[place.block - firstBlock_]).substr(place.offset, place.length);
+}
+
+void HistoryTable::dropOldest() {
+  if (places_.empty()) {
+    first_.clear();
+    hasFirst_ = false;
+    return;
+  }
+  // The second row becomes the first: it takes over every cell it did not change, and its
+  // texts keep nothing of a row before.
+  CellTexts cells(static_cast<std::size_t>(columns_.size()));
+  readCellsInto(rowAt(0), cells);
+  readCellsInto(rowAt(1), cells);
+  std::string merged;
+  for (std::size_t column = 0; column < cells.size(); ++column) {
+    if (!cells[column].empty()) putCell(merged, static_cast<int>(column), cells[column], {});
+  }
+  first_ = std::move(merged);
+  first_.shrink_to_fit();
+  places_.pop_front();
+  // A block goes once the last row in it has gone.
+  while (!blocks_.empty() && (places_.empty() || places_.front().block != firstBlock_)) {
+    blocks_.pop_front();
+    ++firstBlock_;
+  }
 }
 
 bool HistoryTable::clear() {
   if (readers_ > 0) return false;
-  std::deque<std::string>().swap(rows_);
+  std::string().swap(first_);
+  hasFirst_ = false;
+  std::deque<std::string>().swap(blocks_);
+  std::deque<Place>().swap(places_);
+  firstBlock_ = 0;
   newest_.clear();
   return true;
 }
 
 void HistoryTable::forEachRow(const std::function<void(const CellTexts& cells)>& visit) const {
   CellTexts cells(static_cast<std::size_t>(columns_.size()));
-  for (const std::string& row : rows_) {
-    readCellsInto(row, cells);
+  for (std::size_t row = 0; row < rowCount(); ++row) {
+    readCellsInto(rowAt(row), cells);
     visit(cells);
   }
 }
 
 HistoryTable::Reader::Reader(HistoryTable& table)
-    : table_(table), end_(table.rows_.size()), cells_(static_cast<std::size_t>(table.columns_.size())) {
+    : table_(table), end_(table.rowCount()), cells_(static_cast<std::size_t>(table.columns_.size())) {
   ++table_.readers_;
 }
 
@@ -265,7 +329,7 @@ HistoryTable::Reader::~Reader() {
 
 const CellTexts& HistoryTable::Reader::nextRow() {
   // No row is dropped while this reader lives, so the index still names the same row.
-  readCellsInto(table_.rows_[next_++], cells_, wanted_.empty() ? nullptr : &wanted_);
+  readCellsInto(table_.rowAt(next_++), cells_, wanted_.empty() ? nullptr : &wanted_);
   return cells_;
 }
 
@@ -277,8 +341,8 @@ void HistoryTable::Reader::onlyColumns(const std::vector<int>& columns) {
 }
 
 std::size_t HistoryTable::packedBytes() const {
-  std::size_t bytes = 0;
-  for (const std::string& row : rows_) bytes += row.capacity();
+  std::size_t bytes = first_.capacity() + places_.size() * sizeof(Place);
+  for (const std::string& block : blocks_) bytes += block.capacity();
   return bytes;
 }
 

@@ -5,9 +5,10 @@
 // unbounded table would take all memory within days.
 //
 // A row holds over a hundred number texts, most of them unchanged from the row before. So a
-// row stores only the cells that differ from the previous row, each text packed at two
-// characters a byte (digits, separators, signs, "E"); the oldest row kept holds all its cells.
-// Every text comes back exactly as it was stored.
+// row stores only the cells that differ from the previous row, each as the first bytes it
+// keeps of the column's text before and the rest, packed at two characters a byte (digits,
+// separators, signs, "E"); the oldest row kept holds all its cells. Every text comes back
+// exactly as it was stored.
 
 #include <QString>
 #include <QStringList>
@@ -17,6 +18,7 @@
 #include <deque>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "monitor/cell_texts.h"
@@ -45,7 +47,7 @@ class HistoryTable {
   // Appends the row being filled, dropping the oldest row when the table is full.
   void appendRow();
 
-  std::size_t rowCount() const { return rows_.size(); }
+  std::size_t rowCount() const { return (hasFirst_ ? 1 : 0) + places_.size(); }
   // Removes every row (and releases their memory); the columns stay. Refused (false, nothing
   // removed) while a reader lives.
   bool clear();
@@ -82,10 +84,23 @@ class HistoryTable {
     std::vector<char> wanted_;  // per column, non-zero when wanted; empty: every column
   };
 
-  // Bytes held by the stored rows (their packed cells), for measuring.
+  // Bytes held by the stored rows (their packed cells, the unused ends of their blocks and
+  // where each row is), for measuring.
   std::size_t packedBytes() const;
 
  private:
+  // Where a row's packed cells are, but for the oldest row's: a block and a place in it.
+  struct Place {
+    std::uint32_t block;  // counted from the first block made since the table was made or cleared
+    std::uint32_t offset;
+    std::uint32_t length;
+  };
+  // The rows' bytes lie one after another in blocks of this size (a longer row has a block of
+  // its own), so a row costs its bytes and its place, not an allocation of its own.
+  static constexpr std::size_t kBlockBytes = 64 * 1024;
+
+  void store(const std::string& packed);
+  std::string_view rowAt(std::size_t index) const;
   void dropOldest();
   void trimToBound();
 
@@ -93,7 +108,13 @@ class HistoryTable {
   QStringList columns_;
   std::vector<QString> filling_;    // the row being filled
   std::vector<QString> newest_;     // the cells of the newest row appended
-  std::deque<std::string> rows_;    // packed cells, see history_table.cpp
+  // The packed cells of each row (see history_table.cpp), oldest first: the oldest row's, which
+  // is rewritten as rows are dropped, on their own; the others' in blocks.
+  std::string first_;
+  bool hasFirst_ = false;
+  std::deque<std::string> blocks_;
+  std::uint32_t firstBlock_ = 0;    // the number of blocks_.front()
+  std::deque<Place> places_;        // of the rows after the oldest
   int readers_ = 0;                 // living readers: while any, no row is dropped
 };
 

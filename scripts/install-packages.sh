@@ -9,6 +9,7 @@ packages=(
   chromium  # the remote interface's web-page test drives a real browser
   clang libclang-rt-dev
   dpkg-dev desktop-file-utils
+  heaptrack  # where the memory of a long benchmark run goes (docs/speed.md)
 )
 missing=()
 for p in "${packages[@]}"; do

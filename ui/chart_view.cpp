@@ -379,15 +379,40 @@ class ChartView : public QObject {
     schedule();
   }
 
+  // Drawn whole, the graphs hold the samples from the one before the view window on: the older
+  // ones would never be drawn, and a live chart's seven hours of them are megabytes.
   void loadAllSamples() {
     decimated_ = false;
     const std::size_t count = model_->pointCount();
+    const std::size_t first = firstNeeded();
     for (std::size_t series = 0; series < graphs_.size(); ++series) {
       const std::vector<float>& values = model_->values(static_cast<int>(series));
       QVector<QCPGraphData> points;
-      points.reserve(static_cast<qsizetype>(count));
-      for (std::size_t i = 0; i < count; ++i) points.append({keyOf(i), static_cast<double>(values[i])});
+      points.reserve(static_cast<qsizetype>(count - first));
+      for (std::size_t i = first; i < count; ++i) points.append({keyOf(i), static_cast<double>(values[i])});
       graphs_[series]->data()->set(points, true);
+    }
+    heldFrom_ = model_->removedBefore() + static_cast<std::int64_t>(first);
+  }
+
+  // The index of the first sample a drawing of the view window needs: the one before the
+  // first in view, so that the line reaches the window's left edge (the newest at most).
+  std::size_t firstNeeded() const {
+    const double before = std::floor(model_->viewRange().lower) - 2.0;
+    const std::size_t count = model_->pointCount();
+    return before <= 0.0 || count == 0 ? 0 : std::min(static_cast<std::size_t>(before), count - 1);
+  }
+
+  // The samples a window that moved on no longer needs go; a window that moved back to older
+  // samples has them loaded again.
+  void dropUnneeded() {
+    const std::size_t first = firstNeeded();
+    const std::int64_t from = model_->removedBefore() + static_cast<std::int64_t>(first);
+    if (from < heldFrom_) {
+      loadAllSamples();
+    } else if (from > heldFrom_) {
+      for (QCPGraph* graph : graphs_) graph->data()->removeBefore(keyOf(first));
+      heldFrom_ = from;
     }
   }
 
@@ -415,12 +440,15 @@ class ChartView : public QObject {
         graphs_[series]->addData(keyOf(i), static_cast<double>(model_->values(static_cast<int>(series))[i]));
       }
     }
+    // Also while the chart is not on screen, where no drawing would trim them.
+    dropUnneeded();
     schedule();
   }
 
   void removeOldest() {
     if (!decimated_) {
       for (QCPGraph* graph : graphs_) graph->data()->removeBefore(keyOf(0));
+      heldFrom_ = std::max(heldFrom_, model_->removedBefore());
     }
     schedule();
   }
@@ -450,6 +478,7 @@ class ChartView : public QObject {
     const std::size_t blockSize = (model_->samplesPerColumn(width) + kBlocksPerColumn - 1) / kBlocksPerColumn;
     if (blockSize > kMostSamplesPerBlockDrawnWhole) loadDecimated(blockSize);
     else if (decimated_) loadAllSamples();
+    else dropUnneeded();
     const double shownPoints = std::min(view.upper - view.lower, static_cast<double>(model_->pointCount()));
     const bool smooth = shownPoints <= kSmoothPointsPerPixel * width;
     for (QCPGraph* graph : graphs_) graph->setAntialiased(smooth);
@@ -511,6 +540,8 @@ class ChartView : public QObject {
 
   QCustomPlot& plot_;
   QPointer<ChartModel> model_;
+  // Drawn whole: the number (counted as the model's removedBefore) of the first sample held.
+  std::int64_t heldFrom_ = 0;
   std::vector<QCPAxisRect*> areas_;
   std::vector<QSharedPointer<ModelTimeTicker>> tickers_;
   std::vector<QCPAxis*> valueAxes_;

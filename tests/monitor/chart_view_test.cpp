@@ -99,8 +99,10 @@ TEST_F(ChartViewTest, BothTimeAxesShowTheModelsWindowWithTimeLabelsAndGapsStayGa
   const ValueRange temperatures = model.shownRange(0);
   EXPECT_EQ(plot.axisRect(0)->axis(QCPAxis::atLeft)->range().lower, temperatures.lower);
   EXPECT_EQ(plot.axisRect(0)->axis(QCPAxis::atLeft)->range().upper, temperatures.upper);
-  EXPECT_TRUE(std::isnan(plot.graph(0)->data()->at(7)->value));
-  EXPECT_EQ(plot.graph(0)->data()->at(8)->value, static_cast<double>(20.0F + 0.08F));
+  const QCPGraphDataContainer::const_iterator gap = plot.graph(0)->data()->findBegin(ChartModel::positionOf(207), false);
+  ASSERT_NE(gap, plot.graph(0)->data()->constEnd());
+  EXPECT_TRUE(std::isnan(gap->value));
+  EXPECT_EQ(std::next(gap)->value, static_cast<double>(20.0F + 2.08F));
 
   // A fixed range and a hidden series.
   model.setAxisMinimum(1, 0.0);
@@ -118,8 +120,9 @@ TEST_F(ChartViewTest, ACutDropsTheOldestPointsAndKeepsTheWindowOnTheNewest) {
   model.setViewSize(20.0);
   model.setViewStart(20.0);  // the newest 20 of the 40 points left
   draw();
-  EXPECT_EQ(plot.graph(0)->data()->size(), 40);
   const QCPRange keys = plot.axisRect(0)->axis(QCPAxis::atBottom)->range();
+  // The line reaches the left edge from the point before it.
+  EXPECT_LT(plot.graph(0)->data()->constBegin()->key, keys.lower);
   const QCPGraphDataContainer::const_iterator last = plot.graph(0)->data()->findBegin(keys.upper, false);
   ASSERT_NE(last, plot.graph(0)->data()->constEnd());
   EXPECT_EQ(last->key, keys.upper);  // the newest point stands at the right edge
@@ -132,6 +135,34 @@ TEST_F(ChartViewTest, ACutDropsTheOldestPointsAndKeepsTheWindowOnTheNewest) {
   ASSERT_EQ(plot.graph(0)->data()->size(), 1);
   EXPECT_EQ(plot.graph(0)->data()->at(0)->key, ChartModel::positionOf(0));
   EXPECT_EQ(plot.graph(0)->data()->at(0)->value, 5.0);
+}
+
+// A live window follows the newest samples for hours: the graphs hold the window's samples
+// (and the one before it), not every sample the model holds, whether the chart is drawn or
+// not; a window moved back to older samples shows them again.
+TEST_F(ChartViewTest, TheGraphsHoldTheWindowNotEverySampleAndAWindowMovedBackShowsItsSamples) {
+  constexpr int kWindow = 200;
+  model.setViewSize(static_cast<double>(kWindow));
+  for (const bool drawn : {false, true}) {
+    for (int i = 0; i < 20 * kWindow; ++i) {
+      const std::size_t n = model.pointCount();
+      model.appendSample(static_cast<std::int64_t>(n) * 500, std::vector<float>(8, static_cast<float>(n)));
+      if (model.pointCount() >= kWindow) model.setViewStart(static_cast<double>(model.pointCount() - kWindow));
+      if (drawn && i % 97 == 0) draw();
+    }
+    for (int series = 0; series < 8; ++series) {
+      EXPECT_LE(plot.graph(series)->data()->size(), kWindow + 3) << (drawn ? "drawn" : "not drawn") << ", " << series;
+    }
+  }
+  model.setViewStart(100.0);
+  draw();
+  const QCPRange keys = plot.axisRect(0)->axis(QCPAxis::atBottom)->range();
+  EXPECT_EQ(keys.lower, 100.0);
+  const QCPGraphDataContainer::const_iterator first = plot.graph(0)->data()->findBegin(keys.lower, false);
+  ASSERT_NE(first, plot.graph(0)->data()->constEnd());
+  EXPECT_EQ(first->key, 100.0);
+  EXPECT_EQ(first->value, 99.0);  // position 100 is sample 99
+  EXPECT_LT(plot.graph(0)->data()->constBegin()->key, keys.lower);
 }
 
 TEST_F(ChartViewTest, TheControlVariableAxisIsShownOnlyWithAControlVariableSeries) {
@@ -276,7 +307,11 @@ TEST_F(ChartViewTest, ADenseWindowIsDrawnFromColumnSummariesAndStillShowsAOneSam
   model.setViewSize(600.0);
   model.setViewStart(static_cast<double>(kSpikeAt - 300));
   draw();
-  EXPECT_EQ(graph->data()->size(), kSamples);
+  // Drawn whole, from the sample before the window on; none of the older ones.
+  const double lower = graph->keyAxis()->range().lower;
+  EXPECT_LT(graph->data()->constBegin()->key, lower);
+  EXPECT_GE(graph->data()->constBegin()->key, lower - 2.0);
+  EXPECT_EQ(std::prev(graph->data()->constEnd())->key, ChartModel::positionOf(kSamples - 1));
   const QCPGraphDataContainer::const_iterator spike = graph->data()->findBegin(ChartModel::positionOf(kSpikeAt), false);
   ASSERT_NE(spike, graph->data()->constEnd());
   EXPECT_EQ(spike->value, 21.0);
@@ -421,7 +456,8 @@ TEST(ChartViewOnATab, AChartThatIsNotShownIsNotDrawn) {
   tabs.setCurrentWidget(plot);
   QApplication::processEvents();
   EXPECT_GE(drawings, 1);
-  EXPECT_EQ(plot->graph(0)->data()->size(), 20);
+  ASSERT_FALSE(plot->graph(0)->data()->isEmpty());
+  EXPECT_EQ(std::prev(plot->graph(0)->data()->constEnd())->key, ChartModel::positionOf(19));
   EXPECT_EQ(plot->axisRect(0)->axis(QCPAxis::atBottom)->range().lower, 19.0);
 
   tabs.setCurrentIndex(0);

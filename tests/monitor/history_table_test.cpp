@@ -89,6 +89,92 @@ TEST(HistoryTable, TheBoundDropsTheOldestRowsAndTheRestKeepTheirCells) {
   EXPECT_EQ(rowsOf(table), (Rows{{"6", "11", ""}}));
 }
 
+// A text is stored as what it keeps of the column's text in the row before and the rest: each
+// sequence below has texts that keep all, some, none or more than a packed cell can count of
+// the one before, that grow and shrink, in both the packed and the raw form. Every text must
+// come back after appending, after the oldest rows were dropped (the new first row keeps
+// nothing of a row before) and through a reader of that one column.
+TEST(HistoryTable, TextsThatKeepPartOfTheTextBeforeComeBackExactlyAlsoPastTheBoundAndThroughAReader) {
+  struct Case {
+    const char* what;
+    std::vector<QString> texts;
+  };
+  const std::vector<Case> cases = {
+      {"last digits move", {"25.1234", "25.1229", "25.1301", "25.1301", "24.9", "25.1229"}},
+      {"longer than a packed count", {"1234567890.123456", "1234567890.123457", "1234567890.12345", "1234567890.1234567"}},
+      {"a prefix of the one before and back", {"25.123", "25.12", "25", "", "25", "25.123"}},
+      {"the seconds of the time (raw)",
+       {"2027-01-04 13:52:09", "2027-01-04 13:52:10", "2027-01-04 13:53:00", "2027-01-05 00:00:00", "x"}},
+      {"raw and packed in turn", {"Typ Err", "Typ 1", "12.5", "12.5E+05", "12,5 °C", "12,5"}},
+      {"longer than a slot and back",
+       {QString(40, '7'), QString(39, '7') + "8", QString(33, '7'), QString(31, '7'), QString(64, '7') + ".5",
+        QString(12, '7'), QString(36, 'x'), QString(35, 'x') + "y", QString(30, 'x')}},
+  };
+  for (const Case& c : cases) {
+    HistoryTable table(c.texts.size());
+    for (std::size_t i = 0; i < c.texts.size(); ++i) {
+      appendRow(table, {{"Time", QString::number(i)}, {"A", c.texts[i]}, {"B", i % 2 ? "1" : "2"}});
+    }
+    Rows expected;
+    for (std::size_t i = 0; i < c.texts.size(); ++i) expected.push_back({QString::number(i), c.texts[i], i % 2 ? "1" : "2"});
+    EXPECT_EQ(rowsOf(table), expected) << c.what;
+
+    // Two more rows drop the two oldest; the rows after the new first one still decode.
+    for (std::size_t i = 0; i < 2; ++i) {
+      const std::size_t n = c.texts.size() + i;
+      appendRow(table, {{"Time", QString::number(n)}, {"A", c.texts[i]}, {"B", "1"}});
+      expected.push_back({QString::number(n), c.texts[i], "1"});
+    }
+    expected.erase(expected.begin(), expected.begin() + 2);
+    EXPECT_EQ(rowsOf(table), expected) << c.what;
+
+    HistoryTable::Reader reader(table);
+    reader.onlyColumns({1});
+    for (std::size_t i = 0; !reader.atEnd(); ++i) {
+      const CellTexts& cells = reader.nextRow();
+      EXPECT_EQ(textOf(cells[1]), expected[i][1]) << c.what << ", row " << i;
+      EXPECT_TRUE(cells[0].empty() && cells[2].empty()) << c.what;
+    }
+  }
+}
+
+// Rows lie one after another in blocks that go when their last row has gone: many rows (and
+// one far longer than a block) across many blocks, under a bound, must read back as stored,
+// and the table must hold no more bytes after ten times its bound of rows than after two.
+TEST(HistoryTable, RowsAcrossManyBlocksReadBackAndTheBytesHeldStopGrowingAtTheBound) {
+  constexpr std::size_t kBound = 1000;
+  HistoryTable table(kBound);
+  const auto rowText = [](std::size_t i, int column) { return QString::number(i * 7919 % 100003 + column * 0.25); };
+  const QString longText = QString(200 * 1024, QLatin1Char('x'));
+  std::size_t bytesAtTwice = 0;
+  for (std::size_t i = 0; i < 10 * kBound; ++i) {
+    table.newRow();
+    table.setCell(table.addColumn(QStringLiteral("Time")), QString::number(i));
+    for (int column = 0; column < 8; ++column) {
+      table.setCell(table.addColumn(QStringLiteral("C%1").arg(column)), rowText(i, column));
+    }
+    table.setCell(table.addColumn(QStringLiteral("Long")), i == 2 * kBound - 10 ? longText : QString());
+    table.appendRow();
+    if (i == 2 * kBound - 1) {
+      const Rows rows = rowsOf(table);
+      ASSERT_EQ(rows.size(), kBound);
+      for (std::size_t r = 0; r < kBound; ++r) {
+        const std::size_t n = kBound + r;
+        EXPECT_EQ(rows[r][0], QString::number(n));
+        EXPECT_EQ(rows[r][5], rowText(n, 4)) << "row " << n;
+        EXPECT_EQ(rows[r][9], n == 2 * kBound - 10 ? longText : QString()) << "row " << n;
+      }
+      bytesAtTwice = table.packedBytes();
+    }
+  }
+  const Rows rows = rowsOf(table);
+  ASSERT_EQ(rows.size(), kBound);
+  for (std::size_t r = 0; r < kBound; ++r) EXPECT_EQ(rows[r][8], rowText(9 * kBound + r, 7)) << "row " << r;
+  // The long text's block is gone too; what is left is the rows of the bound.
+  EXPECT_LT(table.packedBytes(), bytesAtTwice);
+  EXPECT_LT(table.packedBytes(), kBound * 100);
+}
+
 struct ExportCase {
   bool exportAll;
   const char* content;
