@@ -21,6 +21,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include "bench/support/thread_cpu.h"
 #include "monitor/history_table.h"
 #include "monitor/monitor_chart.h"
 #include "params/number_text.h"
@@ -171,11 +172,7 @@ struct Took {
   double cpuMs = 0.0;
 };
 
-double threadCpuMs() {
-  timespec now{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-  return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) * 1e-6;
-}
+using bench::threadCpuMs;
 
 template <typename Work>
 Took timeOf(Work&& work) {

@@ -24,9 +24,9 @@
 #include <memory>
 #include <random>
 #include <string>
-#include <time.h>
 
 #include "bench/support/spread.h"
+#include "bench/support/thread_cpu.h"
 #include "feature/feature_context.h"
 #include "params/binding_table.h"
 #include "recorder/fast_chart.h"
@@ -92,11 +92,7 @@ struct Took {
   int drawings = 0;  // of the chart, during the event's handling
 };
 
-double threadCpuMs() {
-  timespec now{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-  return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) * 1e-6;
-}
+using bench::threadCpuMs;
 
 // The real window on the fast chart page with its own recorder cache (stamped on a simulated
 // clock) and fast chart, the one the page's chart shows.
